@@ -34,7 +34,7 @@ void BM_FollowStep(benchmark::State& state) {
     for (auto _ : state) {
         c->mPrevEye = c->mEye = eye;
         c->mTarget = target;
-        Camera::FollowStep(c);
+        c->FollowStep();
         benchmark::DoNotOptimize(c->mEye);
     }
 }
@@ -43,7 +43,7 @@ BENCHMARK(BM_FollowStep)->Unit(benchmark::kMicrosecond);
 void BM_CameraBehavior(benchmark::State& state) {
     Camera* c = course_camera(state);
     if (!c) return;
-    for (auto _ : state) benchmark::DoNotOptimize(Camera::Behavior(c));
+    for (auto _ : state) benchmark::DoNotOptimize(c->Behavior());
 }
 BENCHMARK(BM_CameraBehavior)->Unit(benchmark::kMicrosecond);
 

@@ -42,7 +42,7 @@ void BM_PlayerSurfaceResponse(benchmark::State& state) {
         p->prevPosition = p->mPrevPos = p->position;
         p->position = at;
         p->velocity = {0, -4096, 0};
-        Player::UpdateBgResponse(p);
+        p->UpdateBgResponse();
         ground += p->mBgContacts & kBgGround ? 1 : 0;
         walls += p->mBgContacts & kBgWall ? 1 : 0;
     }

@@ -25,17 +25,17 @@ void grid_step(benchmark::State& state) {
     for (u32 j = 0; j < kRows; ++j)
         for (u32 i = 0; i < kColumns; ++i) {
             verts[j * kColumns + i] = {static_cast<fx32>(i) * 0x2000, static_cast<fx32>(j) * 0x2000, 0};
-            Grid::At(g, i, j)->position = &verts[j * kColumns + i];
+            g->At(i, j)->position = &verts[j * kColumns + i];
         }
-    Grid::Link(g);
+    g->Link();
     verts[7 * kColumns + 7].z = 0x4000;
     for (auto _ : state) {
         for (int sub = 0; sub < 4; ++sub) {
-            Grid::ApplyForces(g, 0x800, 0x100);
+            g->ApplyForces(0x800, 0x100);
             if (kind == 3) {
-                Grid::StepZ(g, 0x80, 2);
+                g->StepZ(0x80, 2);
             } else {
-                for (u32 j = 0; j < kRows; ++j) Chain::Step(g->row_chains[j], 0x80, 2);
+                for (u32 j = 0; j < kRows; ++j) g->row_chains[j]->Step(0x80, 2);
             }
         }
         benchmark::DoNotOptimize(verts[0].z);
@@ -47,10 +47,10 @@ void stroke_append(benchmark::State& state) {
     Pool::install();
     Stroke* s = Stroke::New(Stroke::kFlat, 513, true);
     // A zigzag, so that no point merges into its neighbour.
-    for (u32 i = 0; i < 512; ++i) Stroke::Append(s, static_cast<fx32>(i) * 0x3000, (i & 1) * 0x3000, 1, 8, 3);
+    for (u32 i = 0; i < 512; ++i) s->Append(static_cast<fx32>(i) * 0x3000, (i & 1) * 0x3000, 1, 8, 3);
     u32 taken = 0;
     for (auto _ : state) {
-        taken += Stroke::Append(s, 512 * 0x3000, 0, 1, 8, 3);  // the zigzag's next corner
+        taken += s->Append(512 * 0x3000, 0, 1, 8, 3);  // the zigzag's next corner
         s->count = 512;
     }
     benchmark::DoNotOptimize(taken);

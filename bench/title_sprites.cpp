@@ -45,7 +45,7 @@ SpriteNode* build_tree(Cartridge* c) {
         n->flip = (i % 3) ? 0 : SpriteNode::kFlipH;
         n->mosaic = i % 5 == 0;
         n->affine = static_cast<s8>(i % 7 == 0 ? i % 32 : -1);
-        SpriteNode::AddChild(i < 16 || i % 2 ? root : root->child.get(), n);
+        (i < 16 || i % 2 ? root : root->child.get())->AddChild(n);
     }
     return root;
 }

@@ -95,11 +95,11 @@ void contact_of(dBgPi* contact, fBase_c* actor, s32 uid) {
 // The player's own dispatches of a floor and a wall contact read the
 // player's checker: the scratch's contact takes its place for the call.
 void dispatch_through_player(Player* player, dBgPi dBgCh_SphCrr::*which, const dBgPi& contact,
-                             void (*dispatch)(Player*)) {
+                             void (Player::*dispatch)()) {
     dBgPi& slot = player->mWallCheck.sphere.*which;
     const dBgPi kept = slot;
     slot = contact;
-    dispatch(player);
+    (player->*dispatch)();
     slot = kept;
 }
 

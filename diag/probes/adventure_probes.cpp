@@ -137,10 +137,10 @@ void probe_mercy_hit(int frame) {
         std::fprintf(stderr, "[mercyhit] f%d no slot-0 player\n", frame);
         return;
     }
-    const bool gate = Player::CanBeHurt(p);
+    const bool gate = p->CanBeHurt();
     Vec3 source = p->position;
     source.x += 8 << 12;
-    const s32 hurt = Player::Hurt(p, &source, 1, 0xC000, 1, 0, 1);
+    const s32 hurt = p->Hurt(&source, 1, 0xC000, 1, 0, 1);
     std::fprintf(stderr, "[mercyhit] f%d gate=%d Hurt=%d noctl=%u anim=%u\n", frame, gate ? 1 : 0, hurt, p->mIsNoControl,
                  static_cast<u32>(p->mAnimRow) >> 2);
 }

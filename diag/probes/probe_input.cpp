@@ -174,7 +174,7 @@ int probe_message_id() {
 s32 probe_message_camera(Player* player, int id) {
     const char* camera_text = env_get("VORNAX_PROBE_MESSAGE_CAMERA");
     const u32 camera = camera_text && std::strtol(camera_text, nullptr, 10) == 2 ? 2 : 0;
-    const s32 result = Player::StartGrab(player, player, static_cast<u32>(id), nullptr, 0, camera);
+    const s32 result = player->StartGrab(player, static_cast<u32>(id), nullptr, 0, camera);
     std::fprintf(stderr, "[probe] ShowMessage(id=%d, camera=%u) returned %d\n", id, camera, result);
     return result;
 }

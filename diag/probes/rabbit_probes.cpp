@@ -39,7 +39,7 @@ int in_record(const Player* p, u16 low) {
 // The states from which the player may grab or start a talk.
 int grab_gate(const Player* p) {
     for (PlayerStateId s : {ST_WALK, ST_WAIT, ST_CROUCH, ST_CRAWL, ST_CARRY, ST_LAND, ST_GROUND_POUND, ST_PUSH, ST_TALK})
-        if (Player::IsInState(p, s)) return 1;
+        if (p->IsInState(s)) return 1;
     return 0;
 }
 
@@ -57,16 +57,16 @@ void hold_lines(int frame, const Player* p, const RabbitTriggerView& v) {
     std::fprintf(stderr,
                  "  [hold] f%d st370=%p step6e3=%d held358=%d 0c0434=%d isanim2f=%d isanim86=%d finished=%d willhit6=%d rb0xb0=0x%08x carried=%d\n",
                  frame, state, p->mStep, word_of(p->mHeldObj.get()), in_record(p, 0x0434),
-                 Player::IsPlayingAnim(p, kAnimGrab) ? 1 : 0, Player::IsPlayingAnim(p, kAnimLift) ? 1 : 0,
+                 p->IsPlayingAnim(kAnimGrab) ? 1 : 0, p->IsPlayingAnim(kAnimLift) ? 1 : 0,
                  anim_finished(p), w.willhit6, v.flags, (v.flags & kRabbitCarried) ? 1 : 0);
     std::fprintf(stderr,
                  "  [talkgate] f%d p370=%p talk46c=%d s13c=%d s154=%d s4e4=%d s514=%d s364=%d s424=%d s5a4=%d s43c=%d noctl709=%d kind70a=%d\n",
-                 frame, state, Player::GetHoldKind(p), in_record(p, 0x013c), in_record(p, 0x0154), in_record(p, 0x04e4),
+                 frame, state, p->GetHoldKind(), in_record(p, 0x013c), in_record(p, 0x0154), in_record(p, 0x04e4),
                  in_record(p, 0x0514), in_record(p, 0x0364), in_record(p, 0x0424), in_record(p, 0x05a4),
                  in_record(p, 0x043c), p->mIsNoControl, p->mSpecialKind);
     std::fprintf(stderr, "  [rbstate] f%d +364=%p is06ac=%d mainfn=0x%08x maindelta=%d animcur=%d animspd=%d anim100=%d\n",
                  frame, v.state, v.state && v.state == rabbit_state_record(kRowRun) ? 1 : 0, v.mainFn, v.mainDelta,
-                 v.animFrame, v.animSpeed, Player::IsPlayingAnim(p, kAnimCrawlTalk) ? 1 : 0);
+                 v.animFrame, v.animSpeed, p->IsPlayingAnim(kAnimCrawlTalk) ? 1 : 0);
 }
 
 void first_hold_lines(const RabbitTriggerView& v) {
@@ -160,7 +160,7 @@ void probe_rabbit_trigger(int frame) {
     static s32 last_step = 0, last_talk = 0;
     static int last_frame = 0;
     rabbit_trigger_view(rabbit, &v);
-    const s32 talk = Player::GetHoldKind(player);
+    const s32 talk = player->GetHoldKind();
     if (said && v.state == last_state && v.step == last_step && talk == last_talk &&
         frame - last_frame < kRabbitLineEvery)
         return;

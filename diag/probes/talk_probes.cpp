@@ -46,16 +46,16 @@ void probe_buddy_trigger(int frame) {
                          "  [buddy] f%d armed talk detection: buddy %p, player %p (uid 0x%x); state-0 main will run the real Player::StartTalk\n",
                          frame, static_cast<void*>(buddy_actor), static_cast<void*>(player), player->serialId);
         }
-        if (Player::GetHoldKind(player) < 0) {
+        if (player->GetHoldKind() < 0) {
             probe_press_a();
             buddy_state0_main(buddy_actor);
-            if (Player::GetHoldKind(player) >= 0) {
+            if (player->GetHoldKind() >= 0) {
                 entered = true;
                 std::fprintf(stderr, "  [buddy] f%d StartTalk ENTERED the talk: GetTalkState=%d\n", frame,
-                             Player::GetHoldKind(player));
+                             player->GetHoldKind());
             }
         }
-    } else if (probe_switch("VORNAX_BUDDY_OPENCANNON") && !cannon && Player::GetHoldKind(player) < 0) {
+    } else if (probe_switch("VORNAX_BUDDY_OPENCANNON") && !cannon && player->GetHoldKind() < 0) {
         cannon = true;
         buddy_set_state(buddy_actor, 2);
         std::fprintf(stderr,
@@ -66,7 +66,7 @@ void probe_buddy_trigger(int frame) {
         buddy_view(buddy_actor, &v);
         const u16 pressed = probe_local_pressed();
         std::fprintf(stderr, "  [buddy] f%d bstate=%d bsub=%d pstep=%d talkstate=%d msg=%d pressed=%03x&3=%d cam154=%08x\n",
-                     frame, v.state, v.sub, player->mStep, Player::GetHoldKind(player), message_active(), pressed,
+                     frame, v.state, v.sub, player->mStep, player->GetHoldKind(), message_active(), pressed,
                      pressed & 3, camera_flag_word());
     }
 }
@@ -87,13 +87,13 @@ void probe_sign_trigger(int frame) {
         last_distance = distance;
         std::fprintf(stderr,
                      "  [sign] f%d state=%d sub=%d talk=%d msgActive=%d box=%d yaw=%04x dist=%d step=%d spd=%d sign=(%d,%d,%d) param=0x%x\n",
-                     frame, v.state, v.sub, Player::GetHoldKind(player), message_active(), message_box_state().state,
+                     frame, v.state, v.sub, player->GetHoldKind(), message_active(), message_box_state().state,
                      player->rotation[1], distance, change, probe_units(player->horzSpeed), probe_units(sign->position.x),
                      probe_units(sign->position.y), probe_units(sign->position.z), v.param);
     }
     static bool latched = false;
     if (latched) return;
-    if (Player::GetHoldKind(player) >= 0) {
+    if (player->GetHoldKind() >= 0) {
         latched = true;
         return;
     }
@@ -101,11 +101,11 @@ void probe_sign_trigger(int frame) {
     sign->rotation[1] = static_cast<u16>(Vec3_HorzAngle(&sign->position, &player->position));
     probe_press_a();
     const s32 result = sign_talk_step(sign_actor);
-    if (Player::GetHoldKind(player) >= 0) {
+    if (player->GetHoldKind() >= 0) {
         latched = true;
         std::fprintf(stderr,
                      "  [sign] f%d func_ov002_020bb520 returned %d, StartTalk ENTERED the talk: GetTalkState=%d\n", frame,
-                     result, Player::GetHoldKind(player));
+                     result, player->GetHoldKind());
     }
 }
 

@@ -42,7 +42,7 @@ void star_line(int frame, const char* what, const StarTraceView& s, const Player
                  "[star] f%d %s sub49b=%d choice=%u a2=%04x x43c=%d x440=%d x490=%u x49d=%u | pl step6e3=%u kind70a=%u msg688=%d noctl709=%u talk=%d plb0=%08x | b454=%08x b464=%08x | pause(f20c=%u f294=%u f2c4=%u) stick(mag=%d nx=%d) | d660=%u d654=%u d67c=%u d664=%u d684=%u msgid=%d\n",
                  frame, what, s.sub49b, (s.a2 >> 10) & 3u, s.a2, s.x43c, s.x440, s.x490, s.x49d, p ? p->mStep : 99u,
                  p ? p->mSpecialKind : 99u, p ? p->mEventMessage : -99, p ? p->mIsNoControl : 99u,
-                 p ? Player::GetHoldKind(p) : -99, p ? p->actorFlags : 0u, w.b454, w.b464, w.pause[0], w.pause[1],
+                 p ? p->GetHoldKind() : -99, p ? p->actorFlags : 0u, w.b454, w.b464, w.pause[0], w.pause[1],
                  w.pause[2], mag, nx, w.d660, w.d654, w.d67c, w.d664, w.d684, message_active() ? text_state().id : -1);
 }
 

@@ -60,7 +60,7 @@ void probe_vs_king_drop(int frame) {
         std::fprintf(stderr, "  [kingdrop] f%d no holder to drop\n", frame);
         return;
     }
-    const s32 result = Player::DropVsStar(holder);
+    const s32 result = holder->DropVsStar();
     std::fprintf(stderr,
                  "  [kingdrop] f%d holder P%u dropped the one star (ROM func_ov002_020d94cc -> %d); it re-enters the field as a fresh 0xb2 for anyone to re-grab\n",
                  frame, holder->mPlayerNo, result);
@@ -74,7 +74,7 @@ void probe_vs_mercy(int frame) {
     for (int slot = 0; slot < kTableSlots; ++slot) {
         Player* p = slot_player(slot);
         if (!p) continue;
-        const bool can = Player::CanBeHurt(p);
+        const bool can = p->CanBeHurt();
         const u32 cflag4 = (p->mBodyCyl.kind >> 2) & 1;
         const u32 inv = p->mInvincibleTimer != 0;
         const u32 anim = static_cast<u32>(p->mAnimRow) >> 2;

@@ -83,7 +83,7 @@ void write_state(BackdropHeader* h) {
     auto* player = static_cast<Player*>(game_player_actor(0));
     auto* camera_record = game_current_camera();
     if (!player || !camera_record) return;
-    const u32 body = Player::BodyModelIndex(player, player->mCharacter, false);
+    const u32 body = player->BodyModelIndex(player->mCharacter, false);
     if (body > 3 || !player->mBodyModels[body].get()) return;
     const Matrix4x3& m = player->mBodyModels[body]->transform;
     const double fx = m.m[2][0], fz = m.m[2][2];

@@ -122,10 +122,10 @@ s32 preview_pose_apply(Player* player, const PreviewPose& p, int run_state) {
     player->mFlightSpeed = 0;
     player->mTimer = 0;
     player->mWait = 0;
-    if (run_state) return Player::IsInState(player, ST_WAIT) ? 0 : Player::ChangeState(player, ST_WAIT);
+    if (run_state) return player->IsInState(ST_WAIT) ? 0 : player->ChangeState(ST_WAIT);
     const u8 frozen = player->mFreezeTimers;
     player->mFreezeTimers = 1;
-    Player::PlaceModels(player);
+    player->PlaceModels();
     player->mFreezeTimers = frozen;
     return 1;
 }

@@ -61,8 +61,8 @@ s32 health_units(int player_no) {
     return h ? units(*h) : 0;
 }
 const char* dead_state_text(const Player* p) {
-    if (Player::IsInState(p, ST_DEAD_HIT)) return "DEAD (data_ov002_0211010c)";
-    if (Player::IsInState(p, ST_DEAD_PIT)) return "DEAD-WATER (data_ov002_02110124)";
+    if (p->IsInState(ST_DEAD_HIT)) return "DEAD (data_ov002_0211010c)";
+    if (p->IsInState(ST_DEAD_PIT)) return "DEAD-WATER (data_ov002_02110124)";
     return "alive";
 }
 
@@ -78,7 +78,7 @@ bool course_exit_changed() {
 
 s8 course_next_level() { return game_level_words().pending_level; }
 
-s32 course_can_hurt(void* player) { return player && Player::CanBeHurt(static_cast<Player*>(player)) ? 1 : 0; }
+s32 course_can_hurt(void* player) { return player && static_cast<Player*>(player)->CanBeHurt() ? 1 : 0; }
 
 s32 course_coins() {
     const s32* coins = player_coin_count(GetLocalPlayerIndex());
@@ -100,7 +100,7 @@ s32 course_hurt(void* player, int kind) {
     Player* p = static_cast<Player*>(player);
     const s32 before = health_units(p->mPlayerNo);
     const Vec3 from{p->position.x + kHurtFrom, p->position.y, p->position.z};
-    const s32 result = Player::Hurt(p, &from, u32(kind), kHurtKnockBack, 0, 0, 0);
+    const s32 result = p->Hurt(&from, u32(kind), kHurtKnockBack, 0, 0, 0);
     std::fprintf(stderr, "[hurt] kind=%d -> Hurt returned %d, hp %d -> %d, step=%u, state=%s\n", kind, result, before,
                  health_units(p->mPlayerNo), unsigned(p->mStep), dead_state_text(p));
     return result;
@@ -109,8 +109,8 @@ s32 course_hurt(void* player, int kind) {
 int course_dead_state(void* player) {
     const Player* p = static_cast<const Player*>(player);
     if (!p) return 0;
-    if (Player::IsInState(p, ST_DEAD_HIT)) return 1;
-    if (Player::IsInState(p, ST_DEAD_PIT)) return 2;
+    if (p->IsInState(ST_DEAD_HIT)) return 1;
+    if (p->IsInState(ST_DEAD_PIT)) return 2;
     return 0;
 }
 

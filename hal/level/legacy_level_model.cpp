@@ -35,13 +35,13 @@ bool legacy_level_model_load(int* scale_shift, unsigned* handle) {
     *scale_shift = 0;
     *handle = kLegacyLevelModelFile;
     if (!m.constructed) {
-        Model::Construct(model_of(m));
+        model_of(m)->Model::Construct();
         m.constructed = 1;
     }
     // A second load gives back the first one's model and reference.
     if (m.loaded) {
-        Model::Destroy(model_of(m));
-        Model::Construct(model_of(m));
+        model_of(m)->Model::Destroy();
+        model_of(m)->Model::Construct();
         SharedFilePtr::Release(&m.file);
         m.loaded = 0;
     }

@@ -26,6 +26,6 @@ void* legacy_player_create() {
     if (P32<SpawnInfo>* rows = profile_table().get()) rows[0] = const_cast<SpawnInfo*>(host_profile_record());
     std::memset(block, 0, kPlayerBlockBytes);
     auto* player = ::new (block) Player();
-    if (Player::InitResources(player) != 1) return nullptr;
+    if (player->InitResources() != 1) return nullptr;
     return player;
 }

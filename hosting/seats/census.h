@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <new>
 
 #include "hosting/seats/seat_services.h"
@@ -30,7 +31,7 @@ namespace census_detail {
 
 template <auto Destroy> void* destroy(void* self) {
     using receiver = typename seat_detail::Body<decltype(Destroy)>::receiver;
-    Destroy(static_cast<receiver>(self));
+    std::invoke(Destroy, static_cast<receiver>(self));
     return self;
 }
 template <auto Destroy> void* census(void* self, u32) {

@@ -67,6 +67,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <type_traits>
 
 #include "hosting/modules/module_data.h"
@@ -173,11 +174,11 @@ bool* module_once_flag(int module);
 // object counted in the destructor census first) or its deleting one.
 template <auto Destroy> void* scene_complete_after(void* self, u32 ignored) {
     dtor_census_count(self);
-    Destroy(static_cast<typename seat_detail::Body<decltype(Destroy)>::receiver>(self));
+    std::invoke(Destroy, static_cast<typename seat_detail::Body<decltype(Destroy)>::receiver>(self));
     return dbase_complete(self, ignored);
 }
 template <auto Destroy> void* scene_deleting_after(void* self) {
-    Destroy(static_cast<typename seat_detail::Body<decltype(Destroy)>::receiver>(self));
+    std::invoke(Destroy, static_cast<typename seat_detail::Body<decltype(Destroy)>::receiver>(self));
     return dbase_deleting(self);
 }
 

@@ -169,7 +169,7 @@ bool editor_sky_set(int index, std::string* reason) {
         g_sky.before = sky_memory_marks();
         model = static_cast<Model*>(Memory::AllocFromHeap(sizeof(Model), 4, nullptr));
         if (model) {
-            Model::Construct(model);
+            model->Model::Construct();
             Model::LoadAndSetFile(model, file, 0, 2);
             ++g_sky.built;
         }

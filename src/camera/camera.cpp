@@ -9,10 +9,13 @@
 #include <new>
 
 #include "hal/boot/boot_services.h"
+#include "hal/boot/small_game_routines_services.h"
 #include "hal/sdat/sound.h"
 #include "hosting/image_band.h"
 #include "hosting/seats/camera_seat.h"
+#include "hosting/seats/seat_services.h"
 #include "hosting/seats/stage_camera_services.h"
+#include "hosting/seats/stage_frame_services.h"
 #include "qvo/io/io.h"
 #include "src/camera/camera_helpers.h"
 #include "src/camera/camera_row.h"
@@ -75,7 +78,7 @@ void ambient_emitters(Camera* c) {
     case 18:
     case 21:
     case 30:
-        keep_emitter(&c->mAmbient1, 188, at, Camera::IsUnderWater(c));
+        keep_emitter(&c->mAmbient1, 188, at, c->IsUnderWater());
         break;
     case 49:
         keep_emitter(&c->mAmbient1, 134, at, true);
@@ -142,14 +145,14 @@ const ProcessSeat& camera_table() { return ProcessUnit<Camera_row>::table(); }
 void camera_seat() { ProcessUnit<Camera_row>::seat(); }
 void camera_gated_seat() { ProcessUnit<Camera_row>::put_over<Camera_row::gated>(); }
 
-s32 Camera::GatedBehavior(Camera* c) {
+s32 Camera::GatedBehavior() {
     if (!k1_whole_frame_raised()) return 1;
-    return Camera_Behavior(c);
+    return Camera_Behavior(this);
 }
-s32 Camera::GatedRender(Camera* c) {
+s32 Camera::GatedRender() {
     if (!k1_whole_frame_raised()) return 1;
-    const s32 r = Camera_Render(c);
-    if (hostcam_render_hook_installed()) hostcam_render_hook(c);
+    const s32 r = Camera_Render(this);
+    if (hostcam_render_hook_installed()) hostcam_render_hook(this);
     return r;
 }
 
@@ -158,128 +161,128 @@ Camera* as_game_camera(void* object) {
     return static_cast<Camera*>(object);
 }
 
-s32 Camera::InitResources(Camera* c) {
-    take_fixed_point(c);
-    c->mZoomBlend = 0;
+s32 Camera::InitResources() {
+    take_fixed_point(this);
+    mZoomBlend = 0;
     const int local = GetLocalPlayerIndex();
-    c->mOwner = static_cast<dActor_c*>(game_player_actor(local));
-    if (const dActor_c* owner = c->mOwner.get()) SetCurrentArea(owner->area);
-    c->mTalkTarget = nullptr;
-    c->mLookAtActor = nullptr;
-    SetState(c, camera_state(0));
-    if (c->param != 15) {
+    mOwner = static_cast<dActor_c*>(game_player_actor(local));
+    if (const dActor_c* owner = mOwner.get()) SetCurrentArea(owner->area);
+    mTalkTarget = nullptr;
+    mLookAtActor = nullptr;
+    SetState(camera_state(0));
+    if (param != 15) {
         u32 count = 0;
         camera_point_table(&count);
-        if ((c->param & 0xFF) >= count)
+        if ((param & 0xFF) >= count)
             std::fprintf(stderr,
                          "[cam] the camera setting names camera record %u, the level has %u -- the eye stays behind the player\n",
-                         c->param & 0xFF, count);
+                         param & 0xFF, count);
     }
-    SetDefaults(c);
-    if ((stage().headerFlags & 1) && c->mOwner.get() == game_player_actor(local)) {
-        const CameraMode* area = c->mAreaMode.get();
+    SetDefaults();
+    if ((stage().headerFlags & 1) && mOwner.get() == game_player_actor(local)) {
+        const CameraMode* area = mAreaMode.get();
         if (!area || !(area->flags & kModeNoWiden)) {
-            c->mFlags |= kCamWide;
+            mFlags |= kCamWide;
             Sound::PlayBank2(7);
         }
     }
-    return Render(c);
+    return Render();
 }
 
-s32 Camera::CleanupResources(Camera* c) {
-    if (Vec3* p = c->mFixedPoint.get()) Memory::operator_delete(p);
-    c->mFixedPoint = nullptr;
+s32 Camera::CleanupResources() {
+    if (Vec3* p = mFixedPoint.get()) Memory::operator_delete(p);
+    mFixedPoint = nullptr;
     return 1;
 }
 
-s32 Camera::Behavior(Camera* c) {
+s32 Camera::Behavior() {
     const CameraStageView s = stage();
-    c->mPrevTarget = c->mTarget;
-    c->mPrevEye = c->mEye;
-    c->mFlags &= ~kCamTouchButtons;
-    if (c->mAreaMode.get() != camera_mode(22)) c->mFlags &= ~(kCamTurnLeft | kCamTurnRight);
+    mPrevTarget = mTarget;
+    mPrevEye = mEye;
+    mFlags &= ~kCamTouchButtons;
+    if (mAreaMode.get() != camera_mode(22)) mFlags &= ~(kCamTurnLeft | kCamTurnRight);
 
-    if ((c->mFlags & kCamFrozen) || s.entryEventPending) {
-        if (c->mFlags & (kCamRestartAsked | kCamRestarting)) {
-            c->mFlags &= ~(kCamRestartAsked | kCamRestarting);
-            SetState(c, camera_state(0));
+    if ((mFlags & kCamFrozen) || s.entryEventPending) {
+        if (mFlags & (kCamRestartAsked | kCamRestarting)) {
+            mFlags &= ~(kCamRestartAsked | kCamRestarting);
+            SetState(camera_state(0));
         }
-        UpdateViewAngles(c);
-        SyncFocus(c);
+        UpdateViewAngles();
+        SyncFocus();
     }
 
     if (!dialog_or_pause(s) && !(s.eventFlags & 0x40000000)) {
         if (!s.entryEventPending) {
             // 136/4096 of the difference a frame, rounded, with no limit and no
             // least step: the blend settles within a few units of its goal.
-            ApproachValueSmooth(&c->mZoomBlend, (c->mFlags & kCamZoom) ? 4096 : 0, 136, 0x7FFFFFFF, 0);
-            RunStateMain(c);
-            if (c->mShake != 0) {
-                s32 v = c->mShake;
+            ApproachValueSmooth(&mZoomBlend, (mFlags & kCamZoom) ? 4096 : 0, 136, 0x7FFFFFFF, 0);
+            RunStateMain();
+            if (mShake != 0) {
+                s32 v = mShake;
                 ApproachLinear(&v, 0, 4096);
-                c->mShake = -v;
+                mShake = -v;
             }
-            if (c->mTiltAmp != 0) {
-                ApproachLinearShort(&c->mTiltAmp, 0, 16);
-                c->mTiltPhase = static_cast<u16>(c->mTiltPhase + 0x3000);
-                if (c->mTiltAmp == 0) c->mTiltPhase = 0;
+            if (mTiltAmp != 0) {
+                ApproachLinearShort(&mTiltAmp, 0, 16);
+                mTiltPhase = static_cast<u16>(mTiltPhase + 0x3000);
+                if (mTiltAmp == 0) mTiltPhase = 0;
             }
         }
-        if (c->mFovWobbleAmp != 0) {
-            c->mFovWobblePhase = static_cast<s16>(c->mFovWobblePhase + c->mFovWobbleStep);
-            ApproachLinearShort(&c->mFovWobbleAmp, 0, c->mFovWobbleDecay);
+        if (mFovWobbleAmp != 0) {
+            mFovWobblePhase = static_cast<s16>(mFovWobblePhase + mFovWobbleStep);
+            ApproachLinearShort(&mFovWobbleAmp, 0, mFovWobbleDecay);
         }
-        ambient_emitters(c);
+        ambient_emitters(this);
     }
 
-    under_water_flag(c);
+    under_water_flag(this);
 
-    c->mFlags &= ~(kCamSnap | kCamWallMet | kCamBandLow | kCamBandHigh | kCamWallFollowed);
-    if (c->mLookAtActor) {
-        c->mFlags |= kCamSnap;
-        c->mLookAtActor = nullptr;
+    mFlags &= ~(kCamSnap | kCamWallMet | kCamBandLow | kCamBandHigh | kCamWallFollowed);
+    if (mLookAtActor) {
+        mFlags |= kCamSnap;
+        mLookAtActor = nullptr;
     }
-    c->mTalkTarget = nullptr;
-    SetInputYaw(static_cast<u16>(c->mYaw + c->mYawOffset));
-    ApproachLinearShort(&c->mYawOffset, 0, 1024);
+    mTalkTarget = nullptr;
+    SetInputYaw(static_cast<u16>(mYaw + mYawOffset));
+    ApproachLinearShort(&mYawOffset, 0, 1024);
     return 1;
 }
 
-s32 Camera::Render(Camera* c) {
+s32 Camera::Render() {
     const CameraStageView s = stage();
-    const bool still = Vec3::Dist(&c->mTarget, &c->mPrevTarget) < kMoved && Vec3::Dist(&c->mEye, &c->mPrevEye) < kMoved;
-    Vec3 target = still ? c->mPrevTarget : c->mTarget;
-    Vec3 eye = still ? c->mPrevEye : c->mEye;
-    u16 fov = c->mFov;
-    u16 roll = c->mRoll;
+    const bool still = Vec3::Dist(&mTarget, &mPrevTarget) < kMoved && Vec3::Dist(&mEye, &mPrevEye) < kMoved;
+    Vec3 target = still ? mPrevTarget : mTarget;
+    Vec3 eye = still ? mPrevEye : mEye;
+    u16 fov = mFov;
+    u16 roll = mRoll;
 
-    if (!s.entryEventPending && !(c->mFlags & kCamFrozen)) {
+    if (!s.entryEventPending && !(mFlags & kCamFrozen)) {
         const CameraFixedData* f = fixed();
-        if (c->mMode.get() && c->mMode.get() == camera_mode(kModeScope)) {
+        if (mMode.get() && mMode.get() == camera_mode(kModeScope)) {
             draw_sprite(f ? f->scopeSprite : nullptr, 128, 96);
             G2::SetBlendAlpha(kMainBlend, 0x10, 0x2F, 12, 6);
         } else {
-            if (c->mFlags & kCamTurnLeft) draw_sprite(f ? f->turnSprite[0] : nullptr, 20, 96);
-            if (c->mFlags & kCamTurnRight) draw_sprite(f ? f->turnSprite[1] : nullptr, 236, 96);
+            if (mFlags & kCamTurnLeft) draw_sprite(f ? f->turnSprite[0] : nullptr, 20, 96);
+            if (mFlags & kCamTurnRight) draw_sprite(f ? f->turnSprite[1] : nullptr, 236, 96);
         }
     }
-    if (c->mZoomBlend != 4096) fov = static_cast<u16>(fov + (((2730 - s32{fov}) * c->mZoomBlend + 0x800) >> 12));
-    if (s.pauseOpen && !s.starSaveOpen && !s.exitDialogOpen) PauseView(c, &target, &eye, &fov);
+    if (mZoomBlend != 4096) fov = static_cast<u16>(fov + (((2730 - s32{fov}) * mZoomBlend + 0x800) >> 12));
+    if (s.pauseOpen && !s.starSaveOpen && !s.exitDialogOpen) PauseView(&target, &eye, &fov);
 
-    target.y += c->mShake;
-    eye.y += c->mShake;
-    roll = static_cast<u16>(roll + ((s32{c->mTiltAmp} * sin_of(c->mTiltPhase) + 0x800) >> 12));
-    if (c->mFovWobbleAmp != 0) {
-        const s32 wave = (cos_of(static_cast<u16>(c->mFovWobblePhase)) * 864 + 0x800) >> 12;
-        fov = static_cast<u16>(fov + ((s32{c->mFovWobbleAmp} * wave * 16) >> 16));
+    target.y += mShake;
+    eye.y += mShake;
+    roll = static_cast<u16>(roll + ((s32{mTiltAmp} * sin_of(mTiltPhase) + 0x800) >> 12));
+    if (mFovWobbleAmp != 0) {
+        const s32 wave = (cos_of(static_cast<u16>(mFovWobblePhase)) * 864 + 0x800) >> 12;
+        fov = static_cast<u16>(fov + ((s32{mFovWobbleAmp} * wave * 16) >> 16));
     }
-    SetFov(c, fov);
+    SetFov(fov);
 
-    const u8* v = c->mViewport;
+    const u8* v = mViewport;
     io_write(g3reg::VIEWPORT, u32(v[0]) | u32(v[1]) << 8 | u32(v[2]) << 16 | u32(v[3]) << 24, 4);
     const CameraFixedData* f = fixed();
     const fx32 scale = game_current_level() == 40 ? 16 : (f && f->projectionScale ? f->projectionScale : 4096);
-    G3::Perspective(sin_of(fov), cos_of(fov), c->mAspect, c->mNear, c->mFar, scale, true, nullptr);
+    G3::Perspective(sin_of(fov), cos_of(fov), mAspect, mNear, mFar, scale, true, nullptr);
 
     for (fx32* w : {&target.x, &target.y, &target.z, &eye.x, &eye.y, &eye.z}) *w = (*w + 4) >> 3;
     static const Vec3 kPlainUp{0, 4096, 0};
@@ -287,28 +290,28 @@ s32 Camera::Render(Camera* c) {
     const Vec3* up = f ? &f->up[above ? 1 : 0] : &kPlainUp;
     // An eye on the target has no line of sight: the last view stays.
     if (!Vec3_Equal(&eye, &target)) {
-        Mtx43::LookAt(&eye, up, &target, true, &c->mViewMatrix);
-        if (roll != 0) Mtx43::RotateZ(&c->mViewMatrix, roll);
+        Mtx43::LookAt(&eye, up, &target, true, &mViewMatrix);
+        if (roll != 0) Mtx43::RotateZ(&mViewMatrix, roll);
     }
-    return static_cast<s32>(ApplyView(c));
+    return static_cast<s32>(ApplyView());
 }
 
 // ---- The view ----
 
-void Camera::SetModeParams(Camera* c, u32 n) { c->mMode = camera_mode(n); }
+void Camera::SetModeParams(u32 n) { mMode = camera_mode(n); }
 
-void Camera::SetFov(Camera* c, u16 angle) {
+void Camera::SetFov(u16 angle) {
     const fx32 s = sin_of(angle), co = cos_of(angle);
     // A script may set any angle: one without a sine or a cosine keeps the
     // reciprocals and the frustum of the last view.
     if (s == 0 || co == 0) return;
-    c->mInvSinFov = FxDiv(4096, s);
-    c->mInvCosFov = FxDiv(4096, co);
-    Clipper::SetPerspective(&global_frustum(), c->mAspect, angle, c->mNear, c->mFar);
+    mInvSinFov = FxDiv(4096, s);
+    mInvCosFov = FxDiv(4096, co);
+    Clipper::SetPerspective(&global_frustum(), mAspect, angle, mNear, mFar);
 }
 
-u32 Camera::ApplyView(Camera* c) {
-    SetGlobalViewMatrix(&c->mViewMatrix);
+u32 Camera::ApplyView() {
+    SetGlobalViewMatrix(&mViewMatrix);
     return 1;
 }
 
@@ -324,15 +327,15 @@ void SetGlobalViewMatrix(const Matrix4x3* m) {
         g.position = Vec3{g.inverse.m[3][0], g.inverse.m[3][1], g.inverse.m[3][2]};
 }
 
-void Camera::PauseView(const Camera* c, Vec3* target, Vec3* eye, u16* fov) {
-    const Vec3* fixed_point = c->mFixedPoint.get();
+void Camera::PauseView(Vec3* target, Vec3* eye, u16* fov) const {
+    const Vec3* fixed_point = mFixedPoint.get();
     if (!fixed_point) return;
     const s8 level = game_current_level();
-    if (level == 21 && c->mFocus.y < 0) return;
-    Vec3 t{fixed_point->x, (fixed_point->y + c->mFocus.y) / 2, fixed_point->z};
-    const u16 h = static_cast<u16>(Vec3_HorzAngle(&t, &c->mFocus));
-    Vec3 e{c->mFocus.x + static_cast<fx32>((s64{sin_of(h)} * 22704000 + 0x800) >> 12), c->mFocus.y + 9402000,
-           c->mFocus.z + static_cast<fx32>((s64{cos_of(h)} * 22704000 + 0x800) >> 12)};
+    if (level == 21 && mFocus.y < 0) return;
+    Vec3 t{fixed_point->x, (fixed_point->y + mFocus.y) / 2, fixed_point->z};
+    const u16 h = static_cast<u16>(Vec3_HorzAngle(&t, &mFocus));
+    Vec3 e{mFocus.x + static_cast<fx32>((s64{sin_of(h)} * 22704000 + 0x800) >> 12), mFocus.y + 9402000,
+           mFocus.z + static_cast<fx32>((s64{cos_of(h)} * 22704000 + 0x800) >> 12)};
     const CameraFixedData* f = fixed();
     if (f && (level == 6 || level == 21)) {
         const CameraRect& r = f->pauseRect[level == 6 ? 0 : 1];
@@ -342,13 +345,35 @@ void Camera::PauseView(const Camera* c, Vec3* target, Vec3* eye, u16* fov) {
     *target = t;
     *eye = e;
     *fov = 3640;
-    Clipper::SetPerspective(&global_frustum(), c->mAspect, 3640, c->mNear, c->mFar);
-    const_cast<Camera*>(c)->mFlags &= ~kCamUnderWater;
+    Clipper::SetPerspective(&global_frustum(), mAspect, 3640, mNear, mFar);
+    const_cast<Camera*>(this)->mFlags &= ~kCamUnderWater;
 }
 
-void Camera::RestartStep(Camera* c) {
-    const bool target = Vec3_SmoothApproach(&c->mTarget, &c->mRestartTarget);
-    const bool eye = Vec3_SmoothApproach(&c->mEye, &c->mRestartEye);
-    if (target && eye) c->mFlags &= ~kCamRestarting;
-    UpdateViewAngles(c);
+void Camera::RestartStep() {
+    const bool target = Vec3_SmoothApproach(&mTarget, &mRestartTarget);
+    const bool eye = Vec3_SmoothApproach(&mEye, &mRestartEye);
+    if (target && eye) mFlags &= ~kCamRestarting;
+    UpdateViewAngles();
+}
+
+// The camera's world position as the Stage's skybox follows it.
+const fx32* game_camera_position() { return &camera_global_view().position.x; }
+
+// The current camera's look-at point, for the render gate's distance test.
+const fx32* current_camera_look_at() {
+    auto* c = static_cast<Camera*>(game_current_camera());
+    return c ? &c->mTarget.x : nullptr;
+}
+
+// The current camera as the player's step reaches it, and its one-frame
+// look-at request (the camera snaps its next placement to it).
+void* current_camera() { return game_current_camera(); }
+void camera_player_request_set(void* camera, void* player) {
+    if (Camera* c = as_game_camera(camera)) c->mLookAtActor = static_cast<dActor_c*>(player);
+}
+
+// The host entry by which two camera states save the game camera's view for
+// the glide back: nothing while there is no game camera.
+void camera_save_view_points() {
+    if (Camera* c = as_game_camera(game_current_camera())) c->SaveViewPoints();
 }

@@ -140,144 +140,144 @@ struct Camera : fBase_c {
     // sets the view's 3x3 part to identity and installs the camera's table;
     // null when the heap has no room. The CAMERA's factory.
     static Camera* Create();
-    static s32 InitResources(Camera* c);
-    static s32 CleanupResources(Camera* c);
-    static s32 Behavior(Camera* c);
-    static s32 Render(Camera* c);
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
+    s32 Render();
     // Slots 6 and 9 under the whole-frame gate: the camera's own step and view
     // only while the whole-frame flag is raised (else 1); the view then calls
     // the host's camera-render hook when one is installed.
-    static s32 GatedBehavior(Camera* c);
-    static s32 GatedRender(Camera* c);
+    s32 GatedBehavior();
+    s32 GatedRender();
 
     // ---- States and modes ----
 
     // 0 while the state is locked (flag 0x10); else the state's Init's answer.
-    static u32 SetState(Camera* c, const CameraState* state);
-    static u32 RunStateInit(Camera* c);
-    static u32 RunStateMain(Camera* c);
-    static void SetModeParams(Camera* c, u32 n);
+    u32 SetState(const CameraState* state);
+    u32 RunStateInit();
+    u32 RunStateMain();
+    void SetModeParams(u32 n);
     // The reciprocals of the angle's sine and cosine and the view clipper's
     // frustum; an angle whose sine or cosine is 0 keeps the last view.
-    static void SetFov(Camera* c, u16 angle);
-    static void SetProjection(Camera* c, u16 angle) { SetFov(c, angle); }
-    static u32 ApplyView(Camera* c);
-    static bool IsUnderWater(const Camera* c) { return c->mFlags & kCamUnderWater; }
-    static void PauseView(const Camera* c, Vec3* target, Vec3* eye, u16* fov);
-    static void RestartStep(Camera* c);
+    void SetFov(u16 angle);
+    void SetProjection(u16 angle) { SetFov(angle); }
+    u32 ApplyView();
+    bool IsUnderWater() const { return mFlags & kCamUnderWater; }
+    void PauseView(Vec3* target, Vec3* eye, u16* fov) const;
+    void RestartStep();
 
     // ---- The state functions (each answers 1) ----
 
-    static u32 InitBoot(Camera* c);
-    template <u32 Mode> static u32 InitWithMode(Camera* c) {
-        SetModeParams(c, Mode);
+    u32 InitBoot();
+    template <u32 Mode> u32 InitWithMode() {
+        SetModeParams(Mode);
         return 1;
     }
-    static u32 InitBehindView(Camera* c);
-    static u32 BehindViewStep(Camera* c);
-    static u32 InitTransition(Camera* c);
-    static u32 TransitionStep(Camera* c);
-    static u32 InitFirstPerson(Camera* c);
-    static u32 FirstPersonStep(Camera* c);
-    static u32 InitLookAtPoint(Camera* c);
-    static u32 LookAtPointStep(Camera* c);
-    static u32 InitForcedFollow(Camera* c);
-    static u32 ForcedFollowStep(Camera* c);
-    static u32 InitLookAtExit(Camera* c);
-    static u32 LookAtExitStep(Camera* c);
-    static u32 InitStickView(Camera* c);
-    static u32 StickViewStep(Camera* c);
-    static u32 InitFrontView(Camera* c);
-    static u32 FrontViewStep(Camera* c);
-    static u32 InitTurnBehind(Camera* c);
-    static u32 TurnBehindStep(Camera* c);
-    static u32 FollowStep(Camera* c);
+    u32 InitBehindView();
+    u32 BehindViewStep();
+    u32 InitTransition();
+    u32 TransitionStep();
+    u32 InitFirstPerson();
+    u32 FirstPersonStep();
+    u32 InitLookAtPoint();
+    u32 LookAtPointStep();
+    u32 InitForcedFollow();
+    u32 ForcedFollowStep();
+    u32 InitLookAtExit();
+    u32 LookAtExitStep();
+    u32 InitStickView();
+    u32 StickViewStep();
+    u32 InitFrontView();
+    u32 FrontViewStep();
+    u32 InitTurnBehind();
+    u32 TurnBehindStep();
+    u32 FollowStep();
 
     // ---- Helpers of the states ----
 
     // The eye-target distance approaches d and the eye is placed on the line
     // of mYaw and mPitch; whether the distance arrived.
-    static bool OrbitAtDistance(Camera* c, fx32 d);
+    bool OrbitAtDistance(fx32 d);
     // mTarget approaches the point and the angles approach yaw and pitch;
     // true only when all three arrived.
-    static bool ApproachView(Camera* c, const Vec3* point, u16 yaw, s16 pitch);
-    static void KeepEyeAboveFocus(Camera* c);
-    static s32 StickX(const Camera* c);
-    static s32 StickY(const Camera* c);
+    bool ApproachView(const Vec3* point, u16 yaw, s16 pitch);
+    void KeepEyeAboveFocus();
+    s32 StickX() const;
+    s32 StickY() const;
 
     // ---- The follow step's terms (camera_follow.cpp, camera_placements.cpp) ----
 
-    static fx32 SelectArea(Camera* c, const Vec3* focus, const CameraRecord** area, const CameraMode** mode,
+    fx32 SelectArea(const Vec3* focus, const CameraRecord** area, const CameraMode** mode,
                            bool* look_at);
-    static bool SelectModeByAttribute(Camera* c, u32 attribute, const CameraRecord* record, const Vec3* focus,
+    bool SelectModeByAttribute(u32 attribute, const CameraRecord* record, const Vec3* focus,
                                       const CameraMode** mode, bool* look_at);
-    static fx32 PlaceTarget(Camera* c, const Vec3* focus, fx32 base, const CameraMode* mode, fx32 speed);
-    static bool AvoidOcclusion(Camera* c);
-    static void ForceHeightBand(const Camera* c, s32* low, s32* high);
-    static bool NearSlotActor(const Camera* c);
-    static void TurnTowardArea(Camera* c, const CameraRecord* record, fx32 speed);
-    static void TurnModeStep(Camera* c, const CameraRecord* record);
-    static void PlacePivotFixed(Camera* c, const CameraRecord* record, fx32 base);
-    static void PlacePivotBehind(Camera* c, const CameraRecord* record, fx32 base);
-    static void PlaceOnPath(Camera* c, const CameraRecord* record);
+    fx32 PlaceTarget(const Vec3* focus, fx32 base, const CameraMode* mode, fx32 speed);
+    bool AvoidOcclusion();
+    void ForceHeightBand(s32* low, s32* high) const;
+    bool NearSlotActor() const;
+    void TurnTowardArea(const CameraRecord* record, fx32 speed);
+    void TurnModeStep(const CameraRecord* record);
+    void PlacePivotFixed(const CameraRecord* record, fx32 base);
+    void PlacePivotBehind(const CameraRecord* record, fx32 base);
+    void PlaceOnPath(const CameraRecord* record);
 
     // ---- The framework's helpers (camera_helpers.cpp) ----
 
-    static fx32 ScaleByInvCos(const Camera* c, fx32 a);
-    static fx32 ScaleByInvSin(const Camera* c, fx32 a);
-    static void InitView(Camera* c);
-    static void SetDefaults(Camera* c) { InitView(c); }
-    static void PlaceBehindFollowed(Camera* c);
-    static void PlaceBehindOwner(Camera* c) { PlaceBehindFollowed(c); }
+    fx32 ScaleByInvCos(fx32 a) const;
+    fx32 ScaleByInvSin(fx32 a) const;
+    void InitView();
+    void SetDefaults() { InitView(); }
+    void PlaceBehindFollowed();
+    void PlaceBehindOwner() { PlaceBehindFollowed(); }
     // Hands the camera to a script: from now on it takes its eye and target
     // from the script's two vectors (the frozen flag; clearing it gives the
     // normal camera back), and a screen blend the star-wipe override still
     // holds is let go.
-    static void EnterScriptMode(Camera* c);
+    void EnterScriptMode();
     // The script mode's eye and target of the game's camera: the three words
     // of the vector are copied in (nothing without a camera).
     static void SetScriptEye(const Vec3* eye);
     static void SetScriptTarget(const Vec3* target);
-    static void FollowStepFree(Camera* c);
-    static void ConfigureChecker(const Camera* c, struct dBgCh* checker);
-    static s32 UpdateViewAngles(Camera* c);
-    static void KeepTargetOffset(Camera* c);
-    static void SyncFocus(Camera* c) { KeepTargetOffset(c); }
-    static void Translate(Camera* c, const Vec3* v);
-    static void SaveViewPoints(Camera* c);
-    static void SaveViewForRestart(Camera* c) { SaveViewPoints(c); }
-    static void StartWobble(Camera* c);
-    static u32 StateInitMode7(Camera* c);
-    static void MarkForPlayer(Camera* c, u32 player, u32 flag);
-    static void FlagOffWithSound(Camera* c, u32 player);
-    static u32 FlagOnWithSound(Camera* c, u32 player);
-    static u32 SwitchToState1(Camera* c, u32 player);
-    static u32 SwitchToState2(Camera* c, u32 player);
-    static u32 SwitchToState3(Camera* c, u32 player);
-    static u32 SwitchToState4(Camera* c, u32 player);
-    static u32 SwitchToState5(Camera* c, u32 player);
-    static u32 SwitchToState6(Camera* c, u32 player);
-    static u32 SwitchToState9(Camera* c, u32 player);
-    static u32 SwitchToState13(Camera* c, u32 player, Vec3* target);
-    static u32 SwitchToState16(Camera* c, u32 player);
-    static u32 SwitchToState18(Camera* c, u32 player);
+    void FollowStepFree();
+    void ConfigureChecker(struct dBgCh* checker) const;
+    s32 UpdateViewAngles();
+    void KeepTargetOffset();
+    void SyncFocus() { KeepTargetOffset(); }
+    void Translate(const Vec3* v);
+    void SaveViewPoints();
+    void SaveViewForRestart() { SaveViewPoints(); }
+    void StartWobble();
+    u32 StateInitMode7();
+    void MarkForPlayer(u32 player, u32 flag);
+    void FlagOffWithSound(u32 player);
+    u32 FlagOnWithSound(u32 player);
+    u32 SwitchToState1(u32 player);
+    u32 SwitchToState2(u32 player);
+    u32 SwitchToState3(u32 player);
+    u32 SwitchToState4(u32 player);
+    u32 SwitchToState5(u32 player);
+    u32 SwitchToState6(u32 player);
+    u32 SwitchToState9(u32 player);
+    u32 SwitchToState13(u32 player, Vec3* target);
+    u32 SwitchToState16(u32 player);
+    u32 SwitchToState18(u32 player);
     static void SetInputYaw(u16 yaw);
 
     // ---- The cutscene commands' helpers (camera_script_path.cpp) ----
 
     // The eye orbits the owner: its distance approaches dist by distFraction,
     // its pitch and yaw approach the goals by their divisors (0: it stays).
-    static void ScriptOrbit(Camera* c, fx32 dist, fx32 distFraction, s16 pitch, s32 pitchDivisor, u16 yaw,
+    void ScriptOrbit(fx32 dist, fx32 distFraction, s16 pitch, s32 pitchDivisor, u16 yaw,
                             s32 yawDivisor);
     // Takes angle as the scripted yaw reference when the heading from the
     // focus to the eye lies more than limit from it; the difference.
-    static s16 ScriptYawCheck(Camera* c, u16 angle, s32 limit);
+    s16 ScriptYawCheck(u16 angle, s32 limit);
     // Runs the eye path, then the target path, on the one node and progress;
     // 1 when neither moved.
-    static u32 StepScriptPaths(Camera* c);
-    static void ResetScriptPath(Camera* c);
+    u32 StepScriptPaths();
+    void ResetScriptPath();
     // A wobble of the field of view; a weaker one never replaces a stronger.
-    static void StartFovWobble(Camera* c, s16 amp, s16 decay, s16 step);
+    void StartFovWobble(s16 amp, s16 decay, s16 step);
 };
 static_assert(sizeof(Camera) == 0x1A8);
 // Not standard-layout (a base with fields of its own): offsetof is only

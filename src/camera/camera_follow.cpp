@@ -78,7 +78,7 @@ void notes_reset() { vx_camera_follow_words.notes = 0; }
 
 bool line_probe(const Camera* c, const Vec3& from, const Vec3& to, Vec3* hit, Vec3* normal) {
     dBgCh_Lin line;
-    Camera::ConfigureChecker(c, &line);
+    c->ConfigureChecker(&line);
     dBgCh_Lin::SetLine(&line, &from, &to, nullptr);
     if (!dBgCh_Lin::Check(&line)) return false;
     if (hit) *hit = line.hitPoint;
@@ -88,7 +88,7 @@ bool line_probe(const Camera* c, const Vec3& from, const Vec3& to, Vec3* hit, Ve
 
 bool ground_probe(const Camera* c, const Vec3& at, fx32 range, bool flag2, fx32* height, CLPS* clps) {
     dBgCh_Gnd ground;
-    Camera::ConfigureChecker(c, &ground);
+    c->ConfigureChecker(&ground);
     if (flag2) ground.SetFlag2();
     ground.searchRange = range;
     dBgCh_Gnd::SetPos(&ground, &at, nullptr);
@@ -113,11 +113,11 @@ using namespace camera_follow;
 
 // ---- The terms ----
 
-fx32 Camera::SelectArea(Camera* c, const Vec3* focus, const CameraRecord** area, const CameraMode** mode,
+fx32 Camera::SelectArea(const Vec3* focus, const CameraRecord** area, const CameraMode** mode,
                         bool* look_at) {
     fx32 base = focus->y;
     u32 attribute = 0, index = 63;
-    const dActor_c* owner = c->mOwner.get();
+    const dActor_c* owner = mOwner.get();
     CameraPlayerView v{};
     if (owner && owner->profileId == kPlayerProfile && game_current_level() != 28 && camera_player_view(owner, &v)) {
         base = v.groundY == kNone ? focus->y : v.groundY;
@@ -126,19 +126,19 @@ fx32 Camera::SelectArea(Camera* c, const Vec3* focus, const CameraRecord** area,
     } else {
         Vec3 top{focus->x, focus->y + 256 * kUnit, focus->z};
         Vec3 hit;
-        if (line_probe(c, *focus, top, &hit, nullptr)) top = hit;
+        if (line_probe(this, *focus, top, &hit, nullptr)) top = hit;
         fx32 height;
         CLPS clps{};
-        if (ground_probe(c, top, 2048000, false, &height, &clps)) {
+        if (ground_probe(this, top, 2048000, false, &height, &clps)) {
             base = height;
             attribute = clps.GetField15();
             index = clps.GetField6();
         }
     }
-    if (attribute == 0 || (c->mFlags & kCamPlacementFrozen)) {
+    if (attribute == 0 || (mFlags & kCamPlacementFrozen)) {
         if (*mode && ((*mode)->flags & kModeKeepAreaMode)) {
-            if (c->mAreaMode) *mode = c->mAreaMode;
-            if (c->mAreaRecord) *area = c->mAreaRecord;
+            if (mAreaMode) *mode = mAreaMode;
+            if (mAreaRecord) *area = mAreaRecord;
         }
         return base;
     }
@@ -153,21 +153,21 @@ fx32 Camera::SelectArea(Camera* c, const Vec3* focus, const CameraRecord** area,
     }
     const CameraMode* before = *mode;
     const CameraRecord* r = *area;
-    if (!SelectModeByAttribute(c, attribute, r, focus, mode, look_at)) {
-        if ((is(c->mMode, 0) || is(c->mMode, 1) || is(*mode, 17)) && r && r->kind == 6) *mode = mode_n(28);
+    if (!SelectModeByAttribute(attribute, r, focus, mode, look_at)) {
+        if ((is(mMode, 0) || is(mMode, 1) || is(*mode, 17)) && r && r->kind == 6) *mode = mode_n(28);
     } else if (r) {
         switch (r->kind) {
         case 4:
             *mode = mode_n(26);
-            if (r->param == 2 && !is(c->mAreaMode, 26)) c->mFlags |= kCamSnap;
+            if (r->param == 2 && !is(mAreaMode, 26)) mFlags |= kCamSnap;
             break;
         case 6:
             *mode = mode_n(28);
             break;
         default:
-            if (!(c->mMode && (c->mMode->flags & kModeOnlyLeave4))) {
+            if (!(mMode && (mMode->flags & kModeOnlyLeave4))) {
                 if (r->kind == 0) {
-                    if (game_current_level() == 45 && is(before, 17)) c->mLookAtPos = *focus;
+                    if (game_current_level() == 45 && is(before, 17)) mLookAtPos = *focus;
                     *mode = mode_n(12);
                 } else if (r->kind == 1) {
                     *mode = mode_n(13);
@@ -177,23 +177,23 @@ fx32 Camera::SelectArea(Camera* c, const Vec3* focus, const CameraRecord** area,
             }
             break;
         }
-        c->mFlags &= ~kCamForced;
+        mFlags &= ~kCamForced;
     }
-    if (!is(*mode, 5)) c->mAreaMode = *mode;
-    if (!is(*mode, 22) && (!*area || (*area)->kind != 2)) c->mAreaRecord = *area;
+    if (!is(*mode, 5)) mAreaMode = *mode;
+    if (!is(*mode, 22) && (!*area || (*area)->kind != 2)) mAreaRecord = *area;
     return base;
 }
 
-bool Camera::SelectModeByAttribute(Camera* c, u32 attribute, const CameraRecord* record, const Vec3* focus,
+bool Camera::SelectModeByAttribute(u32 attribute, const CameraRecord* record, const Vec3* focus,
                                    const CameraMode** mode, bool* look_at) {
     const CameraMode* m = *mode;
-    if ((m && (m->flags & kModeIgnoreAttributes)) || (c->mFlags & kCamForced)) return false;
+    if ((m && (m->flags & kModeIgnoreAttributes)) || (mFlags & kCamForced)) return false;
     const s8 level = game_current_level();
-    const dActor_c* talk = c->mTalkTarget.get();
+    const dActor_c* talk = mTalkTarget.get();
     if (attribute == 7 && (talk || (record && record->kind == 3))) {
         *look_at = true;
         const Vec3 pos = talk ? talk->position : record_point(record);
-        c->mLookAtPos = pos;
+        mLookAtPos = pos;
         const fx32 dist = Vec3::Dist(&pos, focus);
         fx32 d = dist / 2;
         if (level == 45) {
@@ -202,16 +202,16 @@ bool Camera::SelectModeByAttribute(Camera* c, u32 attribute, const CameraRecord*
         } else if (dist < 768 * kUnit) {
             d = 384 * kUnit;
         }
-        if (c->mFlags & kCamWide) d = rmul(d, 6144);
-        c->mLookAtDist = d;
+        if (mFlags & kCamWide) d = rmul(d, 6144);
+        mLookAtDist = d;
         if (level == 47 && dist > 192 * kUnit) {
             Vec3 off;
             Vec3::Sub(&off, &pos, focus);
             Vec3::Scale(&off, FxDiv(192 * kUnit, dist));
-            Vec3::Add(&c->mLookAtPos, focus, &off);
-            c->mLookAtDist = 192 * kUnit;
+            Vec3::Add(&mLookAtPos, focus, &off);
+            mLookAtDist = 192 * kUnit;
         } else {
-            c->mLookAtPos = Vec3{(pos.x + focus->x) / 2, (pos.y + focus->y) / 2, (pos.z + focus->z) / 2};
+            mLookAtPos = Vec3{(pos.x + focus->x) / 2, (pos.y + focus->y) / 2, (pos.z + focus->z) / 2};
         }
         *mode = mode_n(17);
         return level == 45;
@@ -230,14 +230,14 @@ bool Camera::SelectModeByAttribute(Camera* c, u32 attribute, const CameraRecord*
     return true;
 }
 
-fx32 Camera::PlaceTarget(Camera* c, const Vec3* focus, fx32 base, const CameraMode* m, fx32 speed) {
+fx32 Camera::PlaceTarget(const Vec3* focus, fx32 base, const CameraMode* m, fx32 speed) {
     static const CameraMode none = {};
     if (!m) m = &none;
     Vec3* offsets = camera_offset_vectors();
     Vec3 lead_offset = offsets ? offsets[0] : Vec3{0, 0, 0};
-    lead_offset.z = ScaleByInvSin(c, m->lead);
+    lead_offset.z = ScaleByInvSin(m->lead);
     if (offsets) offsets[0].z = lead_offset.z;
-    const dActor_c* owner = c->mOwner.get();
+    const dActor_c* owner = mOwner.get();
     const u16 facing = owner ? owner->rotation[1] : 0;
     Vec3 lead;
     Vec3::RotateYAdd(&lead, focus, facing, &lead_offset);
@@ -245,132 +245,132 @@ fx32 Camera::PlaceTarget(Camera* c, const Vec3* focus, fx32 base, const CameraMo
     Vec3 hit;
     const Vec3 from{focus->x, focus->y + 50 * kUnit, focus->z};
     const Vec3 to{lead.x, lead.y + 50 * kUnit, lead.z};
-    if (line_probe(c, from, to, &hit, nullptr)) lead = Vec3{hit.x, hit.y - 50 * kUnit, hit.z};
+    if (line_probe(this, from, to, &hit, nullptr)) lead = Vec3{hit.x, hit.y - 50 * kUnit, hit.z};
     Vec3 top{lead.x, lead.y + 256 * kUnit, lead.z};
-    if (line_probe(c, lead, top, &hit, nullptr)) top = hit;
+    if (line_probe(this, lead, top, &hit, nullptr)) top = hit;
     fx32 ground = base;
     fx32 height;
-    if (ground_probe(c, top, 2048000, false, &height, nullptr)) {
+    if (ground_probe(this, top, 2048000, false, &height, nullptr)) {
         ground = height;
         if (height > lead.y) lead.y += min2(height - lead.y, 48 * kUnit);
     }
-    const fx32 lift = ScaleByInvCos(c, (c->mFlags & kCamBandHigh) ? m->height * 3 : m->height);
+    const fx32 lift = ScaleByInvCos((mFlags & kCamBandHigh) ? m->height * 3 : m->height);
     Vec3 out{lead.x - focus->x, lead.y - focus->y + lift, lead.z - focus->z};
     const fx32 h = Vec3::HorzLen(&out);
-    out.x += rmul(c->mLookAtPos.x, c->mLookAtBlend);
-    out.y += rmul(c->mLookAtPos.y, c->mLookAtBlend);
-    out.z += rmul(c->mLookAtPos.z, c->mLookAtBlend);
-    if (c->mFlags & kCamSnap) {
-        c->mTargetOffset = out;
+    out.x += rmul(mLookAtPos.x, mLookAtBlend);
+    out.y += rmul(mLookAtPos.y, mLookAtBlend);
+    out.z += rmul(mLookAtPos.z, mLookAtBlend);
+    if (mFlags & kCamSnap) {
+        mTargetOffset = out;
     } else {
         fx32 b;
         if (m->flags & kModeFixedOffsetSpeed) {
             b = 16 * kUnit;
         } else {
-            const fx32 longer = Vec3::HorzLen(&c->mTargetOffset) - h;
+            const fx32 longer = Vec3::HorzLen(&mTargetOffset) - h;
             b = speed + (longer > 0 ? longer / 4 : 0);
         }
-        const Vec3 gap{c->mTargetOffset.x - out.x, 0, c->mTargetOffset.z - out.z};
+        const Vec3 gap{mTargetOffset.x - out.x, 0, mTargetOffset.z - out.z};
         const fx32 r = Vec3::HorzLen(&gap);
         fx32 rest = r;
         ApproachValueSmooth(&rest, 0, 256, rmul(b, 1536), kUnit);
         const fx32 keep = r ? FxDiv(rest, r) : 0;
-        c->mTargetOffset.x = out.x + rmul(gap.x, keep);
-        c->mTargetOffset.z = out.z + rmul(gap.z, keep);
-        c->mTargetOffset.y = out.y - rmul(out.y - c->mTargetOffset.y, 3968);
+        mTargetOffset.x = out.x + rmul(gap.x, keep);
+        mTargetOffset.z = out.z + rmul(gap.z, keep);
+        mTargetOffset.y = out.y - rmul(out.y - mTargetOffset.y, 3968);
     }
-    if (c->mFlags & kCamPlacementFrozen) return ground;
-    c->mTarget.x = focus->x + c->mTargetOffset.x;
-    c->mTarget.z = focus->z + c->mTargetOffset.z;
-    const fx32 goal = focus->y + c->mTargetOffset.y;
-    const fx32 gap = goal - c->mTarget.y;
-    if (gap < ScaleByInvCos(c, m->gapThreshold)) {
-        ApproachLinear(&c->mTarget.y, goal, 100 * kUnit);
+    if (mFlags & kCamPlacementFrozen) return ground;
+    mTarget.x = focus->x + mTargetOffset.x;
+    mTarget.z = focus->z + mTargetOffset.z;
+    const fx32 goal = focus->y + mTargetOffset.y;
+    const fx32 gap = goal - mTarget.y;
+    if (gap < ScaleByInvCos(m->gapThreshold)) {
+        ApproachLinear(&mTarget.y, goal, 100 * kUnit);
     } else {
-        const fx32 u = base < focus->y ? gap + max2(base - focus->y, ScaleByInvCos(c, -985600)) : gap;
-        if (u > 0) c->mTarget.y += rmul(u, 1536);
+        const fx32 u = base < focus->y ? gap + max2(base - focus->y, ScaleByInvCos(-985600)) : gap;
+        if (u > 0) mTarget.y += rmul(u, 1536);
     }
     return ground;
 }
 
-bool Camera::AvoidOcclusion(Camera* c) {
-    const dActor_c* owner = c->mOwner.get();
+bool Camera::AvoidOcclusion() {
+    const dActor_c* owner = mOwner.get();
     CameraPlayerView v{};
     if (owner && owner->profileId == kPlayerProfile && camera_player_view(owner, &v) && v.deadInPit) return false;
-    const Vec3 head{c->mFocus.x, c->mFocus.y + kHeadroom, c->mFocus.z};
+    const Vec3 head{mFocus.x, mFocus.y + kHeadroom, mFocus.z};
     fx32 factor = 512;
-    if (c->mFlags & (kCamWallFollowed | kCamWallMet)) {
+    if (mFlags & (kCamWallFollowed | kCamWallMet)) {
         Vec3 out;
-        Vec3::Sub(&out, &c->mEye, &c->mFocus);
+        Vec3::Sub(&out, &mEye, &mFocus);
         Vec3 dir{0, 0, 0};
         if (Vec3::Len(&out) != 0) Vec3::Normalize(&out, &dir);
-        const Vec3 beyond{c->mEye.x + rmul(dir.x, 256 * kUnit), c->mEye.y + rmul(dir.y, 256 * kUnit),
-                          c->mEye.z + rmul(dir.z, 256 * kUnit)};
+        const Vec3 beyond{mEye.x + rmul(dir.x, 256 * kUnit), mEye.y + rmul(dir.y, 256 * kUnit),
+                          mEye.z + rmul(dir.z, 256 * kUnit)};
         Vec3 hit, normal;
-        if (line_probe(c, beyond, head, &hit, &normal)) {
-            if (Vec3_Dot(&normal, &c->mWallNormal) > 0 || Vec3::Dist(&hit, &c->mWallHitPos) < 128 * kUnit) {
-                c->mFlags &= ~kCamOcclusion;
+        if (line_probe(this, beyond, head, &hit, &normal)) {
+            if (Vec3_Dot(&normal, &mWallNormal) > 0 || Vec3::Dist(&hit, &mWallHitPos) < 128 * kUnit) {
+                mFlags &= ~kCamOcclusion;
                 return false;
             }
-            if ((c->mFlags & kCamWallFollowed) && c->mStateStep && !(c->mFlags & (kCamOcclusion | kCamForced))) {
+            if ((mFlags & kCamWallFollowed) && mStateStep && !(mFlags & (kCamOcclusion | kCamForced))) {
                 const s32 turned = AngleDiffAbs(static_cast<u16>(cstd::atan2(normal.x, normal.z)),
-                                                static_cast<u16>(cstd::atan2(c->mWallNormal.x, c->mWallNormal.z)));
+                                                static_cast<u16>(cstd::atan2(mWallNormal.x, mWallNormal.z)));
                 if (turned > 0x6000) {
-                    c->mHeading = static_cast<s16>(c->mHeading + 0x8000);
-                    c->mFlags |= kCamOcclusion;
+                    mHeading = static_cast<s16>(mHeading + 0x8000);
+                    mFlags |= kCamOcclusion;
                 }
             }
         }
         factor = 4096;
     }
     Vec3 start;
-    if (c->mFlags & (kCamOcclusion | kCamForced)) {
-        start = (c->mFlags & kCamForced) ? Vec3{c->mFocus.x, c->mEye.y, c->mFocus.z} : head;
+    if (mFlags & (kCamOcclusion | kCamForced)) {
+        start = (mFlags & kCamForced) ? Vec3{mFocus.x, mEye.y, mFocus.z} : head;
     } else {
-        start = c->mPrevEye;
+        start = mPrevEye;
         factor = 4096;
     }
     Vec3 along;
-    Vec3::Sub(&along, &c->mEye, &start);
+    Vec3::Sub(&along, &mEye, &start);
     Vec3 dir{0, 0, 0};
     if (Vec3::Len(&along) != 0) Vec3::Normalize(&along, &dir);
-    const Vec3 end{c->mEye.x + rmul(dir.x, 96 * kUnit), c->mEye.y + rmul(dir.y, 96 * kUnit),
-                   c->mEye.z + rmul(dir.z, 96 * kUnit)};
+    const Vec3 end{mEye.x + rmul(dir.x, 96 * kUnit), mEye.y + rmul(dir.y, 96 * kUnit),
+                   mEye.z + rmul(dir.z, 96 * kUnit)};
     Vec3 hit, normal;
-    if (!line_probe(c, start, end, &hit, &normal)) return false;
+    if (!line_probe(this, start, end, &hit, &normal)) return false;
     const bool wall = normal.y <= 2896 && normal.y >= -2896;
-    if (!wall && !(c->mFlags & (kCamOcclusion | kCamForced))) return false;
+    if (!wall && !(mFlags & (kCamOcclusion | kCamForced))) return false;
     // Back from the hit toward the start by the probe's margin times the factor.
     const fx32 back = rmul(96 * kUnit, factor);
     Vec3 eye{hit.x - rmul(dir.x, back), hit.y - rmul(dir.y, back), hit.z - rmul(dir.z, back)};
-    const fx32 before = Vec3::Dist(&c->mEye, &c->mTarget);
-    const fx32 after = Vec3::Dist(&eye, &c->mTarget);
+    const fx32 before = Vec3::Dist(&mEye, &mTarget);
+    const fx32 after = Vec3::Dist(&eye, &mTarget);
     if (after > before && after != 0) {
         Vec3 d;
-        Vec3::Sub(&d, &eye, &c->mTarget);
+        Vec3::Sub(&d, &eye, &mTarget);
         Vec3::Scale(&d, FxDiv(before, after));
-        Vec3::Add(&eye, &c->mTarget, &d);
+        Vec3::Add(&eye, &mTarget, &d);
     }
-    c->mEye = eye;
-    c->mStateStep = 0;
-    c->mTurning = 0;
-    c->mFlags &= ~kCamOcclusion;
+    mEye = eye;
+    mStateStep = 0;
+    mTurning = 0;
+    mFlags &= ~kCamOcclusion;
     return true;
 }
 
-void Camera::ForceHeightBand(const Camera* c, s32* low, s32* high) {
-    if (c->mFlags & kCamBandLow) *low = *high = -711;
-    if (c->mFlags & kCamBandHigh) *low = *high = 3355;
+void Camera::ForceHeightBand(s32* low, s32* high) const {
+    if (mFlags & kCamBandLow) *low = *high = -711;
+    if (mFlags & kCamBandHigh) *low = *high = 3355;
 }
 
-bool Camera::NearSlotActor(const Camera* c) {
+bool Camera::NearSlotActor() const {
     const StarSlot* slots = game_star_slots();
     if (!slots) return false;
     for (int i = 0; i < kStarSlotCount; ++i) {
         const auto* a = static_cast<const dActor_c*>(slots[i].owner.get());
         if (!a) continue;
-        const s64 dx = s64{a->position.x} - c->mFocus.x, dy = s64{a->position.y} - c->mFocus.y,
-                  dz = s64{a->position.z} - c->mFocus.z;
+        const s64 dx = s64{a->position.x} - mFocus.x, dy = s64{a->position.y} - mFocus.y,
+                  dz = s64{a->position.z} - mFocus.z;
         const u64 sum = static_cast<u64>(dx * dx) + static_cast<u64>(dy * dy) + static_cast<u64>(dz * dz);
         if ((sum >> 12) < 0x40000000u) return true;
     }
@@ -425,62 +425,62 @@ void set_horizontal(Vec3* diff, fx32 h) {
 
 }  // namespace
 
-u32 Camera::FollowStep(Camera* c) {
+u32 Camera::FollowStep() {
     ++vx_camera_follow_words.frame;
-    dActor_c* owner = c->mOwner.get();
+    dActor_c* owner = mOwner.get();
     if (!owner) {
-        UpdateViewAngles(c);
+        UpdateViewAngles();
         return 1;
     }
     static const CameraMode none = {};
-    const CameraMode* M = (c->mFlags & kCamForced) ? mode_n(30) : c->mMode.get();
+    const CameraMode* M = (mFlags & kCamForced) ? mode_n(30) : mMode.get();
     if (!M) M = &none;
     Terms t;
 
     // The focus and the actor's movement.
     Vec3 delta;
-    Vec3::Sub(&delta, &owner->position, &c->mFocus);
-    c->mFocus = owner->position;
+    Vec3::Sub(&delta, &owner->position, &mFocus);
+    mFocus = owner->position;
     const fx32 speed = Vec3::HorzLen(&delta);
     t.delta = delta;
-    t.pty = c->mFocus.y;
+    t.pty = mFocus.y;
 
     bool look_at = false;
-    if (const dActor_c* target = c->mLookAtActor.get()) {
+    if (const dActor_c* target = mLookAtActor.get()) {
         look_at = true;
-        c->mTalkTarget = nullptr;
-        c->mLookAtPos = target->position;
-        c->mLookAtDist = 917088;
+        mTalkTarget = nullptr;
+        mLookAtPos = target->position;
+        mLookAtDist = 917088;
     }
 
     const CameraRecord* area = nullptr;
-    const fx32 r6 = SelectArea(c, &c->mFocus, &area, &M, &look_at);
+    const fx32 r6 = SelectArea(&mFocus, &area, &M, &look_at);
     if (!M) M = &none;
     t.r6 = r6;
     t.mode = mode_index(M);
 
-    if (look_at) Vec3::Sub(&c->mLookAtPos, &c->mLookAtPos, &c->mFocus);
-    ApproachValueSmooth(&c->mLookAtBlend, look_at ? 4096 : 0, 256, 128, 16);
+    if (look_at) Vec3::Sub(&mLookAtPos, &mLookAtPos, &mFocus);
+    ApproachValueSmooth(&mLookAtBlend, look_at ? 4096 : 0, 256, 128, 16);
 
     fx32 far = M->farDist, near = M->nearDist;
-    if (!(M->flags & kModeNoWiden) && (c->mFlags & kCamWide)) {
+    if (!(M->flags & kModeNoWiden) && (mFlags & kCamWide)) {
         far = rmul(far, 6144);
         near = rmul(near, 6144);
     }
-    if (game_play_mode() == 1 && (M->flags & kModeVersusWiden) && NearSlotActor(c)) {
+    if (game_play_mode() == 1 && (M->flags & kModeVersusWiden) && NearSlotActor()) {
         far = rmul(far, 5324);
         near = rmul(near, 5324);
     }
-    if (c->mFlags & kCamFar) {
+    if (mFlags & kCamFar) {
         far = rmul(far, 6144);
         near = rmul(near, 6144);
     }
-    const fx32 fp = ScaleByInvSin(c, far + rmul(c->mLookAtDist - far, c->mLookAtBlend));
-    const fx32 sl = look_at ? fp : ScaleByInvSin(c, near < 0 ? -near : near);
+    const fx32 fp = ScaleByInvSin(far + rmul(mLookAtDist - far, mLookAtBlend));
+    const fx32 sl = look_at ? fp : ScaleByInvSin(near < 0 ? -near : near);
     t.fp = fp;
     t.sl = sl;
 
-    const fx32 sp04 = PlaceTarget(c, &c->mFocus, r6, M, speed);
+    const fx32 sp04 = PlaceTarget(&mFocus, r6, M, speed);
     t.sp04 = sp04;
 
     u16 held, pressed;
@@ -488,74 +488,74 @@ u32 Camera::FollowStep(Camera* c) {
     u32 keys = pressed & 0x4300;
 
     bool placed = false;  // the generic placement ran (steps 13 to 24)
-    if (c->mLookAtActor) {
-        c->mYaw = static_cast<u16>(Vec3_HorzAngle(&c->mTarget, &c->mEye));
+    if (mLookAtActor) {
+        mYaw = static_cast<u16>(Vec3_HorzAngle(&mTarget, &mEye));
     } else if (is(M, 22)) {
-        TurnModeStep(c, area);
+        TurnModeStep(area);
         vx_camera_follow_words.blockedSound = 0;
-        if (c->mFlags & (kCamTurnLeft | kCamTurnRight)) c->mLoopSound = Sound::PlayLooping(c->mLoopSound, 2, 67, 0);
-        c->mPitch = static_cast<s16>(Vec3_VertAngle(&c->mTarget, &c->mEye));
+        if (mFlags & (kCamTurnLeft | kCamTurnRight)) mLoopSound = Sound::PlayLooping(mLoopSound, 2, 67, 0);
+        mPitch = static_cast<s16>(Vec3_VertAngle(&mTarget, &mEye));
         return 1;
     } else if (is(M, 26)) {
-        if (area) PlacePivotFixed(c, area, r6);
-    } else if (c->mFlags & kCamPlacementFrozen) {
+        if (area) PlacePivotFixed(area, r6);
+    } else if (mFlags & kCamPlacementFrozen) {
     } else if (is(M, 27)) {
-        if (area) PlacePivotBehind(c, area, r6);
+        if (area) PlacePivotBehind(area, r6);
     } else if (is(M, 28)) {
-        if (area) PlaceOnPath(c, area);
+        if (area) PlaceOnPath(area);
     } else {
         placed = true;
     }
 
     if (placed) {
         // Generic modes.
-        c->mFlags |= kCamTouchButtons;
-        const fx32 spd = ScaleByInvSin(c, M->speedThreshold);
-        const fx32 dmin = ScaleByInvSin(c, M->distanceThreshold);
+        mFlags |= kCamTouchButtons;
+        const fx32 spd = ScaleByInvSin(M->speedThreshold);
+        const fx32 dmin = ScaleByInvSin(M->distanceThreshold);
         if (area && area->kind == 2) {
             if (area->param == 0) {
-                c->mEye = record_point(area);
+                mEye = record_point(area);
             } else {
                 const s16 h = static_cast<s16>(area->angle + 0x8000);
-                if (c->mHeading != h) {
-                    c->mHeading = h;
-                    c->mStateStep = 1;
+                if (mHeading != h) {
+                    mHeading = h;
+                    mStateStep = 1;
                 }
             }
-        } else if (c->mStateStep == 0) {
-            c->mHeading = static_cast<s16>(c->mHeading + 0x8000);
+        } else if (mStateStep == 0) {
+            mHeading = static_cast<s16>(mHeading + 0x8000);
         }
 
         Vec3 diff;
-        Vec3::Sub(&diff, &c->mEye, &c->mTarget);
+        Vec3::Sub(&diff, &mEye, &mTarget);
         fx32 d3 = Vec3::Len(&diff);
 
         // The ceiling above the focus.
         fx32 ceil = 0x7FFFFFFF;
         Vec3 hit, normal;
-        const Vec3 up{c->mFocus.x, c->mFocus.y + 1000 * kUnit, c->mFocus.z};
-        if (line_probe(c, c->mFocus, up, &hit, nullptr)) ceil = max2(hit.y - 128 * kUnit, c->mFocus.y + kHeadroom);
+        const Vec3 up{mFocus.x, mFocus.y + 1000 * kUnit, mFocus.z};
+        if (line_probe(this, mFocus, up, &hit, nullptr)) ceil = max2(hit.y - 128 * kUnit, mFocus.y + kHeadroom);
 
         // The wall between the focus and the eye.
-        if ((M->flags & kModeWallProbe) && !(c->mFlags & kCamForced) && ceil >= c->mFocus.y + kHeadroom) {
-            const Vec3 from{c->mFocus.x, c->mFocus.y + kHeadroom, c->mFocus.z};
-            if (line_probe(c, from, c->mEye, &hit, &normal)) {
-                c->mWallHitPos = hit;
-                c->mWallNormal = normal;
+        if ((M->flags & kModeWallProbe) && !(mFlags & kCamForced) && ceil >= mFocus.y + kHeadroom) {
+            const Vec3 from{mFocus.x, mFocus.y + kHeadroom, mFocus.z};
+            if (line_probe(this, from, mEye, &hit, &normal)) {
+                mWallHitPos = hit;
+                mWallNormal = normal;
                 if (normal.y > 2896 || normal.y < -2896) {
-                    c->mFlags |= kCamOcclusion | kCamWallMet;
+                    mFlags |= kCamOcclusion | kCamWallMet;
                 } else {
                     u16 w = static_cast<u16>(cstd::atan2(normal.x, normal.z) + 0x8000);
-                    if (static_cast<s16>(static_cast<u16>(w - c->mYaw)) < 0) w = static_cast<u16>(w + 0x8000);
+                    if (static_cast<s16>(static_cast<u16>(w - mYaw)) < 0) w = static_cast<u16>(w + 0x8000);
                     w = static_cast<u16>(w - 0x4000);
-                    if (c->mStateStep && AngleDiffAbs(w, static_cast<u16>(c->mHeading)) > 0x4000)
-                        w = static_cast<u16>(c->mHeading);
-                    c->mHeading = static_cast<s16>(w);
-                    c->mStateStep = 1;
-                    s32 side = static_cast<s16>(static_cast<u16>(c->mYaw - w));
+                    if (mStateStep && AngleDiffAbs(w, static_cast<u16>(mHeading)) > 0x4000)
+                        w = static_cast<u16>(mHeading);
+                    mHeading = static_cast<s16>(w);
+                    mStateStep = 1;
+                    s32 side = static_cast<s16>(static_cast<u16>(mYaw - w));
                     if (keys & 0x200) side = -side;
                     if (side > 0) keys = 0;
-                    c->mFlags |= kCamWallFollowed;
+                    mFlags |= kCamWallFollowed;
                 }
             }
         }
@@ -563,66 +563,66 @@ u32 Camera::FollowStep(Camera* c) {
         // The keys.
         if (keys) {
             if (keys & 0x4000) Sound::PlayBank2(26);
-            c->mStateStep = 0;
-        } else if (c->mStateStep == 0) {
+            mStateStep = 0;
+        } else if (mStateStep == 0) {
             keys = held & 0x4300;
         }
 
-        if ((c->mFlags & kCamForced) && d3 > ScaleByInvSin(c, 917088)) c->mFlags &= ~kCamForced;
+        if ((mFlags & kCamForced) && d3 > ScaleByInvSin(917088)) mFlags &= ~kCamForced;
 
         bool pulled = false;
-        if (!keys && !c->mTurning && c->mStateStep == 0 && speed > spd && d3 >= fp && d3 > dmin) {
+        if (!keys && !mTurning && mStateStep == 0 && speed > spd && d3 >= fp && d3 > dmin) {
             // Pulled in while running.
             if (d3 > sl) {
                 const fx32 old = d3;
                 ApproachValueSmooth(&d3, sl, 1024, speed + 32 * kUnit, 256);
                 Vec3 scaled;
                 Vec3::ScaleOut(&scaled, &diff, FxDiv(d3, old));
-                Vec3::Add(&c->mEye, &c->mTarget, &scaled);
+                Vec3::Add(&mEye, &mTarget, &scaled);
             }
             pulled = true;
         }
 
         if (!pulled) {
             // The yaw.
-            const u16 old_yaw = c->mYaw;
-            c->mYaw = static_cast<u16>(Vec3_HorzAngle(&c->mTarget, &c->mEye));
+            const u16 old_yaw = mYaw;
+            mYaw = static_cast<u16>(Vec3_HorzAngle(&mTarget, &mEye));
             bool turn = keys != 0;
             if (!keys) {
-                if (c->mTurning) {
+                if (mTurning) {
                     turn = true;
-                } else if (c->mStateStep) {
-                    if (ApproachAngle(&c->mYaw, static_cast<u16>(c->mHeading), 16, 512, 256) == 0) c->mStateStep = 0;
+                } else if (mStateStep) {
+                    if (ApproachAngle(&mYaw, static_cast<u16>(mHeading), 16, 512, 256) == 0) mStateStep = 0;
                 } else if (is(M, 12) || is(M, 13)) {
-                    TurnTowardArea(c, area, speed);
+                    TurnTowardArea(area, speed);
                 } else if (!look_at) {
                     const u16 behind =
                         static_cast<u16>((is(M, 16) ? owner->motionAngle[1] : owner->rotation[1]) + 0x8000);
                     if (is(M, 32)) {
-                        c->mYaw = static_cast<u16>(c->mTurnYaw + behind);
+                        mYaw = static_cast<u16>(mTurnYaw + behind);
                     } else if (d3 > dmin) {
                         if (M->flags & kModeKeepYawFar)
-                            c->mYaw = old_yaw;
+                            mYaw = old_yaw;
                         else if (speed <= spd)
-                            ApproachAngle(&c->mYaw, behind, 20, 100, 40);
+                            ApproachAngle(&mYaw, behind, 20, 100, 40);
                     } else {
-                        ApproachAngle(&c->mYaw, behind, 20, 1536, 40);
+                        ApproachAngle(&mYaw, behind, 20, 1536, 40);
                     }
                 }
             }
             if (turn) {
-                if (keys & 0x4000) c->mTurnTarget = static_cast<u16>(owner->rotation[1] + 0x8000);
-                if ((keys & 0x4000) || c->mTurning) {
-                    c->mTurning = ApproachAngle(&c->mYaw, c->mTurnTarget, 4, 2048, 1024) != 0;
-                    c->mFlags |= kCamTurnLeft | kCamTurnRight;
+                if (keys & 0x4000) mTurnTarget = static_cast<u16>(owner->rotation[1] + 0x8000);
+                if ((keys & 0x4000) || mTurning) {
+                    mTurning = ApproachAngle(&mYaw, mTurnTarget, 4, 2048, 1024) != 0;
+                    mFlags |= kCamTurnLeft | kCamTurnRight;
                 }
                 if (keys & 0x200) {
-                    c->mYaw = static_cast<u16>(c->mYaw - 0x400);
-                    c->mFlags |= kCamTurnLeft;
+                    mYaw = static_cast<u16>(mYaw - 0x400);
+                    mFlags |= kCamTurnLeft;
                 }
                 if (keys & 0x100) {
-                    c->mYaw = static_cast<u16>(c->mYaw + 0x400);
-                    c->mFlags |= kCamTurnRight;
+                    mYaw = static_cast<u16>(mYaw + 0x400);
+                    mFlags |= kCamTurnRight;
                 }
                 keys = 0;
             }
@@ -634,7 +634,7 @@ u32 Camera::FollowStep(Camera* c) {
                 if (d3 < fp) ApproachValueSmooth(&d3, fp, 1024, speed + 32 * kUnit, 256);
                 const s64 rest = s64{d3} * d3 - s64{diff.y} * diff.y;
                 set_horizontal(&diff, rest > 0 ? static_cast<fx32>(Sqrt64(static_cast<u64>(rest))) : 0);
-                c->mYawOffset = static_cast<s16>(c->mYawOffset + static_cast<s16>(static_cast<u16>(old_yaw - c->mYaw)));
+                mYawOffset = static_cast<s16>(mYawOffset + static_cast<s16>(static_cast<u16>(old_yaw - mYaw)));
             } else {
                 if (speed > 0 && is(M, 0)) {
                     t.mv = 1;
@@ -656,28 +656,28 @@ u32 Camera::FollowStep(Camera* c) {
             // The placement.
             const fx32 h = max2(Vec3::HorzLen(&diff), 4096);
             const Vec3 local{0, diff.y, h};
-            Vec3::RotateYAdd(&c->mEye, &c->mTarget, c->mYaw, &local);
+            Vec3::RotateYAdd(&mEye, &mTarget, mYaw, &local);
         }
 
-        if (AvoidOcclusion(c) && (c->mFlags & (kCamTurnLeft | kCamTurnRight))) {
-            c->mFlags &= ~(kCamTurnLeft | kCamTurnRight);
+        if (AvoidOcclusion() && (mFlags & (kCamTurnLeft | kCamTurnRight))) {
+            mFlags &= ~(kCamTurnLeft | kCamTurnRight);
             keys = 1;
         }
 
         // The height.
-        fx32 probey = c->mEye.y + 256 * kUnit;
-        const Vec3 eye_up{c->mEye.x, probey, c->mEye.z};
-        if (line_probe(c, c->mEye, eye_up, &hit, nullptr)) {
+        fx32 probey = mEye.y + 256 * kUnit;
+        const Vec3 eye_up{mEye.x, probey, mEye.z};
+        if (line_probe(this, mEye, eye_up, &hit, nullptr)) {
             probey = hit.y;
             ceil = min2(ceil, hit.y - 128 * kUnit);
         }
-        const Vec3 mid{(c->mEye.x + c->mTarget.x) / 2, (c->mEye.y + c->mTarget.y) / 2,
-                       (c->mEye.z + c->mTarget.z) / 2};
+        const Vec3 mid{(mEye.x + mTarget.x) / 2, (mEye.y + mTarget.y) / 2,
+                       (mEye.z + mTarget.z) / 2};
         const Vec3 mid_up{mid.x, mid.y + 256 * kUnit, mid.z};
-        if (line_probe(c, mid, mid_up, &hit, nullptr)) ceil = min2(ceil, hit.y - 128 * kUnit);
-        fx32 gndy = c->mFocus.y;
+        if (line_probe(this, mid, mid_up, &hit, nullptr)) ceil = min2(ceil, hit.y - 128 * kUnit);
+        fx32 gndy = mFocus.y;
         fx32 found_y;
-        const bool gnd = ground_probe(c, Vec3{c->mEye.x, probey, c->mEye.z}, 6144000, !is(M, 0), &found_y, nullptr);
+        const bool gnd = ground_probe(this, Vec3{mEye.x, probey, mEye.z}, 6144000, !is(M, 0), &found_y, nullptr);
         if (gnd) gndy = found_y;
         t.gnd = gnd;
         t.gndy = gndy;
@@ -690,27 +690,27 @@ u32 Camera::FollowStep(Camera* c) {
             lo = static_cast<fx32>(0x80000000u);
             hi = ceil;
         } else {
-            const fx32 raw = max2(gndy, r6) + ScaleByInvCos(c, ((c->mFlags & kCamWide) ? 488 : 312) * kUnit - sp04 + r6);
+            const fx32 raw = max2(gndy, r6) + ScaleByInvCos(((mFlags & kCamWide) ? 488 : 312) * kUnit - sp04 + r6);
             h = raw;
             t.hRaw = raw;
-            if (M->flags & kModeHeightRatchet) h = max2(raw, c->mEye.y);
+            if (M->flags & kModeHeightRatchet) h = max2(raw, mEye.y);
             t.hRatchet = h;
             s32 f08 = M->heightLow, f0c = M->heightHigh;
-            ForceHeightBand(c, &f08, &f0c);
+            ForceHeightBand(&f08, &f0c);
             if (is(M, 4) && delta.y < 0) f08 = 2633;
             t.f08 = f08;
             t.f0c = f0c;
-            const fx32 dy = h - c->mTarget.y;
+            const fx32 dy = h - mTarget.y;
             const fx32 band_lo = rmul(d3, f08), band_hi = rmul(d3, f0c);
             t.dyPre = dy;
             t.bandLo = band_lo;
             t.bandHi = band_hi;
             if (dy < band_lo)
-                h = c->mTarget.y + band_lo;
+                h = mTarget.y + band_lo;
             else if (dy > band_hi)
-                h = c->mTarget.y + band_hi;
+                h = mTarget.y + band_hi;
             t.hBand = h;
-            if (game_current_level() == 38 && c->mEye.y < gndy + kAboveGround) c->mEye.y = gndy + kAboveGround;
+            if (game_current_level() == 38 && mEye.y < gndy + kAboveGround) mEye.y = gndy + kAboveGround;
             lo = gndy + kAboveGround;
             hi = ceil < lo ? probey : ceil;
         }
@@ -718,9 +718,9 @@ u32 Camera::FollowStep(Camera* c) {
         t.lo = lo;
         t.hi = hi;
         t.hFinal = final_h;
-        if (trace_on()) trace(c, t);
-        ApproachValueSmooth(&c->mEye.y, final_h, 768, 20 * kUnit, 256);
-        c->mYaw = static_cast<u16>(Vec3_HorzAngle(&c->mTarget, &c->mEye));
+        if (trace_on()) trace(this, t);
+        ApproachValueSmooth(&mEye.y, final_h, 768, 20 * kUnit, 256);
+        mYaw = static_cast<u16>(Vec3_HorzAngle(&mTarget, &mEye));
     }
 
     // The end.
@@ -729,8 +729,8 @@ u32 Camera::FollowStep(Camera* c) {
         vx_camera_follow_words.blockedSound = static_cast<u8>(keys);
     } else {
         vx_camera_follow_words.blockedSound = 0;
-        if (c->mFlags & (kCamTurnLeft | kCamTurnRight)) c->mLoopSound = Sound::PlayLooping(c->mLoopSound, 2, 67, 0);
+        if (mFlags & (kCamTurnLeft | kCamTurnRight)) mLoopSound = Sound::PlayLooping(mLoopSound, 2, 67, 0);
     }
-    c->mPitch = static_cast<s16>(Vec3_VertAngle(&c->mTarget, &c->mEye));
+    mPitch = static_cast<s16>(Vec3_VertAngle(&mTarget, &mEye));
     return 1;
 }

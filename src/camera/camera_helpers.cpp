@@ -21,7 +21,7 @@ bool is_local_low_byte(u32 player) { return (player & 0xFF) == static_cast<u32>(
 
 u32 switch_for(Camera* c, u32 player, u32 state) {
     if (!is_local_low_byte(player)) return 0;
-    return Camera::SetState(c, camera_state(state));
+    return c->SetState(camera_state(state));
 }
 
 s16 rd16(const u8* p) { return static_cast<s16>(p[0] | (p[1] << 8)); }
@@ -45,20 +45,20 @@ Vec3 offset_vector(int k, fx32 z) {
 // its height; returns the height term.
 fx32 place_target(Camera* c, dActor_c* a) {
     c->mFocus = a->position;
-    const Vec3 lead = offset_vector(0, Camera::ScaleByInvSin(c, mode_of(c).lead));
+    const Vec3 lead = offset_vector(0, c->ScaleByInvSin(mode_of(c).lead));
     Vec3::RotateYAdd(&c->mTarget, &c->mFocus, a->rotation[1], &lead);
-    const fx32 h = Camera::ScaleByInvCos(c, mode_of(c).height);
+    const fx32 h = c->ScaleByInvCos(mode_of(c).height);
     c->mTarget.y += h;
     return h;
 }
 
 }  // namespace
 
-fx32 Camera::ScaleByInvCos(const Camera* c, fx32 a) {
-    return static_cast<fx32>((static_cast<s64>(a) * c->mInvCosFov + 2048) >> 12);
+fx32 Camera::ScaleByInvCos(fx32 a) const {
+    return static_cast<fx32>((static_cast<s64>(a) * mInvCosFov + 2048) >> 12);
 }
-fx32 Camera::ScaleByInvSin(const Camera* c, fx32 a) {
-    return static_cast<fx32>((static_cast<s64>(a) * c->mInvSinFov + 2048) >> 12);
+fx32 Camera::ScaleByInvSin(fx32 a) const {
+    return static_cast<fx32>((static_cast<s64>(a) * mInvSinFov + 2048) >> 12);
 }
 
 const u8* GetCameraPoint(u32 k) {
@@ -68,149 +68,149 @@ const u8* GetCameraPoint(u32 k) {
     return table + kPointBytes * k;
 }
 
-void Camera::InitView(Camera* c) {
-    c->mViewport[0] = 0;
-    c->mViewport[1] = 0;
-    c->mViewport[2] = 255;
-    c->mViewport[3] = 191;
-    c->mAspect = 0x1555;
-    c->mNear = 0x1000;
-    c->mFar = 0x1388000;
-    c->mAreaMode = camera_mode(10);
-    c->mAreaRecord = nullptr;
-    const bool no_point = c->param == 15;
-    SetModeParams(c, no_point ? 9 : 10);
-    c->mFov = mode_of(c).fov;
-    SetFov(c, c->mFov);
-    PlaceBehindFollowed(c);
+void Camera::InitView() {
+    mViewport[0] = 0;
+    mViewport[1] = 0;
+    mViewport[2] = 255;
+    mViewport[3] = 191;
+    mAspect = 0x1555;
+    mNear = 0x1000;
+    mFar = 0x1388000;
+    mAreaMode = camera_mode(10);
+    mAreaRecord = nullptr;
+    const bool no_point = param == 15;
+    SetModeParams(no_point ? 9 : 10);
+    mFov = mode_of(this).fov;
+    SetFov(mFov);
+    PlaceBehindFollowed();
     if (no_point) return;
-    if (const u8* r = GetCameraPoint(c->param & 0xFF)) {
-        c->mEye = Vec3{static_cast<fx32>(rd16(r + 2)) << 12, static_cast<fx32>(rd16(r + 4)) << 12,
+    if (const u8* r = GetCameraPoint(param & 0xFF)) {
+        mEye = Vec3{static_cast<fx32>(rd16(r + 2)) << 12, static_cast<fx32>(rd16(r + 4)) << 12,
                       static_cast<fx32>(rd16(r + 6)) << 12};
-        c->mAreaYaw = static_cast<s16>(static_cast<u16>(rd16(r + 10)) - 0x8000);
+        mAreaYaw = static_cast<s16>(static_cast<u16>(rd16(r + 10)) - 0x8000);
     }
 }
 
-void Camera::PlaceBehindFollowed(Camera* c) {
-    if (dActor_c* a = c->mOwner.get()) {
-        const fx32 h = place_target(c, a);
-        const Vec3 eye = offset_vector(1, ScaleByInvSin(c, -mode_of(c).nearDist));
-        Vec3::RotateYAdd(&c->mEye, &c->mTarget, a->rotation[1], &eye);
+void Camera::PlaceBehindFollowed() {
+    if (dActor_c* a = mOwner.get()) {
+        const fx32 h = place_target(this, a);
+        const Vec3 eye = offset_vector(1, ScaleByInvSin(-mode_of(this).nearDist));
+        Vec3::RotateYAdd(&mEye, &mTarget, a->rotation[1], &eye);
         dBgCh_Lin line;
-        ConfigureChecker(c, &line);
-        Vec3 upper = c->mEye;
+        ConfigureChecker(&line);
+        Vec3 upper = mEye;
         upper.y += 0x100000;
-        dBgCh_Lin::SetLine(&line, &c->mEye, &upper, nullptr);
+        dBgCh_Lin::SetLine(&line, &mEye, &upper, nullptr);
         if (dBgCh_Lin::Check(&line)) dBgCh_Lin::GetHitPos(&line, &upper);
         dBgCh_Gnd ground;
-        ConfigureChecker(c, &ground);
+        ConfigureChecker(&ground);
         dBgCh_Gnd::SetPos(&ground, &upper, nullptr);
-        if (dBgCh_Gnd::Check(&ground)) c->mEye.y = ground.height + h;
-        c->mEye.y += ScaleByInvCos(c, 246406);
-        const fx32 d = c->mEye.y - c->mTarget.y;
+        if (dBgCh_Gnd::Check(&ground)) mEye.y = ground.height + h;
+        mEye.y += ScaleByInvCos(246406);
+        const fx32 d = mEye.y - mTarget.y;
         if (d > 4096000)
-            c->mEye.y = c->mTarget.y + 4096000;
+            mEye.y = mTarget.y + 4096000;
         else if (d < -4096000)
-            c->mEye.y = c->mTarget.y - 4096000;
-        c->mTargetOffset = Vec3{0, ScaleByInvCos(c, mode_of(c).height), 0};
-        UpdateViewAngles(c);
+            mEye.y = mTarget.y - 4096000;
+        mTargetOffset = Vec3{0, ScaleByInvCos(mode_of(this).height), 0};
+        UpdateViewAngles();
         SetCurrentArea(a->area);
     }
-    c->mFlags |= kCamPlaced;
+    mFlags |= kCamPlaced;
 }
 
-void Camera::FollowStepFree(Camera* c) {
-    dActor_c* a = c->mOwner.get();
+void Camera::FollowStepFree() {
+    dActor_c* a = mOwner.get();
     if (!a) return;
-    const fx32 h = place_target(c, a);
-    const Vec3 eye = offset_vector(2, ScaleByInvSin(c, mode_of(c).nearDist));
-    Vec3::RotateYAdd(&c->mEye, &c->mTarget, a->rotation[1], &eye);
-    c->mEye.y += h - 0x8B000;
-    c->mTargetOffset = Vec3{0, 802717, 0};
+    const fx32 h = place_target(this, a);
+    const Vec3 eye = offset_vector(2, ScaleByInvSin(mode_of(this).nearDist));
+    Vec3::RotateYAdd(&mEye, &mTarget, a->rotation[1], &eye);
+    mEye.y += h - 0x8B000;
+    mTargetOffset = Vec3{0, 802717, 0};
     SetCurrentArea(a->area);
 }
 
-void Camera::ConfigureChecker(const Camera* c, dBgCh* checker) {
+void Camera::ConfigureChecker(dBgCh* checker) const {
     checker->flags &= static_cast<u8>(~kBgChPassKind17);
-    const dActor_c* a = c->mOwner.get();
+    const dActor_c* a = mOwner.get();
     if (a && a->profileId == kPlayerProfile && player_is_giant(a)) checker->flags |= kBgChPassKind17;
     checker->flags |= kBgChBit2;
 }
 
-s32 Camera::UpdateViewAngles(Camera* c) {
-    c->mYaw = static_cast<u16>(Vec3_HorzAngle(&c->mTarget, &c->mEye));
-    c->mPitch = static_cast<s16>(Vec3_VertAngle(&c->mTarget, &c->mEye));
-    return c->mPitch;
+s32 Camera::UpdateViewAngles() {
+    mYaw = static_cast<u16>(Vec3_HorzAngle(&mTarget, &mEye));
+    mPitch = static_cast<s16>(Vec3_VertAngle(&mTarget, &mEye));
+    return mPitch;
 }
 
-void Camera::KeepTargetOffset(Camera* c) {
-    dActor_c* a = c->mOwner.get();
+void Camera::KeepTargetOffset() {
+    dActor_c* a = mOwner.get();
     if (!a) return;
-    c->mFocus = a->position;
-    c->mTargetOffset = Vec3{c->mTarget.x - c->mFocus.x, c->mTarget.y - c->mFocus.y, c->mTarget.z - c->mFocus.z};
-    c->mLookAtBlend = 0;
+    mFocus = a->position;
+    mTargetOffset = Vec3{mTarget.x - mFocus.x, mTarget.y - mFocus.y, mTarget.z - mFocus.z};
+    mLookAtBlend = 0;
 }
 
-void Camera::Translate(Camera* c, const Vec3* v) {
-    c->mTarget.x += v->x;
-    c->mTarget.y += v->y;
-    c->mTarget.z += v->z;
-    c->mEye.x += v->x;
-    c->mEye.y += v->y;
-    c->mEye.z += v->z;
+void Camera::Translate(const Vec3* v) {
+    mTarget.x += v->x;
+    mTarget.y += v->y;
+    mTarget.z += v->z;
+    mEye.x += v->x;
+    mEye.y += v->y;
+    mEye.z += v->z;
 }
 
-void Camera::SaveViewPoints(Camera* c) {
-    if (c->mFlags & kCamSaved) return;
-    c->mRestartTarget = c->mTarget;
-    c->mRestartEye = c->mEye;
-    c->mFlags |= kCamSaved;
+void Camera::SaveViewPoints() {
+    if (mFlags & kCamSaved) return;
+    mRestartTarget = mTarget;
+    mRestartEye = mEye;
+    mFlags |= kCamSaved;
 }
 
-void Camera::StartWobble(Camera* c) { c->mTiltAmp = 384; }
+void Camera::StartWobble() { mTiltAmp = 384; }
 
-u32 Camera::StateInitMode7(Camera* c) {
-    SetModeParams(c, 7);
+u32 Camera::StateInitMode7() {
+    SetModeParams(7);
     return 1;
 }
 
-void Camera::MarkForPlayer(Camera* c, u32 player, u32 flag) {
+void Camera::MarkForPlayer(u32 player, u32 flag) {
     if (!is_local(player)) return;
-    c->mFlags |= flag ? kCamMarkOn : kCamMarkOff;
+    mFlags |= flag ? kCamMarkOn : kCamMarkOff;
 }
 
-void Camera::FlagOffWithSound(Camera* c, u32 player) {
+void Camera::FlagOffWithSound(u32 player) {
     if (!is_local(player)) return;
-    c->mFlags &= ~kCamFlagOn;
+    mFlags &= ~kCamFlagOn;
     Sound::PlayBank2(6);
 }
 
-u32 Camera::FlagOnWithSound(Camera* c, u32 player) {
+u32 Camera::FlagOnWithSound(u32 player) {
     if (!is_local(player)) return 1;
-    const CameraMode* area = c->mAreaMode.get();
+    const CameraMode* area = mAreaMode.get();
     if (area && (area->flags & kModeNoWiden)) return 0;
-    c->mFlags |= kCamFlagOn;
+    mFlags |= kCamFlagOn;
     Sound::PlayBank2(7);
     return 1;
 }
 
-u32 Camera::SwitchToState1(Camera* c, u32 p) { return switch_for(c, p, 1); }
-u32 Camera::SwitchToState2(Camera* c, u32 p) { return switch_for(c, p, 2); }
-u32 Camera::SwitchToState3(Camera* c, u32 p) { return switch_for(c, p, 3); }
-u32 Camera::SwitchToState4(Camera* c, u32 p) { return switch_for(c, p, 4); }
-u32 Camera::SwitchToState5(Camera* c, u32 p) { return switch_for(c, p, 5); }
-u32 Camera::SwitchToState6(Camera* c, u32 p) { return switch_for(c, p, 6); }
-u32 Camera::SwitchToState9(Camera* c, u32 p) {
+u32 Camera::SwitchToState1(u32 p) { return switch_for(this, p, 1); }
+u32 Camera::SwitchToState2(u32 p) { return switch_for(this, p, 2); }
+u32 Camera::SwitchToState3(u32 p) { return switch_for(this, p, 3); }
+u32 Camera::SwitchToState4(u32 p) { return switch_for(this, p, 4); }
+u32 Camera::SwitchToState5(u32 p) { return switch_for(this, p, 5); }
+u32 Camera::SwitchToState6(u32 p) { return switch_for(this, p, 6); }
+u32 Camera::SwitchToState9(u32 p) {
     if (!is_local(p)) return 0;
-    return SetState(c, camera_state(9));
+    return SetState(camera_state(9));
 }
-u32 Camera::SwitchToState13(Camera* c, u32 p, Vec3* target) {
+u32 Camera::SwitchToState13(u32 p, Vec3* target) {
     if (!is_local_low_byte(p)) return 0;
-    c->mTargetPtr = target;
-    return SetState(c, camera_state(13));
+    mTargetPtr = target;
+    return SetState(camera_state(13));
 }
-u32 Camera::SwitchToState16(Camera* c, u32 p) { return switch_for(c, p, 16); }
-u32 Camera::SwitchToState18(Camera* c, u32 p) { return switch_for(c, p, 18); }
+u32 Camera::SwitchToState16(u32 p) { return switch_for(this, p, 16); }
+u32 Camera::SwitchToState18(u32 p) { return switch_for(this, p, 18); }
 
 // The input block: touch x4 (0-7), status (8), keys (10), camera angle (12),
 // 17 state bytes (14-30).

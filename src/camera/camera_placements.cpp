@@ -82,10 +82,10 @@ Vec3 path_point(const CameraPath& p, u32 i) {
 
 }  // namespace
 
-void Camera::TurnTowardArea(Camera* c, const CameraRecord* record, fx32 speed) {
+void Camera::TurnTowardArea(const CameraRecord* record, fx32 speed) {
     if (!record) return;
     const Vec3 p = record_point(record);
-    u16 b = static_cast<u16>(Vec3_HorzAngle(&p, &c->mTarget));
+    u16 b = static_cast<u16>(Vec3_HorzAngle(&p, &mTarget));
     const s8 level = game_current_level();
     s32 offset = 0, divisor = 8;
     if (record->kind == 1) {
@@ -94,9 +94,9 @@ void Camera::TurnTowardArea(Camera* c, const CameraRecord* record, fx32 speed) {
         offset = 8192;
         if (level != 10 && level != 16 && level != 22) {
             // A wall between the target and the point turns the view along it.
-            const Vec3 to{p.x, c->mTarget.y, p.z};
+            const Vec3 to{p.x, mTarget.y, p.z};
             Vec3 hit, normal;
-            if (line_probe(c, c->mTarget, to, &hit, &normal)) {
+            if (line_probe(this, mTarget, to, &hit, &normal)) {
                 const u16 wall = static_cast<u16>(cstd::atan2(normal.x, normal.z));
                 if (AngleDiffAbs(wall, b) <= 6144) b = wall;
             }
@@ -104,81 +104,81 @@ void Camera::TurnTowardArea(Camera* c, const CameraRecord* record, fx32 speed) {
     } else {
         divisor = level == 45 ? 18 : 15;
     }
-    const bool minus = (static_cast<u16>(b - facing(c)) & 0x8000) != 0;
+    const bool minus = (static_cast<u16>(b - facing(this)) & 0x8000) != 0;
     const u16 goal = static_cast<u16>(minus ? b - offset : b + offset);
-    StepAngleToward(&c->mYaw, goal, static_cast<s32>((s64{speed} * divisor + 0x800) >> 12));
+    StepAngleToward(&mYaw, goal, static_cast<s32>((s64{speed} * divisor + 0x800) >> 12));
 }
 
-void Camera::TurnModeStep(Camera* c, const CameraRecord* record) {
-    c->mFlags |= kCamTouchButtons;
+void Camera::TurnModeStep(const CameraRecord* record) {
+    mFlags |= kCamTouchButtons;
     u16 held, pressed;
     local_keys(&held, &pressed);
-    if ((held & 0x4000) || c->mTurning) {
+    if ((held & 0x4000) || mTurning) {
         if (pressed & 0x4000) Sound::PlayBank2(26);
-        c->mTurnTarget = static_cast<u16>(facing(c) - 0x8000);
-        c->mTurning = ApproachAngle(&as_angle(c->mViewYaw), c->mTurnTarget, 4, 1024, 256) != 0;
-        c->mFlags |= kCamTurnLeft | kCamTurnRight;
-        c->mTurnYaw = static_cast<s16>((static_cast<u16>(c->mViewYaw - c->mAreaYaw) + 4096) & 0xE000);
+        mTurnTarget = static_cast<u16>(facing(this) - 0x8000);
+        mTurning = ApproachAngle(&as_angle(mViewYaw), mTurnTarget, 4, 1024, 256) != 0;
+        mFlags |= kCamTurnLeft | kCamTurnRight;
+        mTurnYaw = static_cast<s16>((static_cast<u16>(mViewYaw - mAreaYaw) + 4096) & 0xE000);
     } else {
-        if (record && record->kind == 2 && record != c->mAreaRecord.get()) {
-            c->mAreaRecord = record;
-            c->mAreaYaw = static_cast<s16>(record->angle - 0x8000);
+        if (record && record->kind == 2 && record != mAreaRecord.get()) {
+            mAreaRecord = record;
+            mAreaYaw = static_cast<s16>(record->angle - 0x8000);
             if (record->param == 0) {
-                c->mViewYaw = c->mAreaYaw;
-                c->mFlags |= kCamSnap;
+                mViewYaw = mAreaYaw;
+                mFlags |= kCamSnap;
             }
-            c->mTurnYaw = 0;
+            mTurnYaw = 0;
         }
-        if (!(c->mFlags & (kCamTurnLeft | kCamTurnRight))) {
+        if (!(mFlags & (kCamTurnLeft | kCamTurnRight))) {
             const u16 key = held & 0x300;
             bool step = false;
             if (pressed & 0x300) {
                 step = true;
-                c->mRepeatTimer = 20;
-            } else if (key && --c->mRepeatTimer <= 0) {
+                mRepeatTimer = 20;
+            } else if (key && --mRepeatTimer <= 0) {
                 step = true;
-                c->mRepeatTimer = 20;
+                mRepeatTimer = 20;
             }
             if (step) {
                 const u16 k = (pressed & 0x300) ? (pressed & 0x300) : key;
                 if (k & 0x200) {
-                    c->mTurnYaw = static_cast<s16>(c->mTurnYaw - 8192);
-                    c->mFlags |= kCamTurnLeft;
+                    mTurnYaw = static_cast<s16>(mTurnYaw - 8192);
+                    mFlags |= kCamTurnLeft;
                 } else if (k & 0x100) {
-                    c->mTurnYaw = static_cast<s16>(c->mTurnYaw + 8192);
-                    c->mFlags |= kCamTurnRight;
+                    mTurnYaw = static_cast<s16>(mTurnYaw + 8192);
+                    mFlags |= kCamTurnRight;
                 }
-                c->mLastTurnKey = k;
+                mLastTurnKey = k;
             }
         }
-        StepAngleToward(&as_angle(c->mViewYaw), static_cast<u16>(c->mAreaYaw + c->mTurnYaw), 2048);
+        StepAngleToward(&as_angle(mViewYaw), static_cast<u16>(mAreaYaw + mTurnYaw), 2048);
     }
     const CameraFixedData* f = camera_fixed_data();
-    const int row = (c->mFlags & kCamWide) ? 1 : 0;
+    const int row = (mFlags & kCamWide) ? 1 : 0;
     const fx32 dist = f ? f->turnTable[row][0] : 0;
     s32 factor = f ? f->turnTable[row][1] : 0;
-    ForceHeightBand(c, &factor, &factor);
+    ForceHeightBand(&factor, &factor);
     const fx32 dy = rmul(dist, factor);
     const s64 rest = s64{dist} * dist - s64{dy} * dy;
     const Vec3 off{0, dy, rest > 0 ? static_cast<fx32>(Sqrt64(static_cast<u64>(rest))) : 0};
-    const Vec3 pivot{c->mFocus.x, c->mTarget.y, c->mFocus.z};
+    const Vec3 pivot{mFocus.x, mTarget.y, mFocus.z};
     Vec3 goal;
-    Vec3::RotateYAdd(&goal, &pivot, static_cast<u16>(c->mViewYaw), &off);
+    Vec3::RotateYAdd(&goal, &pivot, static_cast<u16>(mViewYaw), &off);
     bool arrived;
-    if (c->mFlags & kCamSnap) {
-        c->mEye = goal;
+    if (mFlags & kCamSnap) {
+        mEye = goal;
         arrived = true;
     } else {
-        const bool y = ApproachValueSmooth(&c->mEye.y, goal.y, 768, 24 * kUnit, 256) == 0;
-        const bool xz = ApproachPointXZ(&c->mEye, &goal, c->mTurning ? 192 * kUnit : 64 * kUnit) != 0;
+        const bool y = ApproachValueSmooth(&mEye.y, goal.y, 768, 24 * kUnit, 256) == 0;
+        const bool xz = ApproachPointXZ(&mEye, &goal, mTurning ? 192 * kUnit : 64 * kUnit) != 0;
         arrived = y && xz;
     }
-    c->mYaw = static_cast<u16>(c->mViewYaw);
-    if (arrived && !c->mTurning && static_cast<u16>(c->mViewYaw) == static_cast<u16>(c->mAreaYaw + c->mTurnYaw))
-        c->mFlags &= ~(kCamTurnLeft | kCamTurnRight);
+    mYaw = static_cast<u16>(mViewYaw);
+    if (arrived && !mTurning && static_cast<u16>(mViewYaw) == static_cast<u16>(mAreaYaw + mTurnYaw))
+        mFlags &= ~(kCamTurnLeft | kCamTurnRight);
 }
 
-void Camera::PlacePivotFixed(Camera* c, const CameraRecord* record, fx32 base) {
+void Camera::PlacePivotFixed(const CameraRecord* record, fx32 base) {
     const CameraFixedData* f = camera_fixed_data();
     const u32 row = record->param == 255 ? 0 : record->param;
     if (!f || !f->pivotTable || row >= f->pivotRows) {
@@ -190,42 +190,42 @@ void Camera::PlacePivotFixed(Camera* c, const CameraRecord* record, fx32 base) {
     const s32* words = f->pivotTable[row];
     const Vec3 p = record_point(record);
     fx32 ground;
-    const fx32 above = ground_probe(c, p, 6144000, false, &ground, nullptr) ? p.y - ground : p.y - base;
-    Vec3 goal{p.x + rmul(c->mFocus.x - p.x, words[0]), base + above, p.z + rmul(c->mFocus.z - p.z, words[0])};
+    const fx32 above = ground_probe(this, p, 6144000, false, &ground, nullptr) ? p.y - ground : p.y - base;
+    Vec3 goal{p.x + rmul(mFocus.x - p.x, words[0]), base + above, p.z + rmul(mFocus.z - p.z, words[0])};
     const fx32 near = Vec3::HorzDist(&goal, &p);
     if (near < 544 * kUnit) goal.y += 544 * kUnit - near;
-    const fx32 limit = (c->mFlags & 0xC00) ? words[2] : words[1];
-    const fx32 d = Vec3::Dist(&goal, &c->mTarget);
+    const fx32 limit = (mFlags & 0xC00) ? words[2] : words[1];
+    const fx32 d = Vec3::Dist(&goal, &mTarget);
     if (limit > 0 && d > limit) {
         Vec3 off;
-        Vec3::Sub(&off, &goal, &c->mTarget);
+        Vec3::Sub(&off, &goal, &mTarget);
         Vec3::Scale(&off, FxDiv(limit, d));
-        Vec3::Add(&goal, &c->mTarget, &off);
+        Vec3::Add(&goal, &mTarget, &off);
     }
-    take_eye(c, goal);
+    take_eye(this, goal);
 }
 
-void Camera::PlacePivotBehind(Camera* c, const CameraRecord* record, fx32 base) {
+void Camera::PlacePivotBehind(const CameraRecord* record, fx32 base) {
     const CameraFixedData* f = camera_fixed_data();
     const Vec3 p = record_point(record);
-    const u16 b = static_cast<u16>(Vec3_HorzAngle(&c->mFocus, &p));
-    const u16 e = static_cast<u16>(Vec3_HorzAngle(&c->mEye, &p));
+    const u16 b = static_cast<u16>(Vec3_HorzAngle(&mFocus, &p));
+    const u16 e = static_cast<u16>(Vec3_HorzAngle(&mEye, &p));
     s32 swing = static_cast<s16>(static_cast<u16>(e - b));
     swing = swing < -0x4000 ? -0x4000 : swing > 0x4000 ? 0x4000 : swing;
     const Vec3 off = f ? f->pivotOffset : Vec3{0, 0, 0};
     Vec3 goal;
     Vec3::RotateYAdd(&goal, &p, static_cast<u16>(b + swing), &off);
-    const Vec3 probe{c->mTarget.x + rmul(goal.x - c->mTarget.x, 2867), base + 256 * kUnit,
-                     c->mTarget.z + rmul(goal.z - c->mTarget.z, 2867)};
+    const Vec3 probe{mTarget.x + rmul(goal.x - mTarget.x, 2867), base + 256 * kUnit,
+                     mTarget.z + rmul(goal.z - mTarget.z, 2867)};
     fx32 ground;
-    goal.y = ground_probe(c, probe, 6144000, false, &ground, nullptr) ? (ground > base ? ground : base) + 125 * kUnit
+    goal.y = ground_probe(this, probe, 6144000, false, &ground, nullptr) ? (ground > base ? ground : base) + 125 * kUnit
                                                                      : base + 125 * kUnit;
-    const fx32 close = 256 * kUnit - Vec3::HorzDist(&c->mEye, &c->mFocus);
+    const fx32 close = 256 * kUnit - Vec3::HorzDist(&mEye, &mFocus);
     if (close > 0) goal.y += close;
-    take_eye(c, goal);
+    take_eye(this, goal);
 }
 
-void Camera::PlaceOnPath(Camera* c, const CameraRecord* record) {
+void Camera::PlaceOnPath(const CameraRecord* record) {
     CameraPath path;
     if (!camera_path(record->param, &path)) {
         if (note_once(4))
@@ -233,13 +233,13 @@ void Camera::PlaceOnPath(Camera* c, const CameraRecord* record) {
                          record->param);
         return;
     }
-    if (c->mFlags & kCamSnap) c->mPathIndex = 0;
-    if (c->mPathIndex > path.count - 2) c->mPathIndex = static_cast<u8>(path.count - 2);
+    if (mFlags & kCamSnap) mPathIndex = 0;
+    if (mPathIndex > path.count - 2) mPathIndex = static_cast<u8>(path.count - 2);
     // One step along the path at most per frame, toward the segment the eye is on.
     fx32 e = 0, f = 0, length = 0;
     Vec3 a, u;
     for (int pass = 0; pass < 2; ++pass) {
-        const u32 i = c->mPathIndex;
+        const u32 i = mPathIndex;
         a = path_point(path, i);
         const Vec3 b = path_point(path, i + 1);
         Vec3 ab;
@@ -248,14 +248,14 @@ void Camera::PlaceOnPath(Camera* c, const CameraRecord* record) {
         u = Vec3{0, 0, 0};
         if (length != 0) Vec3::Normalize(&ab, &u);
         Vec3 t, s;
-        Vec3::Sub(&t, &c->mTarget, &a);
-        Vec3::Sub(&s, &c->mEye, &a);
+        Vec3::Sub(&t, &mTarget, &a);
+        Vec3::Sub(&s, &mEye, &a);
         e = Vec3_Dot(&t, &u);
         f = Vec3_Dot(&s, &u);
         if (pass == 0 && f > length && i + 2 < path.count) {
-            ++c->mPathIndex;
+            ++mPathIndex;
         } else if (pass == 0 && f < 0 && i > 0) {
-            --c->mPathIndex;
+            --mPathIndex;
         } else {
             break;
         }
@@ -264,7 +264,7 @@ void Camera::PlaceOnPath(Camera* c, const CameraRecord* record) {
         const fx32 lag = static_cast<fx32>(path.lag) << 12;
         e = e < f - lag ? f - lag : e > f + lag ? f + lag : e;
     }
-    const bool first = c->mPathIndex == 0, last = c->mPathIndex + 2u == path.count;
+    const bool first = mPathIndex == 0, last = mPathIndex + 2u == path.count;
     if (path.stops) {
         if (first && e < 0) e = 0;
         if (last && e > length) e = length;
@@ -273,7 +273,7 @@ void Camera::PlaceOnPath(Camera* c, const CameraRecord* record) {
     // side factor from the line toward the target.
     Vec3 on{a.x + rmul(u.x, e), a.y + rmul(u.y, e), a.z + rmul(u.z, e)};
     Vec3 w;
-    Vec3::Sub(&w, &c->mTarget, &on);
+    Vec3::Sub(&w, &mTarget, &on);
     const fx32 along = Vec3_Dot(&w, &u);
     w = Vec3{w.x - rmul(u.x, along), w.y - rmul(u.y, along), w.z - rmul(u.z, along)};
     fx32 distance = Vec3::Len(&w);
@@ -281,7 +281,7 @@ void Camera::PlaceOnPath(Camera* c, const CameraRecord* record) {
     if (distance != 0) Vec3::Normalize(&w, &dir);
     fx32 lower = 0;
     if (game_current_level() == 47) {
-        distance -= 5 * c->mLookAtDist;
+        distance -= 5 * mLookAtDist;
         if (distance < 0) {
             lower = distance / 4;
             distance = 0;
@@ -289,5 +289,5 @@ void Camera::PlaceOnPath(Camera* c, const CameraRecord* record) {
     }
     const fx32 reach = rmul(distance, path.side);
     Vec3 goal{on.x + rmul(dir.x, reach), on.y + rmul(dir.y, reach) + lower, on.z + rmul(dir.z, reach)};
-    take_eye(c, goal);
+    take_eye(this, goal);
 }

@@ -8,5 +8,5 @@ void camera_follow_player(void* camera) {
     Camera* c = as_game_camera(camera);
     const CameraState* follow = camera_state(7);
     if (!c || !follow || c->mState.get() == follow) return;
-    Camera::SetState(c, follow);
+    c->SetState(follow);
 }

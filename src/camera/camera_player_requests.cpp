@@ -24,12 +24,12 @@ u32 local_player() { return static_cast<u32>(GetLocalPlayerIndex()); }
 
 void camera_talk_view(Player* player, const Vec3* point) {
     Camera* c = local_game_camera();
-    if (c && player) Camera::SwitchToState13(c, player->mPlayerNo, const_cast<Vec3*>(point));
+    if (c && player) c->SwitchToState13(player->mPlayerNo, const_cast<Vec3*>(point));
 }
 
 void camera_partner_view(Player* player, dActor_c* partner) {
     Camera* c = local_game_camera();
-    if (c && player) Camera::SwitchToState13(c, player->mPlayerNo, partner ? &partner->position : nullptr);
+    if (c && player) c->SwitchToState13(player->mPlayerNo, partner ? &partner->position : nullptr);
 }
 
 void camera_release_blend() { ReleaseStageWipeOverride(); }
@@ -43,7 +43,7 @@ void camera_landing_bias(void* camera, u16 bias) {
 }
 
 void camera_spin_view(void* camera) {
-    if (Camera* c = as_game_camera(camera)) Camera::StartWobble(c);
+    if (Camera* c = as_game_camera(camera)) c->StartWobble();
 }
 
 // The look flag is the camera's wide view (flag 0x2); an area mode that keeps
@@ -69,14 +69,14 @@ void camera_ceiling_attribute(void* camera, u32 attribute) {
     if (!c || (attribute & 0xF) == 0) return;
     const CameraMode* mode = c->mMode.get();
     bool look_at = false;
-    if (Camera::SelectModeByAttribute(c, attribute & 0xF, c->mAreaRecord.get(), &c->mFocus, &mode, &look_at) && mode)
+    if (c->SelectModeByAttribute(attribute & 0xF, c->mAreaRecord.get(), &c->mFocus, &mode, &look_at) && mode)
         c->mAreaMode = mode;
 }
 
 void camera_climb_view(void* camera, Player* player) {
     Camera* c = as_game_camera(camera);
     if (!c || !player || player->mPlayerNo != local_player()) return;
-    Camera::SetState(c, camera_state(kStateClimb));
+    c->SetState(camera_state(kStateClimb));
 }
 
 s16 camera_pitch(void* camera) {

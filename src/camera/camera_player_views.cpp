@@ -19,7 +19,7 @@ bool is_local(u32 player) { return player == static_cast<u32>(GetLocalPlayerInde
 
 u32 enter_for(Camera* c, u32 player, u32 state) {
     if (!is_local(player)) return 0;
-    return Camera::SetState(c, camera_state(state));
+    return c->SetState(camera_state(state));
 }
 
 }  // namespace
@@ -29,23 +29,23 @@ void camera_enter_player_view(void* camera, Player* player, PlayerCameraView vie
     if (!c || !player) return;
     const u32 no = player->mPlayerNo;
     switch (view) {
-    case PlayerCameraView::Water: Camera::SwitchToState1(c, no); break;
+    case PlayerCameraView::Water: c->SwitchToState1(no); break;
     // Below the surface the high follow would hold the eye above the water:
     // the default follow goes down with the player.
-    case PlayerCameraView::DeepWater: Camera::SwitchToState2(c, no); break;
+    case PlayerCameraView::DeepWater: c->SwitchToState2(no); break;
     // The flight's chase view: behind the player, the stick turning both.
-    case PlayerCameraView::Flight: Camera::SwitchToState9(c, no); break;
-    case PlayerCameraView::Float: Camera::SwitchToState4(c, no); break;
-    case PlayerCameraView::Whirl: Camera::SwitchToState5(c, no); break;
+    case PlayerCameraView::Flight: c->SwitchToState9(no); break;
+    case PlayerCameraView::Float: c->SwitchToState4(no); break;
+    case PlayerCameraView::Whirl: c->SwitchToState5(no); break;
     // A follow state whose mode the pole top replaces with its own.
-    case PlayerCameraView::PoleTop: Camera::SwitchToState3(c, no); break;
-    case PlayerCameraView::Look: Camera::SwitchToState16(c, no); break;
-    case PlayerCameraView::Respawn: Camera::SwitchToState18(c, no); break;
+    case PlayerCameraView::PoleTop: c->SwitchToState3(no); break;
+    case PlayerCameraView::Look: c->SwitchToState16(no); break;
+    case PlayerCameraView::Respawn: c->SwitchToState18(no); break;
     // The point look with no external point looks at the player itself.
     case PlayerCameraView::PointLook:
-    case PlayerCameraView::Hint: Camera::SwitchToState13(c, no, nullptr); break;
+    case PlayerCameraView::Hint: c->SwitchToState13(no, nullptr); break;
     case PlayerCameraView::Teleport:
-        if (is_local(no) && c->mOwner.get()) Camera::FollowStepFree(c);
+        if (is_local(no) && c->mOwner.get()) c->FollowStepFree();
         break;
     case PlayerCameraView::StarView: enter_for(c, no, kStateFrontView); break;
     case PlayerCameraView::EventMode:
@@ -58,5 +58,5 @@ void camera_enter_player_view(void* camera, Player* player, PlayerCameraView vie
 }
 
 void camera_slide_mode(void* camera) {
-    if (Camera* c = as_game_camera(camera)) Camera::SwitchToState6(c, static_cast<u32>(GetLocalPlayerIndex()));
+    if (Camera* c = as_game_camera(camera)) c->SwitchToState6(static_cast<u32>(GetLocalPlayerIndex()));
 }

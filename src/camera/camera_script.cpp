@@ -127,11 +127,11 @@ const u8* path_word(u32 word, const u8* script) {
 
 u32 FollowPaths(Camera* c, const u8* p, s16 start, s16) {
     if (first_frame(start)) {
-        Camera::ResetScriptPath(c);
+        c->ResetScriptPath();
         c->mTargetPath = path_word(w(p, 0), p);
         c->mEyePath = path_word(w(p, 4), p);
     }
-    Camera::StepScriptPaths(c);
+    c->StepScriptPaths();
     return 1;
 }
 
@@ -184,7 +184,7 @@ u32 PathsOverActor(Camera* c, const u8*, s16, s16) {
     const dActor_c* a = actor19();
     if (!a) return 1;
     fx32 e = c->mEye.y;
-    Camera::StepScriptPaths(c);
+    c->StepScriptPaths();
     approach(&e, add(a->position.y, c->mEye.y), 286);
     c->mEye.y = e;
     return 1;
@@ -220,7 +220,7 @@ u32 InitScriptYaw(Camera* c, const u8*, s16, s16) {
     c->mScriptPitch = c->mScriptYaw = 0;
     const int cs = course(), s = star();
     for (const YawPreference& r : kInitYawPreferences)
-        if (r.course == cs && r.star == s) Camera::ScriptYawCheck(c, r.angle, 2048);
+        if (r.course == cs && r.star == s) c->ScriptYawCheck(r.angle, 2048);
     return 1;
 }
 
@@ -239,7 +239,7 @@ u32 ApproachTargetOwnerFrame(Camera* c, const u8* p, s16, s16) {
 }
 u32 Orbit(Camera* c, const u8* p, s16, s16) {
     const u16 yaw = h(p, 6);
-    Camera::ScriptOrbit(c, coord(p, 0), fx32{p[2]} * 16, hs(p, 3), p[5],
+    c->ScriptOrbit(coord(p, 0), fx32{p[2]} * 16, hs(p, 3), p[5],
                         yaw == 0xFFFF ? static_cast<u16>(c->mScriptYawRef) : yaw, p[8]);
     return 1;
 }
@@ -266,19 +266,19 @@ u32 ApproachFovAngle(Camera* c, const u8* p, s16, s16) {
     return 1;
 }
 u32 FovWobble(Camera* c, const u8* p, s16, s16) {
-    Camera::StartFovWobble(c, hs(p, 0), hs(p, 2), hs(p, 4));
+    c->StartFovWobble(hs(p, 0), hs(p, 2), hs(p, 4));
     return 1;
 }
 u32 CourseYawPreference(Camera* c, const u8*, s16, s16) {
     const int cs = course(), s = star();
-    if (cs == 2 && s == 5) Camera::ScriptYawCheck(c, 0, 0x4000);
-    if (cs == 8 && s == 1) Camera::ScriptYawCheck(c, 0x8000, 20480);
+    if (cs == 2 && s == 5) c->ScriptYawCheck(0, 0x4000);
+    if (cs == 8 && s == 1) c->ScriptYawCheck(0x8000, 20480);
     return 1;
 }
 u32 CourseOrbit(Camera* c, const u8*, s16, s16) {
     const int cs = course(), s = star();
     const s16 pitch = (cs == 9 && s == 6) || (cs == 13 && s == 4) ? 2048 : 6144;
-    Camera::ScriptOrbit(c, 800 * kOne, 204, pitch, 16, static_cast<u16>(c->mScriptYawRef), 8);
+    c->ScriptOrbit(800 * kOne, 204, pitch, 16, static_cast<u16>(c->mScriptYawRef), 8);
     return 1;
 }
 u32 PlaceInOwnerFrame(Camera* c, const u8* p, s16, s16) {
@@ -299,7 +299,7 @@ u32 OrbitTowardWork(Camera* c, const u8*, s16, s16) {
     const dActor_c* o = owner(c);
     if (!o) return 1;
     const DistPitchYaw v = ToDistPitchYaw(&o->position, &work(c));
-    Camera::ScriptOrbit(c, v.dist, 409, v.pitch, 32, static_cast<u16>(v.yaw + 4608), 20);
+    c->ScriptOrbit(v.dist, 409, v.pitch, 32, static_cast<u16>(v.yaw + 4608), 20);
     return 1;
 }
 u32 ApproachTargetOverOwner(Camera* c, const u8*, s16, s16) {

@@ -2,8 +2,8 @@
 #include "src/fader/fader.h"
 #include "src/game_services.h"
 
-void Camera::EnterScriptMode(Camera* c) {
-    c->mFlags |= kCamFrozen;
+void Camera::EnterScriptMode() {
+    mFlags |= kCamFrozen;
     ReleaseStageWipeOverride();
 }
 

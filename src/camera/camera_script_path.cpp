@@ -99,44 +99,44 @@ u32 Follow(Vec3* point, s16* node, s32* progress, const u8* path) {
 
 }  // namespace CameraPath
 
-void Camera::ScriptOrbit(Camera* c, fx32 dist, fx32 distFraction, s16 pitch, s32 pitchDivisor, u16 yaw,
+void Camera::ScriptOrbit(fx32 dist, fx32 distFraction, s16 pitch, s32 pitchDivisor, u16 yaw,
                          s32 yawDivisor) {
-    const dActor_c* owner = c->mOwner.get();
+    const dActor_c* owner = mOwner.get();
     if (!owner) return;
-    DistPitchYaw v = ToDistPitchYaw(&owner->position, &c->mEye);
+    DistPitchYaw v = ToDistPitchYaw(&owner->position, &mEye);
     SmoothApproachClamped(&v.dist, dist, distFraction, INT_MAX);
     u16 p = static_cast<u16>(v.pitch);
     if (pitchDivisor != 0) ApproachAngle(&p, static_cast<u16>(pitch), pitchDivisor, 0x4000, 0);
     if (yawDivisor != 0) ApproachAngle(&v.yaw, yaw, yawDivisor, 0x4000, 0);
-    FromDistPitchYaw(&c->mEye, &owner->position, v.dist, static_cast<s16>(p), v.yaw);
+    FromDistPitchYaw(&mEye, &owner->position, v.dist, static_cast<s16>(p), v.yaw);
 }
 
-s16 Camera::ScriptYawCheck(Camera* c, u16 angle, s32 limit) {
-    const u16 heading = static_cast<u16>(Vec3_HorzAngle(&c->mFocus, &c->mEye));
+s16 Camera::ScriptYawCheck(u16 angle, s32 limit) {
+    const u16 heading = static_cast<u16>(Vec3_HorzAngle(&mFocus, &mEye));
     const s32 diff = static_cast<s16>(static_cast<u16>(heading - angle));
     const s16 d = static_cast<s16>(diff < 0 ? -diff : diff);
-    if (d > limit) c->mScriptYawRef = static_cast<s16>(angle);
+    if (d > limit) mScriptYawRef = static_cast<s16>(angle);
     return d;
 }
 
-u32 Camera::StepScriptPaths(Camera* c) {
+u32 Camera::StepScriptPaths() {
     u32 result = 1;
-    if (const u8* eye = c->mEyePath.get()) result = CameraPath::Follow(&c->mEye, &c->mPathNode, &c->mPathProgress, eye);
-    if (const u8* target = c->mTargetPath.get())
-        if (CameraPath::Follow(&c->mTarget, &c->mPathNode, &c->mPathProgress, target) == 0) result = 0;
-    UpdateViewAngles(c);
-    SyncFocus(c);
+    if (const u8* eye = mEyePath.get()) result = CameraPath::Follow(&mEye, &mPathNode, &mPathProgress, eye);
+    if (const u8* target = mTargetPath.get())
+        if (CameraPath::Follow(&mTarget, &mPathNode, &mPathProgress, target) == 0) result = 0;
+    UpdateViewAngles();
+    SyncFocus();
     return result;
 }
 
-void Camera::ResetScriptPath(Camera* c) {
-    c->mPathNode = 0;
-    c->mPathProgress = 0;
+void Camera::ResetScriptPath() {
+    mPathNode = 0;
+    mPathProgress = 0;
 }
 
-void Camera::StartFovWobble(Camera* c, s16 amp, s16 decay, s16 step) {
-    if (amp <= c->mFovWobbleAmp) return;
-    c->mFovWobbleDecay = decay;
-    c->mFovWobbleAmp = amp;
-    c->mFovWobbleStep = step;
+void Camera::StartFovWobble(s16 amp, s16 decay, s16 step) {
+    if (amp <= mFovWobbleAmp) return;
+    mFovWobbleDecay = decay;
+    mFovWobbleAmp = amp;
+    mFovWobbleStep = step;
 }

@@ -65,7 +65,7 @@ void follow_owner(Camera* c) {
     if (!o) return;
     const Vec3 d{o->position.x - c->mFocus.x, o->position.y - c->mFocus.y, o->position.z - c->mFocus.z};
     c->mFocus = o->position;
-    Camera::Translate(c, &d);
+    c->Translate(&d);
 }
 
 s32 clamp(s32 v, s32 lo, s32 hi) { return v < lo ? lo : v > hi ? hi : v; }
@@ -76,127 +76,127 @@ u16& as_angle(s16& v) { return reinterpret_cast<u16&>(v); }
 
 // ---- Helpers ----
 
-bool Camera::OrbitAtDistance(Camera* c, fx32 d) {
-    fx32 distance = Vec3::Dist(&c->mEye, &c->mTarget);
+bool Camera::OrbitAtDistance(fx32 d) {
+    fx32 distance = Vec3::Dist(&mEye, &mTarget);
     const bool arrived = ApproachValueSmooth(&distance, d, 768, 96 * kUnit, 512) == 0;
-    const u16 pitch = static_cast<u16>(c->mPitch);
+    const u16 pitch = static_cast<u16>(mPitch);
     const Vec3 offset{0, -rmul(distance, sin_of(pitch)), rmul(distance, cos_of(pitch))};
-    Vec3::RotateYAdd(&c->mEye, &c->mTarget, c->mYaw, &offset);
+    Vec3::RotateYAdd(&mEye, &mTarget, mYaw, &offset);
     return arrived;
 }
 
-bool Camera::ApproachView(Camera* c, const Vec3* point, u16 yaw, s16 pitch) {
-    const bool at_point = Vec3_SmoothApproach(&c->mTarget, point) != 0;
-    UpdateViewAngles(c);
-    const bool at_yaw = ApproachAngle(&c->mYaw, yaw, 8, 0x4000, 128) == 0;
-    const bool at_pitch = ApproachAngle(&as_angle(c->mPitch), static_cast<u16>(pitch), 8, 0x4000, 128) == 0;
+bool Camera::ApproachView(const Vec3* point, u16 yaw, s16 pitch) {
+    const bool at_point = Vec3_SmoothApproach(&mTarget, point) != 0;
+    UpdateViewAngles();
+    const bool at_yaw = ApproachAngle(&mYaw, yaw, 8, 0x4000, 128) == 0;
+    const bool at_pitch = ApproachAngle(&as_angle(mPitch), static_cast<u16>(pitch), 8, 0x4000, 128) == 0;
     return at_point && at_yaw && at_pitch;
 }
 
-void Camera::KeepEyeAboveFocus(Camera* c) {
-    const fx32 floor = c->mFocus.y + 154568;
-    if (c->mEye.y < floor) c->mEye.y = floor;
+void Camera::KeepEyeAboveFocus() {
+    const fx32 floor = mFocus.y + 154568;
+    if (mEye.y < floor) mEye.y = floor;
 }
 
-s32 Camera::StickX(const Camera* c) { return rmul(local_stick().x, c->mStickGain); }
-s32 Camera::StickY(const Camera* c) { return rmul(local_stick().y, c->mStickGain); }
+s32 Camera::StickX() const { return rmul(local_stick().x, mStickGain); }
+s32 Camera::StickY() const { return rmul(local_stick().y, mStickGain); }
 
 // ---- States ----
 
-u32 Camera::InitBoot(Camera* c) {
-    SetModeParams(c, 10);
+u32 Camera::InitBoot() {
+    SetModeParams(10);
     return 1;
 }
 
-u32 Camera::InitBehindView(Camera* c) {
-    SetModeParams(c, 18);
-    c->mStateStep = 1;
-    c->mFlags &= ~kCamForced;
-    c->mHeading = static_cast<s16>(facing(c) + 0x8000);
+u32 Camera::InitBehindView() {
+    SetModeParams(18);
+    mStateStep = 1;
+    mFlags &= ~kCamForced;
+    mHeading = static_cast<s16>(facing(this) + 0x8000);
     return 1;
 }
 
-u32 Camera::BehindViewStep(Camera* c) {
-    if (c->mStateStep) {
-        follow_owner(c);
-        const Vec3 p = behind_owner(c, &CameraFixedData::behindOffset);
-        if (ApproachView(c, &p, static_cast<u16>(c->mHeading), c->mPitch)) c->mStateStep = 0;
-        c->mTargetOffset.x = 0;
-        c->mTargetOffset.z = 0;
+u32 Camera::BehindViewStep() {
+    if (mStateStep) {
+        follow_owner(this);
+        const Vec3 p = behind_owner(this, &CameraFixedData::behindOffset);
+        if (ApproachView(&p, static_cast<u16>(mHeading), mPitch)) mStateStep = 0;
+        mTargetOffset.x = 0;
+        mTargetOffset.z = 0;
     } else {
         const Stick s = local_stick();
         const s32 turn = clamp(s.x * 512 / 4096, -8192, 8192);
-        c->mYaw = static_cast<u16>(c->mYaw + turn);
-        if (dActor_c* o = c->mOwner.get()) o->rotation[1] = static_cast<u16>(o->rotation[1] + turn);
-        c->mPitch = static_cast<s16>(clamp(c->mPitch + s.y * 512 / 4096, -7168, 7168));
+        mYaw = static_cast<u16>(mYaw + turn);
+        if (dActor_c* o = mOwner.get()) o->rotation[1] = static_cast<u16>(o->rotation[1] + turn);
+        mPitch = static_cast<s16>(clamp(mPitch + s.y * 512 / 4096, -7168, 7168));
     }
-    OrbitAtDistance(c, ScaleByInvSin(c, 72 * kUnit));
-    c->mFlags |= kCamOcclusion;
-    KeepEyeAboveFocus(c);
+    OrbitAtDistance(ScaleByInvSin(72 * kUnit));
+    mFlags |= kCamOcclusion;
+    KeepEyeAboveFocus();
     return 1;
 }
 
-u32 Camera::InitTransition(Camera* c) {
-    SetModeParams(c, 19);
-    c->mRepeatTimer = 28;
+u32 Camera::InitTransition() {
+    SetModeParams(19);
+    mRepeatTimer = 28;
     return 1;
 }
 
-u32 Camera::TransitionStep(Camera* c) {
-    if (c->mRepeatTimer > 0 && --c->mRepeatTimer == 0) SetModeParams(c, 20);
-    return FollowStep(c);
+u32 Camera::TransitionStep() {
+    if (mRepeatTimer > 0 && --mRepeatTimer == 0) SetModeParams(20);
+    return FollowStep();
 }
 
-u32 Camera::InitFirstPerson(Camera* c) {
-    SetModeParams(c, 24);
-    const dActor_c* o = c->mOwner.get();
-    if (o) c->mEye = o->position;
-    c->mTurnTarget = static_cast<u16>(facing(c) - 0x8000);
-    c->mYaw = c->mTurnTarget;
-    c->mHeading = 0;
-    c->mPitch = o ? static_cast<s16>(o->rotation[0]) : 0;
-    c->mStickGain = 0;
+u32 Camera::InitFirstPerson() {
+    SetModeParams(24);
+    const dActor_c* o = mOwner.get();
+    if (o) mEye = o->position;
+    mTurnTarget = static_cast<u16>(facing(this) - 0x8000);
+    mYaw = mTurnTarget;
+    mHeading = 0;
+    mPitch = o ? static_cast<s16>(o->rotation[0]) : 0;
+    mStickGain = 0;
     return 1;
 }
 
-u32 Camera::FirstPersonStep(Camera* c) {
+u32 Camera::FirstPersonStep() {
     if (HalFaderWipe* scope = stage_wipe(6)) {
         scope->value = 3072;
         fader_override_set(scope);
     }
     const Stick s = local_stick();
     const bool active = s.magnitude != 0;
-    ApproachLinearShort(&c->mStickGain, active ? 4096 : 0, active ? 160 : 1024);
+    ApproachLinearShort(&mStickGain, active ? 4096 : 0, active ? 160 : 1024);
     if (active) {
         const s32 f = s.mode == 2 ? 576 : 512;
-        const s16 heading = c->mHeading;
-        const s16 pitch = c->mPitch;
-        c->mHeading = static_cast<s16>(clamp(c->mHeading - ((StickX(c) * f + 0x800) >> 12), -0x4000, 0x4000));
-        c->mYaw = static_cast<u16>(c->mHeading + c->mTurnTarget);
-        c->mPitch = static_cast<s16>(clamp(c->mPitch + ((StickY(c) * f + 0x800) >> 12), 0, 14563));
-        if (c->mHeading != heading || c->mPitch != pitch) c->mLoopSound = Sound::PlayLooping(c->mLoopSound, 2, 385, 0);
+        const s16 heading = mHeading;
+        const s16 pitch = mPitch;
+        mHeading = static_cast<s16>(clamp(mHeading - ((StickX() * f + 0x800) >> 12), -0x4000, 0x4000));
+        mYaw = static_cast<u16>(mHeading + mTurnTarget);
+        mPitch = static_cast<s16>(clamp(mPitch + ((StickY() * f + 0x800) >> 12), 0, 14563));
+        if (mHeading != heading || mPitch != pitch) mLoopSound = Sound::PlayLooping(mLoopSound, 2, 385, 0);
     }
-    const u16 pitch = static_cast<u16>(c->mPitch);
+    const u16 pitch = static_cast<u16>(mPitch);
     const Vec3 ahead{0, rmul(640 * kUnit, sin_of(pitch)), -rmul(640 * kUnit, cos_of(pitch))};
-    Vec3::RotateYAdd(&c->mTarget, &c->mEye, c->mYaw, &ahead);
-    if (dActor_c* o = c->mOwner.get()) o->rotation[1] = static_cast<u16>(c->mYaw - 0x8000);
+    Vec3::RotateYAdd(&mTarget, &mEye, mYaw, &ahead);
+    if (dActor_c* o = mOwner.get()) o->rotation[1] = static_cast<u16>(mYaw - 0x8000);
     return 1;
 }
 
-u32 Camera::InitLookAtPoint(Camera* c) {
+u32 Camera::InitLookAtPoint() {
     camera_save_view_points();
-    SetModeParams(c, 25);
+    SetModeParams(25);
     return 1;
 }
 
-u32 Camera::LookAtPointStep(Camera* c) {
-    const dActor_c* o = c->mOwner.get();
-    Vec3 r = o ? o->position : c->mFocus;
+u32 Camera::LookAtPointStep() {
+    const dActor_c* o = mOwner.get();
+    Vec3 r = o ? o->position : mFocus;
     r.y += 100 * kUnit;
     Vec3 s = r;
-    u16 heading = facing(c);
+    u16 heading = facing(this);
     fx32 distance = 72 * kUnit;
-    if (const Vec3* point = c->mTargetPtr.get()) {
+    if (const Vec3* point = mTargetPtr.get()) {
         s = Vec3{(point->x + r.x) / 2, (point->y + r.y) / 2, (point->z + r.z) / 2};
         const fx32 pull = Vec3::Dist(&s, &r);
         if (pull > 48 * kUnit) {
@@ -211,104 +211,104 @@ u32 Camera::LookAtPointStep(Camera* c) {
         const fx32 far = Vec3::HorzDist(point, &r) >> 12;
         const s32 aside = far >= 1024 ? 0 : 8192 - far * 8;
         const u16 line = static_cast<u16>(Vec3_HorzAngle(point, &r));
-        const s16 side = static_cast<s16>(static_cast<u16>(c->mYaw - line));
+        const s16 side = static_cast<s16>(static_cast<u16>(mYaw - line));
         heading = static_cast<u16>(line + (side >= 0 ? aside : -aside));
     } else {
         CameraPlayerView v{};
         if (o && camera_player_view(o, &v) && v.wideView) distance = 208 * kUnit;
     }
     const s16 pitch = static_cast<s16>(clamp(Vec3_VertAngle(&s, &r), -10240, 10240));
-    const bool arrived = ApproachView(c, &s, heading, pitch);
-    OrbitAtDistance(c, ScaleByInvSin(c, distance));
-    if (!arrived) KeepEyeAboveFocus(c);
+    const bool arrived = ApproachView(&s, heading, pitch);
+    OrbitAtDistance(ScaleByInvSin(distance));
+    if (!arrived) KeepEyeAboveFocus();
     return 1;
 }
 
-u32 Camera::InitForcedFollow(Camera* c) {
-    SetModeParams(c, 30);
-    PlaceBehindOwner(c);
-    c->mFlags |= kCamForced;
+u32 Camera::InitForcedFollow() {
+    SetModeParams(30);
+    PlaceBehindOwner();
+    mFlags |= kCamForced;
     return 1;
 }
 
-u32 Camera::ForcedFollowStep(Camera* c) {
-    dActor_c* o = c->mOwner.get();
+u32 Camera::ForcedFollowStep() {
+    dActor_c* o = mOwner.get();
     if (o) {
-        c->mFocus = o->position;
+        mFocus = o->position;
         CameraPlayerView v{};
         const bool player = camera_player_view(o, &v) && v.groundY != static_cast<fx32>(0x80000000u);
-        PlaceTarget(c, &c->mFocus, player ? v.groundY : o->position.y, c->mMode.get(), 0x20000);
+        PlaceTarget(&mFocus, player ? v.groundY : o->position.y, mMode.get(), 0x20000);
     }
-    UpdateViewAngles(c);
-    OrbitAtDistance(c, 128 * kUnit);
+    UpdateViewAngles();
+    OrbitAtDistance(128 * kUnit);
     return 1;
 }
 
-u32 Camera::InitLookAtExit(Camera* c) {
-    SetModeParams(c, 29);
+u32 Camera::InitLookAtExit() {
+    SetModeParams(29);
     return 1;
 }
 
-u32 Camera::LookAtExitStep(Camera* c) {
-    ApproachView(c, &c->mLookAtPos, static_cast<u16>(c->mHeading), 0);
-    if (const Vec3* point = c->mTargetPtr.get()) {
+u32 Camera::LookAtExitStep() {
+    ApproachView(&mLookAtPos, static_cast<u16>(mHeading), 0);
+    if (const Vec3* point = mTargetPtr.get()) {
         const Vec3 off = offset_or_zero(&CameraFixedData::lookAtExitOffset);
         Vec3 goal;
-        Vec3::RotateYAdd(&goal, point, static_cast<u16>(c->mHeading), &off);
-        Vec3_ApproachLinear(&c->mLookAtPos, &goal, 8 * kUnit);
+        Vec3::RotateYAdd(&goal, point, static_cast<u16>(mHeading), &off);
+        Vec3_ApproachLinear(&mLookAtPos, &goal, 8 * kUnit);
     }
-    OrbitAtDistance(c, 768 * kUnit);
+    OrbitAtDistance(768 * kUnit);
     return 1;
 }
 
-u32 Camera::InitStickView(Camera* c) {
+u32 Camera::InitStickView() {
     camera_save_view_points();
-    return InitBehindView(c);
+    return InitBehindView();
 }
 
-u32 Camera::StickViewStep(Camera* c) {
-    if (c->mStateStep) {
-        follow_owner(c);
-        const Vec3 p = behind_owner(c, &CameraFixedData::behindOffset);
-        if (ApproachView(c, &p, static_cast<u16>(c->mHeading), c->mPitch)) c->mStateStep = 0;
+u32 Camera::StickViewStep() {
+    if (mStateStep) {
+        follow_owner(this);
+        const Vec3 p = behind_owner(this, &CameraFixedData::behindOffset);
+        if (ApproachView(&p, static_cast<u16>(mHeading), mPitch)) mStateStep = 0;
     } else {
         const Stick s = local_stick();
-        const s32 from_heading = static_cast<s16>(static_cast<u16>(c->mYaw - c->mHeading));
-        c->mYaw = static_cast<u16>(c->mHeading + clamp(from_heading + s.x * 512 / 4096, -20480, 20480));
-        c->mPitch = static_cast<s16>(clamp(c->mPitch + s.y * 512 / 4096, -7168, 7168));
+        const s32 from_heading = static_cast<s16>(static_cast<u16>(mYaw - mHeading));
+        mYaw = static_cast<u16>(mHeading + clamp(from_heading + s.x * 512 / 4096, -20480, 20480));
+        mPitch = static_cast<s16>(clamp(mPitch + s.y * 512 / 4096, -7168, 7168));
     }
-    OrbitAtDistance(c, ScaleByInvSin(c, 72 * kUnit));
-    KeepEyeAboveFocus(c);
+    OrbitAtDistance(ScaleByInvSin(72 * kUnit));
+    KeepEyeAboveFocus();
     return 1;
 }
 
-u32 Camera::InitFrontView(Camera* c) {
-    SetModeParams(c, 31);
+u32 Camera::InitFrontView() {
+    SetModeParams(31);
     const Vec3 off = offset_or_zero(&CameraFixedData::frontOffset);
-    Vec3::RotateYAdd(&c->mEye, &c->mFocus, facing(c), &off);
+    Vec3::RotateYAdd(&mEye, &mFocus, facing(this), &off);
     return 1;
 }
 
-u32 Camera::FrontViewStep(Camera* c) {
-    c->mFlags |= kCamSnap;
-    c->mLookAtActor = c->mOwner;
-    return FollowStep(c);
+u32 Camera::FrontViewStep() {
+    mFlags |= kCamSnap;
+    mLookAtActor = mOwner;
+    return FollowStep();
 }
 
-u32 Camera::InitTurnBehind(Camera* c) {
-    c->mMode = camera_mode(32);
+u32 Camera::InitTurnBehind() {
+    mMode = camera_mode(32);
     // The turn's offset from the heading behind the owner, so that the view
     // starts where it is and turns to behind the owner.
-    c->mTurnYaw = static_cast<s16>(c->mYaw - static_cast<u16>(facing(c) + 0x8000));
+    mTurnYaw = static_cast<s16>(mYaw - static_cast<u16>(facing(this) + 0x8000));
     return 1;
 }
 
-u32 Camera::TurnBehindStep(Camera* c) {
-    if (c->mMode.get() && c->mMode.get() == camera_mode(32)) {
-        if (ApproachAngle(&as_angle(c->mTurnYaw), 0, 8, 8192, 1024) == 0) {
+u32 Camera::TurnBehindStep() {
+    if (mMode.get() && mMode.get() == camera_mode(32)) {
+        if (ApproachAngle(&as_angle(mTurnYaw), 0, 8, 8192, 1024) == 0) {
             const CameraFixedData* f = fixed();
-            c->mMode = f ? f->keptMode : nullptr;
+            mMode = f ? f->keptMode : nullptr;
         }
     }
-    return FollowStep(c);
+    return FollowStep();
 }

@@ -7,12 +7,13 @@
 #include <array>
 #include <cstdio>
 
+#include "hosting/init/init_services.h"
 #include "src/camera/camera.h"
 #include "src/fader/fader.h"
 
 namespace {
 
-using StateBody = u32 (*)(Camera*);
+using StateBody = u32 (Camera::*)();
 
 enum class Cell : u8 { Init, Main };
 
@@ -163,49 +164,57 @@ u32 cam_state_dispatch(Camera* c, u32 address) {
         std::fprintf(stderr, "  [cam] unhosted camera state fn 0x%08x (no-op)\n", address);
         return 1;
     }
-    return it->body(c);
+    return (c->*it->body)();
 }
 
 u32 cam_state_unhosted_count() { return g_unhosted; }
 
 // ---- The state change and the state step ----
 
-u32 Camera::SetState(Camera* c, const CameraState* state) {
-    if (c->mFlags & kCamLocked) return 0;
-    if (state != c->mState.get()) {
-        if (c->mState.get() == camera_state(12)) {
+u32 Camera::SetState(const CameraState* state) {
+    if (mFlags & kCamLocked) return 0;
+    if (state != mState.get()) {
+        if (mState.get() == camera_state(12)) {
             ReleaseStageWipeOverride();
-            SyncFocus(c);
+            SyncFocus();
         }
-        c->mState = state;
-        c->mStateStep = 0;
+        mState = state;
+        mStateStep = 0;
     }
-    return RunStateInit(c);
+    return RunStateInit();
 }
 
 u32 cshim_Camera_SetState(Camera* camera, const void* state_record) {
-    return Camera::SetState(camera, static_cast<const CameraState*>(state_record));
+    return camera->SetState(static_cast<const CameraState*>(state_record));
 }
 
-u32 Camera::RunStateInit(Camera* c) {
-    if (c->mFlags & kCamRestartAsked) c->mFlags = (c->mFlags & ~kCamRestartAsked) | kCamRestarting;
-    const CameraState* s = c->mState.get();
+u32 Camera::RunStateInit() {
+    if (mFlags & kCamRestartAsked) mFlags = (mFlags & ~kCamRestartAsked) | kCamRestarting;
+    const CameraState* s = mState.get();
     if (!s || s->init == 0) return 1;
-    return cam_state_dispatch(c, s->init);
+    return cam_state_dispatch(this, s->init);
 }
 
-u32 Camera::RunStateMain(Camera* c) {
-    if (const CameraMode* m = c->mMode.get()) {
-        s32 fov = c->mFov;
+u32 Camera::RunStateMain() {
+    if (const CameraMode* m = mMode.get()) {
+        s32 fov = mFov;
         ApproachLinear(&fov, m->fov, 128);
-        c->mFov = static_cast<u16>(fov);
+        mFov = static_cast<u16>(fov);
     }
-    if (c->mFlags & kCamFrozen) return 1;
-    if (c->mFlags & kCamRestarting) {
-        RestartStep(c);
+    if (mFlags & kCamFrozen) return 1;
+    if (mFlags & kCamRestarting) {
+        RestartStep();
         return 1;
     }
-    const CameraState* s = c->mState.get();
+    const CameraState* s = mState.get();
     if (!s || s->main == 0) return 1;
-    return cam_state_dispatch(c, s->main);
+    return cam_state_dispatch(this, s->main);
 }
+
+// The camera-state table as the start-up's initialiser check reads it, and the
+// cartridge's static initialiser that writes it.
+u32* camera_state_table() { return &camera_states()[0].init; }
+
+// The cartridge's static initialiser of the camera-state table: the Init and
+// Main pairs of the 19 states, adjustment 0.
+void __sinit_02073a24() { camera_state_table_fill(); }

@@ -273,7 +273,7 @@ s32 place_bird(void* t, const u8* a, s16, s16) {
     o->speed = a[12] * kOne;
     o->classVector = {0xB33, 0xB33, 0xB33};
     if (daDemo_c::anmModel_c* m = o->animated.get()) {
-        const u32 frames = Animation::GetFrameCount(&m->anim);
+        const u32 frames = m->anim.GetFrameCount();
         const u32 r = random12();
         m->anim.frame = static_cast<fx32>(((r * frames + 2048) >> 12) << 12);
     }

@@ -43,26 +43,26 @@ s32 model_setfile(Model* model, SharedFilePtr* file, s32 fog, s32 argument, bool
     void* data = SharedFilePtr::LoadBMD(file);
     if (!data) return 0;
     *held = true;
-    return Model::DoSetFile(model, data, fog, argument);
+    return model->Model::DoSetFile(data, fog, argument);
 }
 
 // Starts an animation whose file the model's load took.
 void anim_start(ModelAnim* m, SharedFilePtr* file, u32 mode) {
-    if (void* data = file->data.get()) ModelAnim::SetAnim(m, data, mode, 0x1000, 0);
+    if (void* data = file->data.get()) m->ModelAnim::SetAnim(data, mode, 0x1000, 0);
 }
 
 daDemo_c::anmModel_c* new_animated() {
     void* block = Memory::operator_new(sizeof(daDemo_c::anmModel_c));
     if (!block) return nullptr;
     auto* m = static_cast<daDemo_c::anmModel_c*>(block);
-    ModelAnim::Construct(m);
+    m->ModelAnim::Construct();
     return m;
 }
 daDemo_c::simpleModel_c* new_simple() {
     void* block = Memory::operator_new(sizeof(daDemo_c::simpleModel_c));
     if (!block) return nullptr;
     auto* m = static_cast<daDemo_c::simpleModel_c*>(block);
-    Model::Construct(m);
+    m->Model::Construct();
     return m;
 }
 
@@ -80,7 +80,7 @@ s32 daDemo_c::simpleModel_c::Load(simpleModel_c* m, SharedFilePtr* file, s32 arg
 void daDemo_c::simpleModel_c::Destroy(simpleModel_c* m) {
     if (SharedFilePtr* f = m->file.get()) SharedFilePtr::Release(f);
     m->file = nullptr;
-    Model::Destroy(m);
+    m->Model::Destroy();
 }
 
 s32 daDemo_c::anmModel_c::Load(anmModel_c* m, SharedFilePtr* file, u8 anim_count, P32<SharedFilePtr>* anims,
@@ -116,7 +116,7 @@ s32 daDemo_c::anmModel_c::Load(anmModel_c* m, SharedFilePtr* file, u8 anim_count
             m->texAnimCount = static_cast<u8>(i + 1);
             if (m->data.file.get()) BTP::BindToModel(m->data.file.get(), data);
         }
-        if (void* data = tex_anims[0].get()->data.get()) TextureSequence_SetAnim(seq, data, 0, 0x1000, 0);
+        if (void* data = tex_anims[0].get()->data.get()) seq->SetAnim(data, 0, 0x1000, 0);
     }
     m->followGround = follow_ground;
     return 1;
@@ -134,14 +134,14 @@ void daDemo_c::anmModel_c::SetAnimSet(anmModel_c* m, const AnimSetTable& table, 
     if (TextureSequence* seq = m->texSeq.get(); seq && e.texAnim >= 0 && static_cast<u8>(e.texAnim) < m->texAnimCount &&
                                                 m->texAnims.get())
         if (SharedFilePtr* t = m->texAnims.get()[e.texAnim].get())
-            if (void* data = t->data.get()) TextureSequence_SetAnim(seq, data, mode, 0x1000, 0);
+            if (void* data = t->data.get()) seq->SetAnim(data, mode, 0x1000, 0);
 }
 
 void daDemo_c::anmModel_c::Step(anmModel_c* m, const AnimSetTable& table) {
-    Animation::Advance(&m->anim);
+    m->anim.Advance();
     if (!table.entries || m->entry >= table.count) return;
     const AnimSetEntry& e = table.entries[m->entry];
-    if (e.loop != 0 || e.next < 0 || !Animation::IsAtEnd(&m->anim)) return;
+    if (e.loop != 0 || e.next < 0 || !m->anim.IsAtEnd()) return;
     // The chain comes from the game's data: a next entry past the table, or a
     // chain of play-once entries that comes round to one it has passed (it
     // would hop from end to end for ever), is not followed; the model holds.
@@ -168,7 +168,7 @@ void daDemo_c::anmModel_c::Destroy(anmModel_c* m) {
         m->texSeq = nullptr;
     }
     m->file = nullptr;
-    ModelAnim::Destroy(m);
+    m->ModelAnim::Destroy();
 }
 
 // ---- The object ----
@@ -232,7 +232,7 @@ void CutsceneObject::PlaceModels(CutsceneObject* o) {
     if (daDemo_c::anmModel_c* a = o->animated.get()) {
         a->transform = m;
         daDemo_c::anmModel_c::Step(a, cutscene_anim_set_table());
-        if (TextureSequence* seq = a->texSeq.get()) Animation::Advance(&seq->anim);
+        if (TextureSequence* seq = a->texSeq.get()) seq->anim.Advance();
     }
 }
 
@@ -288,7 +288,7 @@ s32 CutsceneObject::Render(CutsceneObject* o) {
     if (daDemo_c::anmModel_c* a = o->animated.get()) {
         if (TextureSequence* seq = a->texSeq.get()) TextureSequenceOps::Update(seq, &a->data);
         Model::SetAlpha(&a->data, o->alpha);
-        ModelAnim::Render(a, &o->classVector.x);
+        a->ModelAnim::Render(&o->classVector.x);
     }
     return 1;
 }

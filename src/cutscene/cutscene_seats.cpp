@@ -39,11 +39,11 @@ bool g_tables_seated, g_pointers_seated, g_states_seated, g_relinked, g_trap_sea
 template <class F> u32 word_of(F* f) { return p32_narrow(reinterpret_cast<const void*>(f)); }
 
 void* simple_destroy(void* m) {
-    Model::Destroy(static_cast<Model*>(m));
+    static_cast<Model*>(m)->Model::Destroy();
     return m;
 }
 void* simple_destroy_free(void* m) {
-    Model::Destroy(static_cast<Model*>(m));
+    static_cast<Model*>(m)->Model::Destroy();
     Memory::operator_delete(m);
     return m;
 }

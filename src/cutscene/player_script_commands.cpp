@@ -91,7 +91,7 @@ void Player_SetCutscenePose(Player* p, u8 kind) {
         case 2: Sound::PlayBank0(kPoseSoundA, &p->cameraPosition.x); break;
         case 4: Sound::PlayBank0(kPoseSoundB, &p->cameraPosition.x); break;
         case 5:
-            if (!Player::IsInState(p, ST_WAIT)) Player::ChangeState(p, ST_WAIT);
+            if (!p->IsInState(ST_WAIT)) p->ChangeState(ST_WAIT);
             break;
         case 8: case 9: case 10:
             if (!live_prop(p)) {
@@ -147,8 +147,8 @@ s32 script_flags(void* t, const u8*, s16, s16) {
 }
 
 void standing_wait(Player* p) {
-    Player::ChangeState(p, ST_WAIT);
-    Player::SetAnim(p, 9, 0, 0x1000, 0);
+    p->ChangeState(ST_WAIT);
+    p->SetAnim(9, 0, 0x1000, 0);
     p->mActionMode = 4;
     player_script_fields(p).extraVelocity = {0, 0, 0};
     p->mCutsceneMode[0] = 2;
@@ -204,7 +204,7 @@ s32 knock_back(void* t, const u8* a, s16, s16) {
     // The hold halfword: platforms keep a player while it holds.
     const u16 hold = 1;
     std::memcpy(&p->mJumped, &hold, 2);
-    Player::Hurt(p, &source, 0, kKnockSpeed, 1, 0, 1);
+    p->Hurt(&source, 0, kKnockSpeed, 1, 0, 1);
     p->velocity.y = kKnockRise;
     p->horzSpeed = kKnockSpeed;
     if (p->param == 1) {
@@ -236,7 +236,7 @@ s32 timed_turn(void* t, const u8* a, s16 begin, s16 end) {
         p->mTurnFrames = static_cast<u8>(frames);
         p->mPoseScript = 0;
         p->mPoseStep = 0;
-        Player::SetAnim(p, 72, 0, 0x1000, 0);
+        p->SetAnim(72, 0, 0x1000, 0);
     }
     const u16 step = static_cast<u16>(p->mTurnRate);
     ApproachAngle(&p->rotation[1], target, p->mTurnFrames ? p->mTurnFrames : 1, step, step);
@@ -246,7 +246,7 @@ s32 timed_turn(void* t, const u8* a, s16 begin, s16 end) {
 
 s32 run_speed(void* t, const u8*, s16, s16) {
     Player* p = as_player(t);
-    p->horzSpeed = Player::ScaleByCharacter(p, 0xA000);
+    p->horzSpeed = p->ScaleByCharacter(0xA000);
     return 1;
 }
 

@@ -281,7 +281,7 @@ void FaderColor_Construct(FaderColor* f, bool at_start) { construct(f, fader_col
 void dFdDummy_Construct(dFdDummy_c* f) { construct(f, fader_dummy_seat(), false); }
 void FaderWipe_Construct(FaderWipe* f) {
     construct(f, fader_wipe_seat(), false);
-    Model::Construct(reinterpret_cast<Model*>(f->model));
+    reinterpret_cast<Model*>(f->model)->Model::Construct();
 }
 
 // ---- FaderBrightness ----
@@ -486,7 +486,7 @@ void LoadStageWipeMeshes(int level) {
     int loaded = 0;
     for (int i = 0; i < kStageWipes; ++i) {
         HalFaderWipe* w = stage_wipe(i);
-        Model::Construct(wipe_model(w));
+        wipe_model(w)->Model::Construct();
         const u16 id = ids ? ids[i] : 0;
         if (ids && Model::LoadAndSetFile(wipe_model(w), id, 0, 0) != 0) {
             vornax_band_wipe_host.loaded[i] = true;

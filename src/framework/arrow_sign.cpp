@@ -43,7 +43,7 @@ s32 ArrowSignRight::InitResources(ArrowSignRight* a) {
     model_setfile(model_member(a), model_file, 1, -1);
     a->filesHeld = 1;
     // The shadow takes the shared shadow file.
-    ShadowModel::InitCylinder(&a->shadow);
+    a->shadow.InitCylinder();
     dBgActor_c::UpdateModelMatrix(a);
     dBgActor_c::UpdateClsnTransform(a);
     Mtx43::LoadRotationY(&a->shadowMatrix, a->rotation[1]);
@@ -87,7 +87,7 @@ s32 ArrowSignRight::OnAttacked1(ArrowSignRight* self, Player* attacker) {
 // when the countdown runs out. A sign already tumbling keeps its countdown.
 s32 ArrowSignRight::OnHitByMegaChar(ArrowSignRight* self, Player* player) {
     if (self->tumble) return 0;
-    if (player) Player::AwardChainBonus(player);
+    if (player) player->AwardChainBonus();
     Sound::PlayBank3(30, &self->cameraPosition.x);
     self->tumble = 1;
     self->tumbleCountdown = kArrowSignTumbleFrames;
@@ -110,7 +110,7 @@ s32 ArrowSignRight::Break(ArrowSignRight* self) {
 }
 // The shadow model, then the dBgActor_c members and base.
 void ArrowSignRight::Destroy(ArrowSignRight* self) {
-    ShadowModel::Destroy(&self->shadow);
+    self->shadow.Destroy();
     dBgActor_c_Destroy(self);
 }
 Model* model_member(ArrowSignRight* self) { return reinterpret_cast<Model*>(self->model); }

@@ -19,13 +19,13 @@ static_assert(offsetof(Model, transform) == kModelTransformOffset && sizeof(Mode
 static_assert(offsetof(dBgActor_c, model) == sizeof(dActor_c));
 
 void dBgActor_c_ConstructMembers(dBgActor_c* actor) {
-    Model::Construct(reinterpret_cast<Model*>(actor->model));
+    reinterpret_cast<Model*>(actor->model)->Model::Construct();
     new (&actor->mesh) dBgW_KcMbg();
 }
 
 dBgActor_c* dBgActor_c::Construct(dBgActor_c* actor) {
     ::new (static_cast<void*>(actor)) dActor_c();
-    Model::Construct(reinterpret_cast<Model*>(actor->model));
+    reinterpret_cast<Model*>(actor->model)->Model::Construct();
     dBgActor_c_ConstructMembers(actor);
     seat_bind(static_cast<dActor_c*>(actor), image_dbgactor_base_table());
     return actor;
@@ -67,7 +67,7 @@ void dBgActor_c_ReleaseFiles(const BgActorFiles* f, u8* held) {
 
 dBgActor_c::~dBgActor_c() {
     mesh.Destruct();
-    Model::Destroy(reinterpret_cast<Model*>(model));
+    reinterpret_cast<Model*>(model)->Model::Destroy();
 }
 
 void dBgActor_c::UpdateModelMatrix(dBgActor_c* a) {

@@ -11,7 +11,7 @@ s32 dBgActor_c::InitCollisionFromFile(dBgActor_c* a, const BgActorFiles* f, u16 
     if (!f || !f->model || !f->kcl) return 0;
     void* data = SharedFilePtr::LoadBMD(f->model.get());
     if (!data) return 0;
-    Model::DoSetFile(reinterpret_cast<Model*>(a->model), data, 1, -1);
+    reinterpret_cast<Model*>(a->model)->Model::DoSetFile(data, 1, -1);
     u8 held = 1;
     UpdateModelMatrix(a);
     UpdateClsnTransform(a);

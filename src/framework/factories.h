@@ -79,19 +79,19 @@ inline dBgActor_c* construct_base(dBgActor_c* block) { return dBgActor_c::Constr
 inline void construct_members(BgActorRecord816*) {}
 inline void construct_members(BgActorRecord1444* r) {
     ::new (&r->cylinder) dCcAc_c();
-    ShadowModel::Construct(&r->shadow);
+    r->shadow.Construct();
     ::new (&r->checker) dBgCh_Actr();
 }
 inline void construct_members(ActorRecord388* r) {
-    ModelAnim::Construct(&r->model);
-    ShadowModel::Construct(&r->shadow);
+    r->model.ModelAnim::Construct();
+    r->shadow.Construct();
 }
 inline void construct_members(EnemyRecord744* r) {
-    ModelAnim::Construct(&r->models[0]);
-    ModelAnim::Construct(&r->models[1]);
+    r->models[0].ModelAnim::Construct();
+    r->models[1].ModelAnim::Construct();
     TextureSequence_Construct(&r->sequence);
-    ShadowModel::Construct(&r->shadows[0]);
-    ShadowModel::Construct(&r->shadows[1]);
+    r->shadows[0].Construct();
+    r->shadows[1].Construct();
 }
 
 template <class Record, class Base, class Table> fBase_c* create(const Table& table) {

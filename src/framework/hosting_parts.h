@@ -45,7 +45,9 @@ struct BgActorRoot {
 
 template <class K> struct GameMemberOps {
     static void construct(K* p) {
-        if constexpr (requires { K::Construct(p); }) {
+        if constexpr (requires { p->K::Construct(); }) {
+            p->K::Construct();
+        } else if constexpr (requires { K::Construct(p); }) {
             K::Construct(p);
         } else if constexpr (requires { p->Construct(); }) {
             p->Construct();
@@ -54,7 +56,9 @@ template <class K> struct GameMemberOps {
         }
     }
     static void destroy(K* p) {
-        if constexpr (requires { K::Destroy(p); }) {
+        if constexpr (requires { p->K::Destroy(); }) {
+            p->K::Destroy();
+        } else if constexpr (requires { K::Destroy(p); }) {
             K::Destroy(p);
         } else if constexpr (requires { p->Destroy(); }) {
             p->Destroy();
@@ -83,7 +87,7 @@ template <> struct MemberOps<TextureSequence> {
 // A common model owns no node buffer (its model data is shared by file): it
 // goes down as a ModelBase, as its cartridge-layout destructor does.
 template <> struct MemberOps<CommonModel> {
-    static void construct(CommonModel* p) { CommonModel::Construct(p); }
+    static void construct(CommonModel* p) { p->Construct(); }
     static void destroy(CommonModel* p) { cshim_ModelBase_DtorRomTable(reinterpret_cast<Model*>(p)); }
 };
 template <> struct MemberOps<MaterialChanger> {

@@ -373,14 +373,14 @@ void Model::SetAmbient(ModelData* data, u32 color) {
     for (u32 i = 0; i < n; ++i) data->materials[i].dif_amb = (data->materials[i].dif_amb & 0xFFFF) | color << 16;
 }
 
-void Model::ClearTexImageParams(Model* model) {
-    const u32 n = bmd_header(model->data.file.get())->material_count;
-    for (u32 i = 0; i < n; ++i) model->data.materials[i].teximage_param = 0;
+void Model::ClearTexImageParams() {
+    const u32 n = bmd_header(data.file.get())->material_count;
+    for (u32 i = 0; i < n; ++i) data.materials[i].teximage_param = 0;
 }
 
-void Model::RestoreTexImageParams(Model* model, const u32* saved) {
-    const u32 n = bmd_header(model->data.file.get())->material_count;
-    for (u32 i = 0; i < n; ++i) model->data.materials[i].teximage_param = saved[i];
+void Model::RestoreTexImageParams(const u32* saved) {
+    const u32 n = bmd_header(data.file.get())->material_count;
+    for (u32 i = 0; i < n; ++i) data.materials[i].teximage_param = saved[i];
 }
 
 // ---- Toon cycle ----

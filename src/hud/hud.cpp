@@ -14,6 +14,7 @@
 #include "src/game_services.h"
 #include "src/actors/enemy/enemy_base.h"
 #include "src/player/player_services.h"
+#include "src/stage/stage_services.h"
 #include "src/twod/twod_game_services.h"
 #include "src/hud/hud_internal.h"
 #include "src/hud/hud_services.h"
@@ -350,4 +351,15 @@ bool hud_process_present() {
         if (const fBase_c* owner = n->owner.get(); owner && owner->profileId == kHudClassId) return true;
     }
     return false;
+}
+
+// The game's touch-button step as the level frame (Stage::Behavior) and the
+// screen composer call it: the HUD's Hud::UpdateTouchButtons.
+void touch_camera_buttons() { Hud::UpdateTouchButtons(); }
+
+// The byte the touch-button step leaves for each player: 1 while the player's
+// touch lies on a camera button (Hud::UpdateTouchButtons).
+u8 player_camera_touch(int player) {
+    if (player < 0 || player >= kHudPlayers) return 0;
+    return hud_words().buttonState[player] == 1 ? 1 : 0;
 }

@@ -40,49 +40,49 @@ u64 channel_values(u32 s, u32 n) {
 
 // ---- Animation ----
 
-void Animation::Construct(Animation* anim) {
-    anim->frame = 0;
-    anim->speed = 4096;
+void Animation::Construct() {
+    frame = 0;
+    speed = 4096;
 }
 
 void TextureSequence_Construct(TextureSequence* sequence) {
-    Animation::Construct(&sequence->anim);
+    sequence->anim.Construct();
     sequence->file = nullptr;
 }
 void TextureTransformer_Construct(TextureTransformer* transformer) {
-    Animation::Construct(&transformer->anim);
+    transformer->anim.Construct();
     transformer->file = nullptr;
 }
 void MaterialChanger_Construct(MaterialChanger* changer) {
-    Animation::Construct(&changer->anim);
+    changer->anim.Construct();
     changer->file = nullptr;
 }
 
-void Animation::Start(Animation* anim, u32 frames, u32 mode, fx32 speed, u32 start_frame) {
-    anim->count_mode = mode | (frames << 12);
-    anim->frame = fx32(start_frame << 12);
-    anim->speed = speed;
+void Animation::Start(u32 frames, u32 mode, fx32 speed, u32 start_frame) {
+    count_mode = mode | (frames << 12);
+    frame = fx32(start_frame << 12);
+    this->speed = speed;
 }
 
-void Animation::SetFlags(Animation* anim, u32 mode) { anim->count_mode = mode | (anim->count_mode & 0x3FFFFFFF); }
-u32 Animation::GetFlags(const Animation* anim) { return anim->count_mode & 0xC0000000u; }
-bool Animation::IsAtEnd(const Animation* anim) { return anim->frame >= s32(anim->count_mode & 0x3FFFFFFF) - 1; }
-u16 Animation::GetFrameCount(const Animation* anim) { return u16(anim->count_mode >> 12); }
+void Animation::SetFlags(u32 mode) { count_mode = mode | (count_mode & 0x3FFFFFFF); }
+u32 Animation::GetFlags() const { return count_mode & 0xC0000000u; }
+bool Animation::IsAtEnd() const { return frame >= s32(count_mode & 0x3FFFFFFF) - 1; }
+u16 Animation::GetFrameCount() const { return u16(count_mode >> 12); }
 
-void Animation::Advance(Animation* anim) {
-    const s32 next = s32(u32(anim->frame) + u32(anim->speed));
-    const s32 n = s32(anim->count_mode & 0x3FFFFFFF);
-    if ((anim->count_mode & 0xC0000000u) == 0) {
-        anim->frame = n == 0 ? 0 : s32(s64(next) + n) % n;
+void Animation::Advance() {
+    const s32 next = s32(u32(frame) + u32(speed));
+    const s32 n = s32(count_mode & 0x3FFFFFFF);
+    if ((count_mode & 0xC0000000u) == 0) {
+        frame = n == 0 ? 0 : s32(s64(next) + n) % n;
     } else {
-        anim->frame = next < 0 ? 0 : (next > n - 1 ? n - 1 : next);
+        frame = next < 0 ? 0 : (next > n - 1 ? n - 1 : next);
     }
 }
 
-bool Animation::WillPassFrame(const Animation* anim, s32 f) {
-    const s32 F = s32(u32(f) << 12), c = anim->frame, d = s32(u32(anim->frame) + u32(anim->speed));
-    const s32 n = s32(anim->count_mode & 0x3FFFFFFF);
-    if (anim->count_mode & 0xC0000000u) {
+bool Animation::WillPassFrame(s32 f) const {
+    const s32 F = s32(u32(f) << 12), c = frame, d = s32(u32(frame) + u32(speed));
+    const s32 n = s32(count_mode & 0x3FFFFFFF);
+    if (count_mode & 0xC0000000u) {
         const s32 g = d < 0 ? 0 : (d > n - 1 ? n - 1 : d);
         return c <= g ? (c <= F && F < g) : (g <= F && F < c);
     }
@@ -280,96 +280,96 @@ void bca_apply(ModelData* data, const u8* file, u32 frame) {
 namespace {
 void change_rule(Animation* anim, P32<u8>& slot, void* file, u32 frames, u32 mode, fx32 speed, u32 start) {
     if (slot.get() == file) {
-        Animation::SetFlags(anim, mode);
+        anim->SetFlags(mode);
         anim->speed = speed;
         return;
     }
     slot = static_cast<u8*>(file);
-    Animation::Start(anim, frames, mode, speed, start);
+    anim->Start(frames, mode, speed, start);
 }
 u32 bca_frames(const void* file) { return file ? rd16(static_cast<const u8*>(file) + 2) : 0; }
 constexpr Matrix4x3 kIdentity = {{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}, {0, 0, 0}}};
 }  // namespace
 
-void ModelAnim::Construct(ModelAnim* model) {
-    Model::Construct(model);
-    model->seat = image_model_table(ModelTable::ModelAnim).address();
-    model->anim.seat = model->seat + 40;
-    Animation::Construct(&model->anim);
-    model->bca = nullptr;
+void ModelAnim::Construct() {
+    Model::Construct();
+    seat = image_model_table(ModelTable::ModelAnim).address();
+    anim.seat = seat + 40;
+    anim.Construct();
+    bca = nullptr;
 }
 
-void ModelAnim::SetAnim(ModelAnim* model, void* file, u32 mode, fx32 speed, u32 start_frame) {
+void ModelAnim::SetAnim(void* file, u32 mode, fx32 speed, u32 start_frame) {
     if (file && !bca_is_checked(file)) {
         std::fprintf(stderr, "[anim] file %p was not checked when it was loaded; the animation is not set\n", file);
         return;
     }
-    change_rule(&model->anim, model->bca, file, bca_frames(file), mode, speed, start_frame);
+    change_rule(&anim, bca, file, bca_frames(file), mode, speed, start_frame);
 }
 
-void ModelAnim::ApplyFrame(ModelAnim* model) {
-    if (model->bca) bca_apply(&model->data, model->bca.get(), u32(model->anim.frame >> 12));
+void ModelAnim::ApplyFrame() {
+    if (bca) bca_apply(&data, bca.get(), u32(anim.frame >> 12));
 }
 
-void ModelAnim::UpdateVerts(ModelAnim* model) {
-    ApplyFrame(model);
-    Model::UpdateVerts(model);
+void ModelAnim::UpdateVerts() {
+    ApplyFrame();
+    Model::UpdateVerts(this);
 }
 
-void ModelAnim::Virtual10(ModelAnim* model, const Matrix4x3* root) {
-    ApplyFrame(model);
-    Model::Virtual10(model, root);
+void ModelAnim::Virtual10(const Matrix4x3* root) {
+    ApplyFrame();
+    Model::Virtual10(this, root);
 }
 
-void ModelAnim::Render(ModelAnim* model, const fx32* scale) {
-    slot_call<model_slot::UpdateVerts>(model);
-    Model::Render(model, scale);
+void ModelAnim::Render(const fx32* scale) {
+    slot_call<model_slot::UpdateVerts>(this);
+    Model::Render(this, scale);
 }
 
-void ModelAnim::Virtual18(ModelAnim* model, const Matrix4x3* root, const fx32* scale) {
-    slot_call<model_slot::Virtual10>(model, &root->m[0][0]);
-    Model::Render(model, scale);
+void ModelAnim::Virtual18(const Matrix4x3* root, const fx32* scale) {
+    slot_call<model_slot::Virtual10>(this, &root->m[0][0]);
+    Model::Render(this, scale);
 }
 
-void ModelAnim::Destroy(ModelAnim* model) {
-    Animation::Construct(&model->anim);
-    Model::Destroy(model);
+void ModelAnim::Destroy() {
+    anim.Construct();
+    Model::Destroy();
 }
 
 // ---- BlendModelAnim ----
 
-void BlendModelAnim::Construct(BlendModelAnim* model) {
-    ModelAnim::Construct(model);
-    model->seat = image_model_table(ModelTable::BlendModelAnim).address();
-    model->weight = 4096;
-    model->step = 0;
-    model->blend = nullptr;
+void BlendModelAnim::Construct() {
+    ModelAnim::Construct();
+    seat = image_model_table(ModelTable::BlendModelAnim).address();
+    weight = 4096;
+    step = 0;
+    blend = nullptr;
 }
 
 s32 BlendModelAnim::DoSetFile(BlendModelAnim* model, void* file, s32 fog, s32 polygon_id) {
-    if (!Model::DoSetFile(model, file, fog, polygon_id)) return 0;
+    if (!model->Model::DoSetFile(file, fog, polygon_id)) return 0;
     const u32 bones = bmd_header(file)->bone_count;
     model->blend = static_cast<Matrix4x3*>(Memory::AllocFromHeap(bones * 48, 4, nullptr));
     model->data.blend = model->blend;
     return model->blend ? 1 : 0;
 }
 
-void BlendModelAnim::SetAnim(BlendModelAnim* model, void* file, s32 blend_frames, u32 mode, fx32 speed,
+void BlendModelAnim::SetAnim(void* file, s32 blend_frames, u32 mode, fx32 speed,
                              u32 start_frame) {
-    const bool changed = model->bca.get() != file;
-    ModelAnim::SetAnim(model, file, mode, speed, start_frame);
-    if (!changed || model->bca.get() != file) return;
+    const bool changed = bca.get() != file;
+    ModelAnim::SetAnim(file, mode, speed, start_frame);
+    if (!changed || bca.get() != file) return;
     if (blend_frames <= 0) {
-        model->weight = 4096;
+        weight = 4096;
         return;
     }
-    model->weight = 0;
-    model->step = FxDiv(4096, (blend_frames + 1) << 12);
+    weight = 0;
+    step = FxDiv(4096, (blend_frames + 1) << 12);
 }
 
-void BlendModelAnim::Advance(BlendModelAnim* model) {
-    Animation::Advance(&model->anim);
-    if (model->weight < 4096) model->weight = s32(u32(model->weight) + u32(model->step));
+void BlendModelAnim::Advance() {
+    anim.Advance();
+    if (weight < 4096) weight = s32(u32(weight) + u32(step));
 }
 
 namespace {
@@ -389,69 +389,69 @@ void blend_step(BlendModelAnim* model, const Matrix4x3* root) {
 }
 }  // namespace
 
-void BlendModelAnim::UpdateVerts(BlendModelAnim* model) {
-    ModelAnim::ApplyFrame(model);
-    if (model->weight < 4096 && model->blend) {
-        blend_step(model, nullptr);
+void BlendModelAnim::UpdateVerts() {
+    ApplyFrame();
+    if (weight < 4096 && blend) {
+        blend_step(this, nullptr);
         return;
     }
-    Model::UpdateVerts(model);
+    Model::UpdateVerts(this);
 }
 
-void BlendModelAnim::Virtual10(BlendModelAnim* model, const Matrix4x3* root) {
-    ModelAnim::ApplyFrame(model);
-    if (model->weight < 4096 && model->blend) {
-        blend_step(model, nullptr);
+void BlendModelAnim::Virtual10(const Matrix4x3* root) {
+    ApplyFrame();
+    if (weight < 4096 && blend) {
+        blend_step(this, nullptr);
         return;
     }
-    Model::Virtual10(model, root);
+    Model::Virtual10(this, root);
 }
 
-void BlendModelAnim::Render(BlendModelAnim* model, const fx32* scale) {
-    UpdateVerts(model);
-    Model::Render(model, scale);
+void BlendModelAnim::Render(const fx32* scale) {
+    UpdateVerts();
+    Model::Render(this, scale);
 }
 
-void BlendModelAnim::Virtual18(BlendModelAnim* model, const Matrix4x3* root, const fx32* scale) {
-    Virtual10(model, root);
-    Model::Render(model, scale);
+void BlendModelAnim::Virtual18(const Matrix4x3* root, const fx32* scale) {
+    Virtual10(root);
+    Model::Render(this, scale);
 }
 
-void BlendModelAnim::Destroy(BlendModelAnim* model) {
-    if (model->blend) Memory::FreeToHeap(model->blend.get(), nullptr);
-    model->blend = nullptr;
-    model->data.blend = nullptr;
-    ModelAnim::Destroy(model);
+void BlendModelAnim::Destroy() {
+    if (blend) Memory::FreeToHeap(blend.get(), nullptr);
+    blend = nullptr;
+    data.blend = nullptr;
+    ModelAnim::Destroy();
 }
 
 // ---- ModelAnim2 ----
 
-void ModelAnim2::Construct(ModelAnim2* model) {
-    ModelAnim::Construct(model);
-    model->seat = image_model_table(ModelTable::ModelAnim2).address();
-    model->anim.seat = model->seat + 48;
-    model->bca2 = nullptr;
-    Animation::Construct(&model->anim2);
+void ModelAnim2::Construct() {
+    ModelAnim::Construct();
+    seat = image_model_table(ModelTable::ModelAnim2).address();
+    anim.seat = seat + 48;
+    bca2 = nullptr;
+    anim2.Construct();
 }
 
-void ModelAnim2::SetAnim2(ModelAnim2* model, void* file, u32 mode, fx32 speed, u32 start_frame) {
+void ModelAnim2::SetAnim2(void* file, u32 mode, fx32 speed, u32 start_frame) {
     if (file && !bca_is_checked(file)) return;
-    change_rule(&model->anim2, model->bca2, file, bca_frames(file), mode, speed, start_frame);
+    change_rule(&anim2, bca2, file, bca_frames(file), mode, speed, start_frame);
 }
 
-void ModelAnim2::CopyAnimState(ModelAnim2* model, const ModelAnim2* source, void* file, void* file2) {
-    model->anim.count_mode = source->anim.count_mode;
-    model->anim.frame = source->anim.frame;
-    model->anim.speed = source->anim.speed;
-    model->bca = file ? static_cast<u8*>(file) : source->bca.get();
-    model->anim2.count_mode = source->anim.count_mode;
-    model->anim2.frame = source->anim.frame;
-    model->anim2.speed = source->anim.speed;
-    model->bca2 = file2 ? static_cast<u8*>(file2) : source->bca2.get();
+void ModelAnim2::CopyAnimState(const ModelAnim2* source, void* file, void* file2) {
+    anim.count_mode = source->anim.count_mode;
+    anim.frame = source->anim.frame;
+    anim.speed = source->anim.speed;
+    bca = file ? static_cast<u8*>(file) : source->bca.get();
+    anim2.count_mode = source->anim.count_mode;
+    anim2.frame = source->anim.frame;
+    anim2.speed = source->anim.speed;
+    bca2 = file2 ? static_cast<u8*>(file2) : source->bca2.get();
 }
 
 void cshim_Record_Copy(ModelAnim2* model, const ModelAnim2* source, void* file, void* file2) {
-    ModelAnim2::CopyAnimState(model, source, file, file2);
+    model->CopyAnimState(source, file, file2);
 }
 
 // ---- BTA and BMA (offsets from the file's start, bounded by its extent) ----
@@ -519,19 +519,19 @@ void report_unbound(const char* kind, const void* file, u32 record) {
 }
 }  // namespace
 
-void TextureTransformer::SetAnim(TextureTransformer* anim, void* file, u32 mode, fx32 speed, u32 start_frame) {
+void TextureTransformer::SetAnim(void* file, u32 mode, fx32 speed, u32 start_frame) {
     const u32 frames = file && file_extent(file) >= 2 ? rd16(static_cast<const u8*>(file)) : 0;
-    change_rule(&anim->anim, anim->file, file, frames, mode, speed, start_frame);
+    change_rule(&anim, this->file, file, frames, mode, speed, start_frame);
 }
 
 void TextureTransformer::BindMaterials(void* model_file, void* transform_file) {
     bind_records(model_file, transform_file, 0x10, 0x14, 28, "BTA");
 }
 
-u32 TextureTransformer::ApplyFrame(TextureTransformer* t, ModelData* data) {
-    const Span s = span_of(t->file.get());
+u32 TextureTransformer::ApplyFrame(ModelData* data) {
+    const Span s = span_of(file.get());
     if (!data->file || !s.has(0, 0x18)) return 0;
-    const u32 i = u32(t->anim.frame >> 12);
+    const u32 i = u32(anim.frame >> 12);
     const u32 count = rd16(s.file + 0x10), records = rd32(s.file + 0x14);
     const u32 bases[3] = {rd32(s.file + 4), rd32(s.file + 8), rd32(s.file + 12)};
     if (!s.has(records, u64(count) * 28)) return 0;
@@ -614,20 +614,20 @@ u32 cshim_MaterialChanger_Apply(MaterialChanger* changer, ModelData* data) {
 
 // ---- The host bodies the seats forward to ----
 
-void model_anim_update_verts(Model* model) { ModelAnim::UpdateVerts(static_cast<ModelAnim*>(model)); }
+void model_anim_update_verts(Model* model) { static_cast<ModelAnim*>(model)->ModelAnim::UpdateVerts(); }
 void model_anim_virtual10(Model* model, const fx32* root) {
-    ModelAnim::Virtual10(static_cast<ModelAnim*>(model), reinterpret_cast<const Matrix4x3*>(root));
+    static_cast<ModelAnim*>(model)->ModelAnim::Virtual10(reinterpret_cast<const Matrix4x3*>(root));
 }
-void model_anim_render(Model* model, const fx32* scale) { ModelAnim::Render(static_cast<ModelAnim*>(model), scale); }
+void model_anim_render(Model* model, const fx32* scale) { static_cast<ModelAnim*>(model)->ModelAnim::Render(scale); }
 void model_anim_virtual18(Model* model, const fx32* root, const fx32* scale) {
-    ModelAnim::Virtual18(static_cast<ModelAnim*>(model), reinterpret_cast<const Matrix4x3*>(root), scale);
+    static_cast<ModelAnim*>(model)->ModelAnim::Virtual18(reinterpret_cast<const Matrix4x3*>(root), scale);
 }
 void* model_anim_destroy(Model* model) {
-    ModelAnim::Destroy(static_cast<ModelAnim*>(model));
+    static_cast<ModelAnim*>(model)->ModelAnim::Destroy();
     return model;
 }
 void* model_anim_destroy_and_free(Model* model) {
-    ModelAnim::Destroy(static_cast<ModelAnim*>(model));
+    static_cast<ModelAnim*>(model)->ModelAnim::Destroy();
     Deallocate(model);
     return model;
 }

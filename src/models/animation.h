@@ -16,13 +16,18 @@ struct SharedFilePtr;
 struct TextureSequence {
     Animation anim;
     P32<u8> file;
+
+    // Sets a texture sequence's file as a bone animation's is set: the same file
+    // only gets its mode bits and speed replaced, another starts from
+    // `start_frame` with the file's frame count (0 for an unchecked file).
+    void SetAnim(void* file, u32 mode, fx32 speed, u32 start_frame);
 };
 struct TextureTransformer {
     Animation anim;
     P32<u8> file;
-    static void SetAnim(TextureTransformer* anim, void* file, u32 mode, fx32 speed, u32 start_frame);
+    void SetAnim(void* file, u32 mode, fx32 speed, u32 start_frame);
     static void BindMaterials(void* model_file, void* transform_file);
-    static u32 ApplyFrame(TextureTransformer* transformer, ModelData* data);
+    u32 ApplyFrame(ModelData* data);
 };
 struct MaterialChanger {
     Animation anim;
@@ -71,10 +76,6 @@ void BindToModel(void* model_file, void* sequence_file);
 namespace BMD {
 void* RelocateTextureList(SharedFilePtr* handle);
 }
-// Sets a texture sequence's file as a bone animation's is set: the same file
-// only gets its mode bits and speed replaced, another starts from
-// `start_frame` with the file's frame count (0 for an unchecked file).
-void TextureSequence_SetAnim(TextureSequence* sequence, void* file, u32 mode, fx32 speed, u32 start_frame);
 // Starts a texture sequence on a file, looped at speed 1.0 from frame 0.
 void player_texseq_start(TextureSequence* sequence, void* file);
 namespace TextureSequenceOps {

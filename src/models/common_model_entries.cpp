@@ -21,5 +21,5 @@ Model* cshim_CommonModel_DeletingDtor(Model* model) {
 }
 
 s32 cshim_CommonModel_SetFile(Model* model, void* file, s32 fog, s32 polygon_id) {
-    return CommonModel::DoSetFile(reinterpret_cast<CommonModel*>(model), file, fog, polygon_id);
+    return reinterpret_cast<CommonModel*>(model)->DoSetFile(file, fog, polygon_id);
 }

@@ -191,10 +191,10 @@ void ModelBase::SetFile(ModelBase* model, void* file, s32 fog, s32 polygon_id) {
     slot_call<model_slot::DoSetFile>(model, file, fog, polygon_id);
 }
 
-void Model::Construct(Model* model) {
-    std::memset(model, 0, sizeof *model);
-    model->seat = seat_of(ModelTable::Model);
-    model->transform = kIdentity;
+void Model::Construct() {
+    std::memset(this, 0, sizeof *this);
+    seat = seat_of(ModelTable::Model);
+    transform = kIdentity;
 }
 
 void Model::OrAllMaterialFlags(ModelData* data, u32 bits) {
@@ -219,7 +219,7 @@ void Model::SetAlpha(ModelData* data, u32 alpha) {
     }
 }
 
-s32 Model::DoSetFile(Model* model, void* file, s32 fog, s32 polygon_id) {
+s32 Model::DoSetFile(void* file, s32 fog, s32 polygon_id) {
     if (!bmd_is_relocated(file)) {
         std::fprintf(stderr, "[model] file %p was not checked when it was loaded; the model is not set up\n", file);
         return 0;
@@ -227,11 +227,11 @@ s32 Model::DoSetFile(Model* model, void* file, s32 fog, s32 polygon_id) {
     model_file_enter(file);
     void* buffer = Memory::AllocFromHeap(model_node_buffer_size(file), 4, nullptr);
     if (!buffer) return 0;
-    model->node_buffer = buffer;
-    model_build_records(&model->data, file, buffer);
-    slot_call<model_slot::UpdateVerts>(model);
-    if (fog) OrAllMaterialFlags(&model->data, 0x8000);
-    if (polygon_id >= 0) SetPolygonId(&model->data, u32(polygon_id));
+    node_buffer = buffer;
+    model_build_records(&data, file, buffer);
+    slot_call<model_slot::UpdateVerts>(this);
+    if (fog) OrAllMaterialFlags(&data, 0x8000);
+    if (polygon_id >= 0) SetPolygonId(&data, u32(polygon_id));
     return 1;
 }
 
@@ -273,11 +273,11 @@ s32 Model::LoadAndSetFile(Model* model, u32 file_id, s32 fog, s32 polygon_id) {
     return 1;
 }
 
-u32* Model::SaveTexImageParams(Model* model) {
-    const u32 n = bmd_header(model->data.file.get())->material_count;
+u32* Model::SaveTexImageParams() {
+    const u32 n = bmd_header(data.file.get())->material_count;
     u32* saved = static_cast<u32*>(Memory::AllocFromHeap(n ? n * 4 : 4, 4, nullptr));
     if (!saved) return nullptr;
-    for (u32 i = 0; i < n; ++i) saved[i] = model->data.materials[i].teximage_param;
+    for (u32 i = 0; i < n; ++i) saved[i] = data.materials[i].teximage_param;
     return saved;
 }
 
@@ -292,24 +292,24 @@ MaterialRecord* bone_material(Model* model, u32 bone, u32 k) {
 }
 }  // namespace
 
-void Model::SetMaterialHidden(Model* model, u32 bone, u32 k) {
-    if (MaterialRecord* m = bone_material(model, bone, k)) m->polygon_attr |= 0x80000000u;
+void Model::SetMaterialHidden(u32 bone, u32 k) {
+    if (MaterialRecord* m = bone_material(this, bone, k)) m->polygon_attr |= 0x80000000u;
 }
 
-void Model::ShowMaterial(Model* model, u32 bone, u32 k) {
-    if (MaterialRecord* m = bone_material(model, bone, k)) m->polygon_attr &= ~0x80000000u;
+void Model::ShowMaterial(u32 bone, u32 k) {
+    if (MaterialRecord* m = bone_material(this, bone, k)) m->polygon_attr &= ~0x80000000u;
 }
 
-void Model::Destroy(Model* model) {
-    if (model->node_buffer) Memory::FreeToHeap(model->node_buffer.get(), nullptr);
-    model->node_buffer = nullptr;
-    model->data = ModelData{};
-    if (void* file = model->private_file.get()) {
+void Model::Destroy() {
+    if (node_buffer) Memory::FreeToHeap(node_buffer.get(), nullptr);
+    node_buffer = nullptr;
+    data = ModelData{};
+    if (void* file = private_file.get()) {
         model_file_forget(file);
         file_extent_forget(file);
         Deallocate(file);
     }
-    model->private_file = nullptr;
+    private_file = nullptr;
 }
 
 // ---- Shared model data ----
@@ -338,17 +338,17 @@ void model_shared_data_free(ModelFileEntry* entry) {
     entry->shared = nullptr;
 }
 
-void CommonModel::Construct(CommonModel* model) {
-    std::memset(model, 0, sizeof *model);
-    model->seat = 0;
-    model->transform = kIdentity;
+void CommonModel::Construct() {
+    std::memset(this, 0, sizeof *this);
+    seat = 0;
+    transform = kIdentity;
 }
 
-s32 CommonModel::DoSetFile(CommonModel* model, void* file, s32 fog, s32 polygon_id) {
+s32 CommonModel::DoSetFile(void* file, s32 fog, s32 polygon_id) {
     if (!bmd_is_relocated(file)) return 0;
     ModelData* data = model_shared_data(file);
     if (!data) return 0;
-    model->shared = data;
+    shared = data;
     data->matrices[0] = kIdentity;
     model_eval_bones(data);
     if (fog) Model::OrAllMaterialFlags(data, 0x8000);
@@ -356,11 +356,11 @@ s32 CommonModel::DoSetFile(CommonModel* model, void* file, s32 fog, s32 polygon_
     return 1;
 }
 
-void CommonModel_Render(CommonModel* model, const fx32* scale) {
-    if (!model->shared) return;
+void CommonModel::Render(const fx32* scale) {
+    if (!shared) return;
     Matrix4x3 m;
-    Mtx43::Multiply(&model->transform, model_camera_matrix(), &m);
-    ModelBase::DrawShapes(model->shared.get(), &m, scale);
+    Mtx43::Multiply(&transform, model_camera_matrix(), &m);
+    ModelBase::DrawShapes(shared.get(), &m, scale);
 }
 
 // ---- Shadows ----
@@ -370,34 +370,34 @@ P32<void>& shadow_cylinder_file() {
     return file;
 }
 
-void ShadowModel::Construct(ShadowModel* model) {
-    std::memset(model, 0, sizeof *model);
-    model->seat = seat_of(ModelTable::ShadowModel);
+void ShadowModel::Construct() {
+    std::memset(this, 0, sizeof *this);
+    seat = seat_of(ModelTable::ShadowModel);
 }
 
-s32 ShadowModel::DoSetFile(ShadowModel* model, void* file, s32 fog) {
+s32 ShadowModel::DoSetFile(void* file, s32 fog) {
     if (!bmd_is_relocated(file)) return 0;
     ModelData* data = model_shared_data(file);
     if (!data) return 0;
-    model->shared = data;
+    shared = data;
     data->matrices[0] = kIdentity;
     model_eval_bones(data);
     if (fog) Model::OrAllMaterialFlags(data, 0x8000);
     return 1;
 }
 
-void ShadowModel::InitCylinder(ShadowModel* shadow) {
-    ModelBase::SetFile(shadow, shadow_cylinder_file().get(), 1, -1);
+void ShadowModel::InitCylinder() {
+    ModelBase::SetFile(this, shadow_cylinder_file().get(), 1, -1);
 }
 
-void ShadowModel::Destroy(ShadowModel* shadow) {
-    if (shadow->prev) shadow->prev->next = shadow->next;
-    else if (vx_shadow_words.head == shadow) vx_shadow_words.head = shadow->next.get();
-    if (shadow->next) shadow->next->prev = shadow->prev;
-    shadow->prev = nullptr;
-    shadow->next = nullptr;
-    if (void* file = shadow->private_file.get()) Deallocate(file);
-    shadow->private_file = nullptr;
+void ShadowModel::Destroy() {
+    if (prev) prev->next = next;
+    else if (vx_shadow_words.head == this) vx_shadow_words.head = next.get();
+    if (next) next->prev = prev;
+    prev = nullptr;
+    next = nullptr;
+    if (void* file = private_file.get()) Deallocate(file);
+    private_file = nullptr;
 }
 
 void ShadowList_Add(ShadowModel* shadow, const Matrix4x3* matrix, u32 a, u32 b, u32 c, u32 d) {
@@ -430,7 +430,7 @@ bool& shadow_list_locked() { return vx_shadow_words.locked; }
 
 // ---- The host bodies the seats and entries forward to ----
 
-void model_do_set_file(Model* model, void* file, s32 a, s32 b) { Model::DoSetFile(model, file, a, b); }
+void model_do_set_file(Model* model, void* file, s32 a, s32 b) { model->Model::DoSetFile(file, a, b); }
 void model_update_verts(Model* model) { Model::UpdateVerts(model); }
 void model_virtual10(Model* model, const fx32* root) {
     Model::Virtual10(model, reinterpret_cast<const Matrix4x3*>(root));
@@ -439,12 +439,12 @@ void model_render(Model* model, const fx32* scale) { Model::Render(model, scale)
 void model_base_set_file(Model* model, void* file, s32 a, s32 b) { ModelBase::SetFile(model, file, a, b); }
 
 void* shadow_model_destroy(Model* model) {
-    ShadowModel::Destroy(reinterpret_cast<ShadowModel*>(model));
+    reinterpret_cast<ShadowModel*>(model)->Destroy();
     return model;
 }
 
 void shadow_model_set_file(Model* model, void* file, s32 a, s32) {
-    ShadowModel::DoSetFile(reinterpret_cast<ShadowModel*>(model), file, a);
+    reinterpret_cast<ShadowModel*>(model)->DoSetFile(file, a);
 }
 
 
@@ -452,7 +452,7 @@ void shadow_model_set_file(Model* model, void* file, s32 a, s32) {
 
 
 Model* cshim_Model_DtorRomTable(Model* model) {
-    if (model) Model::Destroy(model);
+    if (model) model->Model::Destroy();
     return model;
 }
 
@@ -465,3 +465,11 @@ ModelDrawView model_draw_view(const Model* model) {
     return v;
 }
 
+// What the actor probe reads of a model.
+ModelProbeInfo model_probe_info(const Model* model) {
+    ModelProbeInfo info{};
+    info.file = model->data.file.get();
+    info.transforms = model->data.matrices.get();
+    for (int k = 0; k < 3; ++k) info.translation[k] = model->transform.m[3][k];
+    return info;
+}

@@ -74,26 +74,26 @@ struct Model : ModelBase {
     Matrix4x3 transform;
     P32<void> node_buffer;
 
-    static void Construct(Model* model);
-    static s32 DoSetFile(Model* model, void* file, s32 fog, s32 polygon_id);
+    void Construct();
+    s32 DoSetFile(void* file, s32 fog, s32 polygon_id);
     static void UpdateVerts(Model* model);
     static void Virtual10(Model* model, const Matrix4x3* root);
     static void Render(Model* model, const fx32* scale);
     static s32 LoadAndSetFile(Model* model, u32 file_id, s32 fog, s32 polygon_id);
-    static u32* SaveTexImageParams(Model* model);
-    static void SetMaterialHidden(Model* model, u32 bone, u32 k);
-    static void ShowMaterial(Model* model, u32 bone, u32 k);
+    u32* SaveTexImageParams();
+    void SetMaterialHidden(u32 bone, u32 k);
+    void ShowMaterial(u32 bone, u32 k);
     static void OrAllMaterialFlags(ModelData* data, u32 bits);
     static void SetPolygonId(ModelData* data, u32 id);
     // Bits 16-20 of every material's POLYGON_ATTR = alpha (0-31).
     static void SetAlpha(ModelData* data, u32 alpha);
     // Frees the node buffer, then the private file.
-    static void Destroy(Model* model);
+    void Destroy();
     // The model-draw helpers' operations on a model (src/g3d/model_draw.cpp).
     static void EvalEnvelopes(ModelData* data);
     static void SetAmbient(ModelData* data, u32 color);
-    static void ClearTexImageParams(Model* model);
-    static void RestoreTexImageParams(Model* model, const u32* saved);
+    void ClearTexImageParams();
+    void RestoreTexImageParams(const u32* saved);
     // A scene model's joint hierarchy (JointNode, src/g3d/model_draw.h).
     static bool EvalJoints(const JointNode* nodes, u32 count, Matrix4x3* matrices, u32 matrix_count, bool joint_flag);
 };
@@ -106,14 +106,14 @@ struct Animation {
     fx32 frame;
     fx32 speed;
 
-    static void Construct(Animation* anim);
-    static void Start(Animation* anim, u32 frames, u32 mode, fx32 speed, u32 start_frame);
-    static void SetFlags(Animation* anim, u32 mode);
-    static u32 GetFlags(const Animation* anim);
-    static bool IsAtEnd(const Animation* anim);
-    static u16 GetFrameCount(const Animation* anim);
-    static void Advance(Animation* anim);
-    static bool WillPassFrame(const Animation* anim, s32 frame);
+    void Construct();
+    void Start(u32 frames, u32 mode, fx32 speed, u32 start_frame);
+    void SetFlags(u32 mode);
+    u32 GetFlags() const;
+    bool IsAtEnd() const;
+    u16 GetFrameCount() const;
+    void Advance();
+    bool WillPassFrame(s32 frame) const;
 };
 static_assert(sizeof(Animation) == 16);
 inline constexpr u32 kAnimHold = 0x40000000;
@@ -122,15 +122,15 @@ struct ModelAnim : Model {
     Animation anim;
     P32<u8> bca;
 
-    static void Construct(ModelAnim* model);
-    static void SetAnim(ModelAnim* model, void* file, u32 mode, fx32 speed, u32 start_frame);
+    void Construct();
+    void SetAnim(void* file, u32 mode, fx32 speed, u32 start_frame);
     // Writes the BCA values at the current frame into the bones.
-    static void ApplyFrame(ModelAnim* model);
-    static void UpdateVerts(ModelAnim* model);
-    static void Virtual10(ModelAnim* model, const Matrix4x3* root);
-    static void Render(ModelAnim* model, const fx32* scale);
-    static void Virtual18(ModelAnim* model, const Matrix4x3* root, const fx32* scale);
-    static void Destroy(ModelAnim* model);
+    void ApplyFrame();
+    void UpdateVerts();
+    void Virtual10(const Matrix4x3* root);
+    void Render(const fx32* scale);
+    void Virtual18(const Matrix4x3* root, const fx32* scale);
+    void Destroy();
 };
 static_assert(sizeof(ModelAnim) == 100);
 
@@ -139,15 +139,15 @@ struct BlendModelAnim : ModelAnim {
     fx32 step;
     P32<Matrix4x3> blend;
 
-    static void Construct(BlendModelAnim* model);
+    void Construct();
     static s32 DoSetFile(BlendModelAnim* model, void* file, s32 fog, s32 polygon_id);
-    static void SetAnim(BlendModelAnim* model, void* file, s32 blend_frames, u32 mode, fx32 speed, u32 start_frame);
-    static void Advance(BlendModelAnim* model);
-    static void UpdateVerts(BlendModelAnim* model);
-    static void Virtual10(BlendModelAnim* model, const Matrix4x3* root);
-    static void Render(BlendModelAnim* model, const fx32* scale);
-    static void Virtual18(BlendModelAnim* model, const Matrix4x3* root, const fx32* scale);
-    static void Destroy(BlendModelAnim* model);
+    void SetAnim(void* file, s32 blend_frames, u32 mode, fx32 speed, u32 start_frame);
+    void Advance();
+    void UpdateVerts();
+    void Virtual10(const Matrix4x3* root);
+    void Render(const fx32* scale);
+    void Virtual18(const Matrix4x3* root, const fx32* scale);
+    void Destroy();
 };
 static_assert(sizeof(BlendModelAnim) == 112);
 
@@ -155,9 +155,9 @@ struct ModelAnim2 : ModelAnim {
     P32<u8> bca2;
     Animation anim2;
 
-    static void Construct(ModelAnim2* model);
-    static void SetAnim2(ModelAnim2* model, void* file, u32 mode, fx32 speed, u32 start_frame);
-    static void CopyAnimState(ModelAnim2* model, const ModelAnim2* source, void* file, void* file2);
+    void Construct();
+    void SetAnim2(void* file, u32 mode, fx32 speed, u32 start_frame);
+    void CopyAnimState(const ModelAnim2* source, void* file, void* file2);
 };
 static_assert(sizeof(ModelAnim2) == 120);
 // The C entry of ModelAnim2::CopyAnimState the player routines call.
@@ -167,10 +167,10 @@ struct CommonModel : ModelBase {
     P32<ModelData> shared;
     Matrix4x3 transform;
 
-    static void Construct(CommonModel* model);
-    static s32 DoSetFile(CommonModel* model, void* file, s32 fog, s32 polygon_id);
+    void Construct();
+    s32 DoSetFile(void* file, s32 fog, s32 polygon_id);
+    void Render(const fx32* scale);
 };
-void CommonModel_Render(CommonModel* model, const fx32* scale);
 
 struct ShadowModel : ModelBase {
     P32<ModelData> shared;
@@ -179,10 +179,10 @@ struct ShadowModel : ModelBase {
     P32<ShadowModel> prev;
     P32<ShadowModel> next;
 
-    static void Construct(ShadowModel* model);
-    static s32 DoSetFile(ShadowModel* model, void* file, s32 fog);
-    static void InitCylinder(ShadowModel* shadow);
-    static void Destroy(ShadowModel* shadow);
+    void Construct();
+    s32 DoSetFile(void* file, s32 fog);
+    void InitCylinder();
+    void Destroy();
     // Draws every shadow of the list, each twice (the mask pass, then the
     // draw pass), then closes the list for the frame.
     static void RenderAll();

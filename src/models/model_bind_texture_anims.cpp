@@ -28,10 +28,10 @@ int Model_BindTextureAnims(Model* model, u32* transformers, u32 areas, u32 strid
         // teardown destroys it through slot 1 of that table), then the frame
         // counter and no file.
         t->anim.seat = image_model_table(ModelTable::TextureTransformer).address();
-        Animation::Construct(&t->anim);
+        t->anim.Construct();
         t->file = nullptr;
         transformers[a * stride] = p32_narrow(t);
-        TextureTransformer::SetAnim(t, file, 0, 4096, 0);
+        t->SetAnim(file, 0, 4096, 0);
         ++bound;
     }
     return bound;

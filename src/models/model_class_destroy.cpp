@@ -7,11 +7,11 @@ void model_free_object(void* object);
 
 void* model_class_destroy(ModelTable table, Model* model, bool free) {
     switch (table) {
-    case ModelTable::BlendModelAnim: BlendModelAnim::Destroy(static_cast<BlendModelAnim*>(model)); break;
+    case ModelTable::BlendModelAnim: static_cast<BlendModelAnim*>(model)->Destroy(); break;
     case ModelTable::ModelAnim:
-    case ModelTable::ModelAnim2: ModelAnim::Destroy(static_cast<ModelAnim*>(model)); break;
-    case ModelTable::ShadowModel: ShadowModel::Destroy(reinterpret_cast<ShadowModel*>(model)); break;
-    case ModelTable::Model: Model::Destroy(model); break;
+    case ModelTable::ModelAnim2: static_cast<ModelAnim*>(model)->ModelAnim::Destroy(); break;
+    case ModelTable::ShadowModel: reinterpret_cast<ShadowModel*>(model)->Destroy(); break;
+    case ModelTable::Model: model->Model::Destroy(); break;
     case ModelTable::ModelBase:
         if (void* file = model->private_file.get()) model_free_object(file);
         model->private_file = nullptr;

@@ -260,15 +260,15 @@ u32 TextureSequenceOps::Update(TextureSequence* sequence, ModelData* data) {
     return result;
 }
 
-void TextureSequence_SetAnim(TextureSequence* sequence, void* file, u32 mode, fx32 speed, u32 start_frame) {
-    if (sequence->file.get() == file) {
-        Animation::SetFlags(&sequence->anim, mode);
-        sequence->anim.speed = speed;
+void TextureSequence::SetAnim(void* file, u32 mode, fx32 speed, u32 start_frame) {
+    if (this->file.get() == file) {
+        anim.SetFlags(mode);
+        anim.speed = speed;
         return;
     }
-    sequence->file = static_cast<u8*>(file);
+    this->file = static_cast<u8*>(file);
     const u32 frames = file && btp_is_checked(file) ? rd16(static_cast<const u8*>(file)) : 0;
-    Animation::Start(&sequence->anim, frames, mode, speed, start_frame);
+    anim.Start(frames, mode, speed, start_frame);
 }
 
-void player_texseq_start(TextureSequence* sequence, void* file) { TextureSequence_SetAnim(sequence, file, 0, 4096, 0); }
+void player_texseq_start(TextureSequence* sequence, void* file) { sequence->SetAnim(file, 0, 4096, 0); }

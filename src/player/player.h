@@ -363,22 +363,22 @@ struct Player : dActor_c {
 
     // Slot 0: decodes the spawn word, loads the resources, enters ST_ENTRANCE.
     // Always 1.
-    static s32 InitResources(Player* player);
-    static void LoadResources(Player* player);
+    s32 InitResources();
+    void LoadResources();
     // The cap model of a character the player borrows (not its own), taken
     // once while the player holds its resources.
-    static void LoadCapModel(Player* player, u8 character);
+    void LoadCapModel(u8 character);
     // The body cylinder: radius 40.0, height 150.0, at the body, with the
     // player's kind flags and the attack kinds it answers.
-    static void InitBodyCollider(Player* player);
+    void InitBodyCollider();
     // Slot 3: gives back exactly what loading took. 1.
-    static s32 CleanupResources(Player* player);
+    s32 CleanupResources();
     // Slot 6: one frame of the state machine. Always 1.
-    static s32 Behavior(Player* player);
-    static void UpdateBoneMatrices(Player* player);
+    s32 Behavior();
+    void UpdateBoneMatrices();
 
     // The current character (the parameter word after InitResources).
-    static u8 CurrentCharacter(const Player* player) { return static_cast<u8>(player->param); }
+    u8 CurrentCharacter() const { return static_cast<u8>(param); }
     // A character index fit for a four-column table: 0 for anything above 3.
     static u8 CharacterColumn(u32 character);
 
@@ -386,16 +386,16 @@ struct Player : dActor_c {
 
     // 0 when the change is refused; else the new state's Init result (1 with
     // no Init).
-    static s32 ChangeState(Player* player, State* next);
-    static s32 ChangeState(Player* player, PlayerStateId next);
-    static bool IsInState(const Player* player, const State* state) { return player->mCurrentState.get() == state; }
-    static bool IsInState(const Player* player, PlayerStateId state);
-    static bool WasInState(const Player* player, PlayerStateId state);
+    s32 ChangeState(State* next);
+    s32 ChangeState(PlayerStateId next);
+    bool IsInState(const State* state) const { return mCurrentState.get() == state; }
+    bool IsInState(PlayerStateId state) const;
+    bool WasInState(PlayerStateId state) const;
     // When the player is under no control (1): control returns and flag 0x4
     // of the body cylinder's flags word is cleared.
-    static void ClearNoControl(Player* player);
+    void ClearNoControl();
     // Advances the body animation of the current character.
-    static void AdvanceAnim(Player* player);
+    void AdvanceAnim();
 
     // Sets, or with a null record clears, the animation override of one node
     // of a model: the node then follows `record` (a bone animation file) at
@@ -405,46 +405,46 @@ struct Player : dActor_c {
     // and, while the hands hold something and none of the animations with a
     // hold pose of their own plays, set to the body's own animation file and
     // frame (1, else 0).
-    static s32 UpdateHandTexture(Player* player);
+    s32 UpdateHandTexture();
 
     // ---- Helpers of the action states (one section per group below) ----
 
     // Hints, entrances and events.
-    static s32 UpdateHint(Player* player);
-    static void CheckWarp(Player* player);
+    s32 UpdateHint();
+    void CheckWarp();
     // Forms and songs.
-    static void EndMouthPower(Player* player);
+    void EndMouthPower();
     // The mouth power: the other forms end, 600 frames, its song and hint.
-    static void StartMouthPower(Player* player);
+    void StartMouthPower();
     // The flight form (Pello only outside versus play): the giant form ends,
     // 1800 frames, its song and, with `hint`, the flight hint; 0 when refused.
-    static s32 StartFlightForm(Player* player, bool hint);
+    s32 StartFlightForm(bool hint);
     // The alternate (float) form: the other forms end, 600 frames, its song
     // and hint, and the player floats (ST_FLOAT).
-    static void StartAltForm(Player* player);
-    static void EndFlightForm(Player* player);
-    static void EndTextureForm(Player* player);
-    static void EndExtraBodyForm(Player* player);
-    static void EndGiantForm(Player* player);
-    static void StartSpawnCharacterChange(Player* player);
-    static void UpdateCharacterChange(Player* player);
+    void StartAltForm();
+    void EndFlightForm();
+    void EndTextureForm();
+    void EndExtraBodyForm();
+    void EndGiantForm();
+    void StartSpawnCharacterChange();
+    void UpdateCharacterChange();
     // Dinnet's mouth.
-    static s32 CheckMouthContents(Player* player);
-    static void UpdateSwallow(Player* player);
-    static void UpdateDinnetTrail(Player* player);
+    s32 CheckMouthContents();
+    void UpdateSwallow();
+    void UpdateDinnetTrail();
     // Looking.
-    static void UpdateLookToggle(Player* player);
+    void UpdateLookToggle();
     // Movement, floors, walls and water.
-    static void UpdatePosition(Player* player);
-    static void UpdateBgResponse(Player* player);
-    static void KeepRipple(Player* player, fx32 speed);
+    void UpdatePosition();
+    void UpdateBgResponse();
+    void KeepRipple(fx32 speed);
     // Models and animation.
-    static void UpdateScaleBounce(Player* player);
-    static void PlaceModels(Player* player);
-    static void AdjustBodyNodes(Player* player);
-    static void PoseDinnetHead(Player* player);
+    void UpdateScaleBounce();
+    void PlaceModels();
+    void AdjustBodyNodes();
+    void PoseDinnetHead();
     // Entrances: picks the entrance of the entry kind and enters ST_ENTRANCE.
-    static void StartEntrance(Player* player, u8 entry_kind);
+    void StartEntrance(u8 entry_kind);
 
     // ---- Animation and per-character tables ----
 
@@ -453,141 +453,141 @@ struct Player : dActor_c {
     // a tick, 4096 one): the same number runs on with the new mode and speed,
     // another restarts from `start_frame`. Versus play refuses the numbers
     // outside 17..113 (mStateFlags 0x80). The texture sequence follows.
-    static void SetAnim(Player* player, s32 anim, u32 flags, fx32 speed, u32 start_frame);
+    void SetAnim(s32 anim, u32 flags, fx32 speed, u32 start_frame);
     // Whether the body model plays the current character's file of `anim`.
-    static bool IsPlayingAnim(const Player* player, s32 anim);
+    bool IsPlayingAnim(s32 anim) const;
     // The body-part variant 0..10: 0-3 the characters, 4-6 their capless
     // variants, 7 Dinnet's second head, 8/9 the alternate and extra forms and
     // 9/10 their variants; with `use_stored` from the copies the drawing uses.
-    static u32 GetBodyModelIndex(Player* player, u32 character, bool use_stored);
+    u32 GetBodyModelIndex(u32 character, bool use_stored);
     // The entry of mBodyModels that draws a character: 4 while the extra body
     // form is on (its stored copy with `use_stored`), else the character.
-    static u32 BodyModelIndex(const Player* player, u32 character, bool use_stored);
+    u32 BodyModelIndex(u32 character, bool use_stored) const;
     // The versus animation rows 17..113 of all four characters, taken and given
     // back (one reference each).
-    static void LoadVersusAnims(Player* player);
-    static void ReleaseVersusAnims(Player* player);
+    void LoadVersusAnims();
+    void ReleaseVersusAnims();
     // The sign posts' animations 0..3 (standing, walking, two readings).
-    static bool IsPlayingSignAnim(const Player* player, u32 n);
-    static void SetSignAnim(Player* player, u32 n, u32 flags, fx32 speed, u32 start_frame);
+    bool IsPlayingSignAnim(u32 n) const;
+    void SetSignAnim(u32 n, u32 flags, fx32 speed, u32 start_frame);
     // Rounded Fix12 products with the current character's factors.
-    static fx32 ScaleByCharacter(const Player* player, fx32 value);
-    static void SetVertSpeedByCharacter(Player* player, fx32 speed);
-    static fx32 ScaleBySwimFactor(const Player* player, fx32 value);
+    fx32 ScaleByCharacter(fx32 value) const;
+    void SetVertSpeedByCharacter(fx32 speed);
+    fx32 ScaleBySwimFactor(fx32 value) const;
     // +1.5 near the water surface, else twice the character's sink rate down.
-    static fx32 GetBuoyancySpeed(const Player* player);
+    fx32 GetBuoyancySpeed() const;
     // value x the driving pad's stick magnitude, never below `minimum`.
     static fx32 ScaleByStick(fx32 value, fx32 minimum);
     // Dinnet 90%, Garro a quarter, the others and the giant form unchanged.
-    static fx32 ScaleDownForCharacter(const Player* player, fx32 value);
+    fx32 ScaleDownForCharacter(fx32 value) const;
 
     // ---- The game framework's action helpers ----
 
     // Buttons 0xC03 or a stick of 512 or more: voice 46 and 1; airborne:
     // ST_FALL and 2; else 0 (the idle states' input check).
-    static s32 WaitForInput(Player* player);
+    s32 WaitForInput();
     // Dinnet's sleep bubble burst, and the breathing of his sleep model.
-    static void Char3Burst(Player* player);
-    static void Char3ScaleStep(Player* player);
+    void Char3Burst();
+    void Char3ScaleStep();
     // The walking lean (mLean from the turn, mLeanPitch from the speed) and
     // the lean from the stick.
-    static void LeanFromSpeed(Player* player, u16 target_yaw);
-    static void TiltFromStick(Player* player);
+    void LeanFromSpeed(u16 target_yaw);
+    void TiltFromStick();
     // After the body animation: the lean on bone 8, the head look on bone 15,
     // the rest translations and the root motion into the position.
-    static void ApplyBodyPose(Player* player);
+    void ApplyBodyPose();
     // Brusk swinging a held player: five quarter turns of the stick one way
     // enter ST_SWINGPLAYER (1).
-    static s32 DetectStickSpin(Player* player);
+    s32 DetectStickSpin();
     // The flight steering: pitch, yaw and speed from the stick.
-    static void FlightStep(Player* player);
+    void FlightStep();
     // The speeds of launch i (0..2) from the game's tables, its effect and sound.
-    static u32 SetLaunchSpeeds(Player* player, u32 i);
+    u32 SetLaunchSpeeds(u32 i);
     // The dizzy stars at the head bone; the struggle shortens mTimer.
-    static void HandEffectStep(Player* player);
+    void HandEffectStep();
     // The punch combo in the air (mComboStep 0 or 1 becomes 2 or 3), the test
     // of its end frame and the slowing of a punch.
-    static void ComboStart(Player* player);
-    static void ComboCheckEnd(Player* player);
-    static bool ComboSpeedStep(Player* player);
-    static void PlayCooldownSound(Player* player);
+    void ComboStart();
+    void ComboCheckEnd();
+    bool ComboSpeedStep();
+    void PlayCooldownSound();
     // Dinnet's tongue against walls, and the area check at its tip.
-    static s32 TongueWallCheck(Player* player);
-    static void TongueTipAreaCheck(Player* player);
+    s32 TongueWallCheck();
+    void TongueTipAreaCheck();
     // A ROCK_PILLAR ceiling or a SLIDING_BOX wall hurts the player (1).
     static s32 HazardContacts(dBgCh_Actr* checker, Player* player);
     // Two players facing into each other bounce apart (1).
-    static s32 BumpPlayer(Player* player, dActor_c* other);
-    static void CollectStar(Player* player, dActor_c* star);
+    s32 BumpPlayer(dActor_c* other);
+    void CollectStar(dActor_c* star);
     // The nearest edible actor within 50 degrees of the facing and 350.0.
-    static dActor_c* FindTongueTarget(Player* player);
+    dActor_c* FindTongueTarget();
 
     // The struggle points of the frame: one for each of the attack, jump,
     // crouch and run buttons pressed, one for any direction pressed, eight
     // more when the stick turned by a quarter turn or more since the last
     // count.
-    static u32 StruggleCount(Player* player);
+    u32 StruggleCount();
 
     // ---- Health and damage ----
 
     // Whether a hit can land: no invincibility, giant form, character change,
     // texture form, hurt reaction or scripted control.
-    static bool CanBeHurt(Player* player);
+    bool CanBeHurt();
     // The common hurt entry of enemies and hazards: `damage` whole units 0..3
     // from `source`, pushed at `knock_back` (scaled by the character's
     // knock-back share when `scale` is 1), `kind` 0 plain or special reaction
     // kind - 1, `effects` the hit sparks. 0 when refused, else 1.
     // Another player's attack (flags as its cylinder gave them): hurt by one
     // unit, then knocked back by the characters' table; 0 when it cannot hurt.
-    static s32 ReactToPlayerAttack(Player* player, Player* attacker, u32 flags);
-    static s32 Hurt(Player* player, const Vec3* source, u32 damage, fx32 knock_back, u32 scale, u32 kind, u32 effects);
+    s32 ReactToPlayerAttack(Player* attacker, u32 flags);
+    s32 Hurt(const Vec3* source, u32 damage, fx32 knock_back, u32 scale, u32 kind, u32 effects);
     // Takes `amount` (8.8) from the health, first dropping what the hands hold
     // when `drop_held`; 1 when the player has just died, else 0.
-    static s32 ApplyDamage(Player* player, s32 amount, u32 drop_held);
+    s32 ApplyDamage(s32 amount, u32 drop_held);
     // Adds `amount` (8.8, negative to take) to the health word; refused (1,
     // the word unchanged) in the two death states; else Player_AddHealth's answer.
-    static s32 Heal(Player* player, s32 amount);
+    s32 Heal(s32 amount);
     // Whole health units (the signed high byte).
-    static s32 GetHealth(const Player* player);
+    s32 GetHealth() const;
     // Fall damage on the landing frame: 0 nothing, 1 a state change was made,
     // 2 the stuck landing took over.
-    static s32 CheckFallDamage(Player* player);
+    s32 CheckFallDamage();
     // The crush entry of crushing actors (1), refused off the ground, while
     // crushed or when the player cannot be hurt (0).
-    static s32 StartCrush(Player* player, u32 damage);
+    s32 StartCrush(u32 damage);
     // Entries of other actors: the electric shock and the burning run (1), or
     // refused (0).
-    static s32 StartShock(Player* player, u32 damage);
-    static s32 StartBurning(Player* player);
+    s32 StartShock(u32 damage);
+    s32 StartBurning();
     // The burn of every fire hazard (flames, jets, burning rocks, fireballs):
     // refused (0) while the player cannot be hurt, while its protective power
     // flag is set, while it is in water or while it is already burning;
     // otherwise the burning run starts (1).
-    static s32 TryBurnState(Player* player);
+    s32 TryBurnState();
     // One defeat counted in the giant form (a life from the eighth on).
-    static void AwardChainBonus(Player* player);
+    void AwardChainBonus();
     // The versus penalty: a star dropped from the player's count (1), or none (0).
-    static s32 DropVsStar(Player* player);
+    s32 DropVsStar();
     // A borrowed character's form is lost on a hit: back to the own character
     // with the cap flying off.
-    static void LoseCapOnHit(Player* player);
+    void LoseCapOnHit();
     // What the hands hold is let go (Release) or dropped (Drop): 1, or 0 when
     // nothing is held.
-    static s32 ReleaseHeldActor(Player* player);
-    static s32 DropHeldActor(Player* player);
+    s32 ReleaseHeldActor();
+    s32 DropHeldActor();
     // Scripted control on: mIsNoControl and body cylinder flag 0x4.
-    static void SetNoControl(Player* player);
+    void SetNoControl();
     // Built with the other groups (stand-ins until then): the stuck-in-the-
     // ground landing (1 when it took over), the squash-and-stretch of kind
     // `kind`, letting go of what is held for a change (kind 0 into another's
     // hold), the air under water (1 when it took over), the water camera's
     // depth and the step effects of the frame.
-    static s32 TryStuckLanding(Player* player);
-    static void StartScaleBounce(Player* player, u32 kind);
-    static void ReleaseHeldForChange(Player* player, u32 kind);
-    static s32 UpdateAir(Player* player);
-    static void UpdateDepthCamera(Player* player);
-    static void RunEffects(Player* player);
+    s32 TryStuckLanding();
+    void StartScaleBounce(u32 kind);
+    void ReleaseHeldForChange(u32 kind);
+    s32 UpdateAir();
+    void UpdateDepthCamera();
+    void RunEffects();
 
     // ---- Links to other actors ----
 
@@ -597,170 +597,170 @@ struct Player : dActor_c {
     }
     static u32 LinkId(const dActor_c* actor) { return actor ? actor->serialId : 0; }
     // The links with their ids set or cleared together.
-    static void LinkGrabber(Player* player, dActor_c* grabber);
-    static void LinkCarrier(Player* player, Player* carrier);
-    static void LinkCarried(Player* player, dActor_c* carried);
-    static void LinkActing(Player* player, dActor_c* acting);
+    void LinkGrabber(dActor_c* grabber);
+    void LinkCarrier(Player* carrier);
+    void LinkCarried(dActor_c* carried);
+    void LinkActing(dActor_c* acting);
     // The carried actor let go as a hit lets it go (a carried Player is
     // thrown off).
-    static void LetGoOfCarried(Player* player);
+    void LetGoOfCarried();
 
     // ---- Ground actions, slides and attacks ----
 
     // Attack pressed while crouching: the giant form's kick, the crouch kick
     // below 10.0 (scaled), the slide kick above (1 when it started one).
-    static s32 TryCrouchAttack(Player* player);
+    s32 TryCrouchAttack();
     // Something within 150.0 above the feet: the player cannot stand up.
-    static bool IsCeilingLow(Player* player);
+    bool IsCeilingLow();
     // The punch of mComboStep (the kick with jump held); the attack
     // cylinder of kind 0..3 inside its frame window; the answer to a punch
     // that hit.
-    static void StartPunchStep(Player* player);
-    static void UpdateAttackWindow(Player* player, u32 kind);
-    static void OnPunchHit(Player* player);
+    void StartPunchStep();
+    void UpdateAttackWindow(u32 kind);
+    void OnPunchHit();
     // A punch between two players (1 when it landed) and the hit spark at a
     // point.
-    static s32 PunchPlayer(Player* attacker, dActor_c* victim);
-    static void HitSpark(Player* player, const Vec3* point);
+    s32 PunchPlayer(dActor_c* victim);
+    void HitSpark(const Vec3* point);
     // The actor that owns the floor under (the wall before) the player is
     // told it was pounded (pushed).
-    static void PoundActorBelow(Player* player);
-    static void PushWallActor(Player* player);
+    void PoundActorBelow();
+    void PushWallActor();
     // In a versus match the players on poles within 300.0 fall off.
-    static void ShakePlayersOffPoles(Player* player);
+    void ShakePlayersOffPoles();
     // A slide meeting a wall on a floor too steep bounces off it.
-    static void BounceOffWall(Player* player);
+    void BounceOffWall();
     // A held CRAZED_CRATE starts the crate ride (1).
-    static s32 CheckCrateRide(Player* player, dActor_c* held);
+    s32 CheckCrateRide(dActor_c* held);
     // The slides' steering in the air.
-    static void SlideAirSteer(Player* player);
+    void SlideAirSteer();
     // The slide's speed keep (over 4096) and pull by slope class.
     static s32 SlopeKeepFactor(s32 slope_class);
     static fx32 SlopePull(s32 slope_class);
     // Built with the other groups (stand-ins until then): the crate ride's
     // bounce of a count, the dust of a stuck landing.
-    static void CrateBounce(Player* player, u32 count);
-    static void SpawnImpactDust(Player* player);
+    void CrateBounce(u32 count);
+    void SpawnImpactDust();
     // While moving, the two lean angles ease toward the driving pad's stick.
-    static void LeanWithStick(Player* player);
+    void LeanWithStick();
 
     // ---- Hurt, death and held states ----
 
     // The held player thrown off its holder (1), refused unless in ST_CARRIED.
-    static s32 ThrowOffHeld(Player* player);
+    s32 ThrowOffHeld();
     // The knock-back's slowing on the ground (the dizzy stars are
     // HandEffectStep).
-    static void DecelerateAfterHurt(Player* player);
+    void DecelerateAfterHurt();
     // The crushed state's probes: room above the reference height in whole
     // units (at most 160, -64 with nothing above), a floor near (1), and the
     // ground under the crushed player (1 when it left for ST_FALL).
-    static s32 CeilingClearance(Player* player, fx32 height);
-    static s32 SnapToNearFloor(Player* player);
-    static s32 CrushedGround(Player* player);
+    s32 CeilingClearance(fx32 height);
+    s32 SnapToNearFloor();
+    s32 CrushedGround();
 
     // ---- The surface probe and the floor responses ----
 
     // The frame's floor, water and harmful-volume probes (also run alone by
     // scripted actions).
-    static void ProbeSurfaces(Player* player);
+    void ProbeSurfaces();
     // The floor fields from a floor polygon.
-    static void ReadFloorAttributes(Player* player, const dBgPi* polygon);
+    void ReadFloorAttributes(const dBgPi* polygon);
     // The floor snap of the walking states: whether it held the player.
-    static bool SnapToFloor(Player* player);
+    bool SnapToFloor();
     // The actor background check with the options of the state; the contacts.
-    static void RunBgCheck(Player* player, bool snapped);
+    void RunBgCheck(bool snapped);
     // Walking states: 1 on the ground, or put on mGroundY from the air when it
     // is close enough below; else 0.
-    static s32 StickToFloor(Player* player);
+    s32 StickToFloor();
     // The floor is too steep for its slope class (sets mStateFlags 0x1).
-    static bool IsOnTooSteepFloor(Player* player);
+    bool IsOnTooSteepFloor();
     // The water entry: 1 when the player entered water.
-    static s32 CheckWaterEntry(Player* player, s32 water_y);
+    s32 CheckWaterEntry(s32 water_y);
     // Knocked down (ST_STAGGER) or, with mode 0, hurt by three units first
     // (ST_DEAD_HIT when that empties the health); 0 when it cannot be hurt.
-    static s32 HurtAndKnockDown(Player* player, u8 mode);
+    s32 HurtAndKnockDown(u8 mode);
     // Eaten: the death of kind 6 with the eater kept (1), or refused (0).
-    static s32 EatenBy(Player* player, dActor_c* eater);
-    static void UpdateFloorMusic(Player* player);
-    static void ApplySpecialFloor(Player* player);
-    static void ApplyDisplacementFloor(Player* player);
-    static s32 CheckDeathPlane(Player* player);
-    static void CheckFallOut(Player* player);
-    static s32 CheckSqueeze(Player* player);
+    s32 EatenBy(dActor_c* eater);
+    void UpdateFloorMusic();
+    void ApplySpecialFloor();
+    void ApplyDisplacementFloor();
+    s32 CheckDeathPlane();
+    void CheckFallOut();
+    s32 CheckSqueeze();
     // A vertical line at the player's x and z: the hit height into *hit_y
     // (kNoHeight on a miss), its owner into mTalkActor, the owner's crush kind.
-    static s32 ProbeCrushMark(Player* player, fx32 from_y, fx32 to_y, fx32* hit_y);
-    static void UpdateSinkingSand(Player* player);
-    static void UpdateHarmfulVolume(Player* player);
-    static void UpdateGarroWaterRun(Player* player);
-    static void UpdateGarroSinkGrace(Player* player);
+    s32 ProbeCrushMark(fx32 from_y, fx32 to_y, fx32* hit_y);
+    void UpdateSinkingSand();
+    void UpdateHarmfulVolume();
+    void UpdateGarroWaterRun();
+    void UpdateGarroSinkGrace();
 
     // ---- Currents, slopes, walls and ceilings ----
 
     // The floor current of floor kind 11 along the floor's path, and its
     // particle held upstream; the path currents of other floors.
-    static void ApplyFloorCurrent(Player* player);
-    static void KeepCurrentParticle(Player* player, const Vec3& direction);
-    static void ApplyPathCurrent(Player* player, bool check_control);
+    void ApplyFloorCurrent();
+    void KeepCurrentParticle(const Vec3& direction);
+    void ApplyPathCurrent(bool check_control);
     // The slope class the slide helpers use (a crawl on a gentle ordinary
     // floor counts as class 2).
-    static s32 EffectiveSlopeClass(const Player* player);
+    s32 EffectiveSlopeClass() const;
     // value x 0.35 on class 3, x 0.1 on classes 4 and 5, else unchanged.
-    static fx32 ScaleBySlipperiness(const Player* player, fx32 value);
-    static bool FacesDownhill(const Player* player);
+    fx32 ScaleBySlipperiness(fx32 value) const;
+    bool FacesDownhill() const;
     // The sliding states' motion: 1 while still sliding.
-    static s32 SlideOnSlope(Player* player, fx32 min_speed);
+    s32 SlideOnSlope(fx32 min_speed);
     // The floor's pitch along the facing turned by yaw_offset.
-    static s32 FloorPitchAlong(Player* player, u16 yaw_offset);
+    s32 FloorPitchAlong(u16 yaw_offset);
     // A vertical polygon `distance` ahead along the facing at `height` up.
-    static bool ProbeWallAhead(Player* player, fx32 distance, fx32 height);
+    bool ProbeWallAhead(fx32 distance, fx32 height);
     // The wall response of the background check and its three answers (w the
     // wall's yaw); the bounce back off a wall.
-    static void OnWallContact(Player* player);
-    static s32 WallBump(Player* player, u16 w);
-    static void BumpWall(Player* player, u16 w);
-    static s32 TryWallKickStart(Player* player, u16 w);
-    static s32 TryWallPush(Player* player, u16 w);
+    void OnWallContact();
+    s32 WallBump(u16 w);
+    void BumpWall(u16 w);
+    s32 TryWallKickStart(u16 w);
+    s32 TryWallPush(u16 w);
     // The ceiling-hang probe of a rising jump.
-    static void CheckCeilingHang(Player* player);
+    void CheckCeilingHang();
     // The hanging states' helpers: letting go of a ledge, the wall behind, a
     // line that hits a live actor's mesh.
-    static s32 DropFromLedge(Player* player);
-    static bool ProbeWallBehind(Player* player);
-    static bool LineHitsActorMesh(Player* player, const Vec3* from, const Vec3* to);
+    s32 DropFromLedge();
+    bool ProbeWallBehind();
+    bool LineHitsActorMesh(const Vec3* from, const Vec3* to);
 
     // ---- Jumps ----
 
     // The jump's preconditions: a floor too steep turns it into ST_SLOPE_HOP,
     // deep sand into ST_PULL_FREE (1 when the state changed).
-    static s32 TrySlopeHop(Player* player);
-    static s32 TryPullFree(Player* player);
+    s32 TrySlopeHop();
+    s32 TryPullFree();
     // The take-off sound and a jump voice of `kind` (0 normal, 2 big).
-    static void JumpSounds(Player* player, u32 kind);
+    void JumpSounds(u32 kind);
     // The landing dust at the feet; dust at a point (put on the ground below
     // it with probe_ground).
-    static void LandingDust(Player* player);
-    static void SpawnDustAt(Player* player, const Vec3* at, bool probe_ground);
+    void LandingDust();
+    void SpawnDustAt(const Vec3* at, bool probe_ground);
     // Pushed away backwards along yaw (ST_LAUNCHED): 0 when refused.
-    static s32 StartLaunched(Player* player, u16 yaw);
+    s32 StartLaunched(u16 yaw);
 
     // ---- What the surface probe calls of other groups (stand-ins until then) ----
 
-    static void EndAltForm(Player* player);
+    void EndAltForm();
     // Stops a running squash-and-stretch sequence.
-    static void StopScaleBounce(Player* player);
+    void StopScaleBounce();
     // A star or key caught in the air lands in the water with the player (1).
-    static s32 LandCaughtInWater(Player* player);
+    s32 LandCaughtInWater();
     // The queued character swap, applied.
-    static bool ApplyQueuedSwap(Player* player);
+    bool ApplyQueuedSwap();
     // The hurt flash without damage; letting go of a ledge.
-    static void HurtFlash(Player* player);
-    static void LetGoOfLedge(Player* player);
+    void HurtFlash();
+    void LetGoOfLedge();
     // The landing's sound, its effects and the dust kept while the stick is
     // held.
-    static void PlayLandSound(Player* player);
-    static void LandEffects(Player* player);
-    static void KeepDust(Player* player);
+    void PlayLandSound();
+    void LandEffects();
+    void KeepDust();
 
     // ---- Ground movement, movement animations, ledges and the body matrix ----
 
@@ -769,258 +769,258 @@ struct Player : dActor_c {
     // bit 0: the crouch button does not block the jump): the slide, dizziness,
     // the tongue again, attack, jump, fall, crouch and spit. 1 when the state
     // changed.
-    static s32 TryStartWalking(Player* player, s32 threshold);
-    static s32 TryGroundAction(Player* player, u32 flags);
-    static s32 TryCrouchJump(Player* player);
-    static s32 TryGroundAttack(Player* player);
-    static s32 CheckMouthHold(Player* player);
-    static s32 TryStartDizzy(Player* player);
-    static bool MouthHoldsKind6(Player* player);
+    s32 TryStartWalking(s32 threshold);
+    s32 TryGroundAction(u32 flags);
+    s32 TryCrouchJump();
+    s32 TryGroundAttack();
+    s32 CheckMouthHold();
+    s32 TryStartDizzy();
+    bool MouthHoldsKind6();
     // The first free of the five egg places takes the egg: 1; all taken: 0.
-    static s32 AddEgg(Player* player, dActor_c* egg);
+    s32 AddEgg(dActor_c* egg);
     // The stick to the move angle and the forward speed of the walking state
     // (the walk hook may replace the result); 1 when it changed the state.
-    static s32 UpdateWalkSpeed(Player* player);
-    static void StartBraking(Player* player);
+    s32 UpdateWalkSpeed();
+    void StartBraking();
     // The speed approaches the target by the rate; on a floor that pulls (or
     // toward a target) the slope's acceleration follows: 1; else 0.
-    static s32 MoveToward(Player* player, fx32 target, fx32 rate);
-    static void TurnAround(Player* player);
+    s32 MoveToward(fx32 target, fx32 rate);
+    void TurnAround();
     static void AngleSpring(s16* angle, s16* speed);
-    static void ClearSkidLatch(Player* player);
-    static s32 BodyFrame(const Player* player);
+    void ClearSkidLatch();
+    s32 BodyFrame() const;
     // The animations of walking and standing, the carrying walk, footsteps, the
     // pose script and the run dust. IdleAnim: 1 when the frame ends there.
-    static void WalkAnim(Player* player);
-    static s32 IdleAnim(Player* player);
-    static void MoveAnim(Player* player, s32 anim);
-    static void FootstepEffects(Player* player);
-    static void ScriptedAnim(Player* player);
-    static void RunDust(Player* player);
+    void WalkAnim();
+    s32 IdleAnim();
+    void MoveAnim(s32 anim);
+    void FootstepEffects();
+    void ScriptedAnim();
+    void RunDust();
     // Ledge grabs from the air and from a fall; FindLedge moves the player onto
     // the ledge it finds (1).
-    static s32 TryLedgeGrab(Player* player);
-    static s32 TryLedgeGrabFromFall(Player* player);
-    static s32 FindLedge(Player* player, fx32 y0, bool backwards);
-    static bool IsOnLedge(const Player* player);
+    s32 TryLedgeGrab();
+    s32 TryLedgeGrabFromFall();
+    s32 FindLedge(fx32 y0, bool backwards);
+    bool IsOnLedge() const;
     // A burning floor: ST_BURN_BOUNCE unless the player is protected (1).
-    static s32 StartBurnBounce(Player* player);
+    s32 StartBurnBounce();
     // Whether the player is outside the active frames of a punch that faces
     // the actor.
-    static bool NotPunching(Player* player, dActor_c* actor);
+    bool NotPunching(dActor_c* actor);
     // Held by an actor: ST_GRABBED (1), or refused (0).
-    static s32 EnterGrabbed(Player* player, dActor_c* holder);
+    s32 EnterGrabbed(dActor_c* holder);
     // In a holder's hand: the player takes the hand's place (1); 0 when it is
     // not held or the holder has no hand.
-    static s32 FollowHolder(Player* player);
+    s32 FollowHolder();
     // The body, cap and shadow matrices of the frame; the shadow's answer.
-    static s32 UpdateBodyMatrix(Player* player);
-    static void ShadowSize(Player* player, fx32* height, fx32* radius);
+    s32 UpdateBodyMatrix();
+    void ShadowSize(fx32* height, fx32* radius);
     // A lifting floor under the player: 1 when it changed the state.
-    static s32 HandleLiftFloor(Player* player);
+    s32 HandleLiftFloor();
 
     // ---- Climbing, swinging, the tongue, the burn bounce and the jump starts ----
 
-    static void ResetTongueBend(Player* player);
-    static s32 SwallowCaught(Player* player, Player* victim);
-    static void SetClimbCamera(Player* player);
-    static void SetClimbCameraLow(Player* player);
-    static s32 ReleaseCarried(Player* player);
-    static s32 ThrowCarried(Player* player);
-    static s32 DropCarriedSoft(Player* player);
-    static s32 TongueReach(Player* player);
-    static void TongueAnim(Player* player, u32 k);
-    static s32 TongueGrab(Player* player, dActor_c* actor);
-    static s32 TongueCatchPlayer(Player* player, Player* victim);
-    static s32 EnterCaught(Player* victim, Player* catcher);
-    static s32 SpitOutCaught(Player* victim);
-    static void SpitCollider(Player* player);
-    static s32 ThrowCarriedAhead(Player* player);
-    static void EndTongueHold(Player* player);
+    void ResetTongueBend();
+    s32 SwallowCaught(Player* victim);
+    void SetClimbCamera();
+    void SetClimbCameraLow();
+    s32 ReleaseCarried();
+    s32 ThrowCarried();
+    s32 DropCarriedSoft();
+    s32 TongueReach();
+    void TongueAnim(u32 k);
+    s32 TongueGrab(dActor_c* actor);
+    s32 TongueCatchPlayer(Player* victim);
+    s32 EnterCaught(Player* catcher);
+    s32 SpitOutCaught();
+    void SpitCollider();
+    s32 ThrowCarriedAhead();
+    void EndTongueHold();
 
     // ---- Helpers of other groups that the ground, climbing and tongue code calls ----
 
     // Slopes, walls and surfaces.
-    static bool IsSlippingDownhill(Player* player);
-    static s32 StartSlide(Player* player, u8 how);
-    static void AccelerateOnSlope(Player* player);
-    static void TiltOnSlope(Player* player, bool by_speed);
-    static s32 Die(Player* player, u8 kind);
+    bool IsSlippingDownhill();
+    s32 StartSlide(u8 how);
+    void AccelerateOnSlope();
+    void TiltOnSlope(bool by_speed);
+    s32 Die(u8 kind);
     // Looking, warps, the pick-up state.
-    static s32 EnterLookIfAsked(Player* player);
-    static s32 EnterPendingWarp(Player* player);
-    static s32 StartPickupState(Player* player, u8 kind, s32 value, bool force);
+    s32 EnterLookIfAsked();
+    s32 EnterPendingWarp();
+    s32 StartPickupState(u8 kind, s32 value, bool force);
     // The climbing node.
-    static void DetachFromNode(Player* player);
-    static void ClimbVoice(Player* player);
-    static void ClimbSlideSound(Player* player);
-    static void ClimbParticles(Player* player);
-    static s32 SeparatePlayersOnNode(Player* player);
-    static void SpinOnNode(Player* player);
+    void DetachFromNode();
+    void ClimbVoice();
+    void ClimbSlideSound();
+    void ClimbParticles();
+    s32 SeparatePlayersOnNode();
+    void SpinOnNode();
     // Jumps and the air.
-    static void AirControl(Player* player, fx32 accel, fx32 decel);
-    static s32 TryAirAction(Player* player);
-    static void ApplySinkToJump(Player* player);
+    void AirControl(fx32 accel, fx32 decel);
+    s32 TryAirAction();
+    void ApplySinkToJump();
     // Carrying, holding and eating.
-    static void LetGoWithVelocity(Player* held, fx32 speed, fx32 vertical_speed, u16 angle);
-    static void DropHeld(Player* player);
-    static s32 DropCarried(Player* player);
-    static s32 FinishEating(Player* player);
-    static s32 HandleTongueHeld(Player* player);
-    static void EatPowerFlower(Player* player);
-    static void BeginCharacterChange(Player* player, u8 character, u32 flags);
+    void LetGoWithVelocity(fx32 speed, fx32 vertical_speed, u16 angle);
+    void DropHeld();
+    s32 DropCarried();
+    s32 FinishEating();
+    s32 HandleTongueHeld();
+    void EatPowerFlower();
+    void BeginCharacterChange(u8 character, u32 flags);
     // The immediate change (the host's swaps and the versus start): the old
     // character's animation file given back, the change begun quietly, the
     // character made the player's own and current at once with its file, full
     // health, and the new body going on with the old body's motion. Nothing
     // when it already is the current and own character, or
     // for one above 3.
-    static void ChangeCharacterNow(Player* player, u8 character);
-    static bool IsInBlockingState(const Player* player);
-    static bool IsTongueForm(const Player* player);
+    void ChangeCharacterNow(u8 character);
+    bool IsInBlockingState() const;
+    bool IsTongueForm() const;
 
     // ---- Talk, the special state's entries and the state tests ----
 
     // A talk asked by an actor (1 when the talk started or goes on with it).
-    static s32 CanGrab(Player* player, dActor_c* actor, bool from_attack);
+    s32 CanGrab(dActor_c* actor, bool from_attack);
     // The talk core: message (an object-message number; StartGrab: a message
     // number), the point to look at (null: ahead), the camera (0 the talk
     // camera, 1 the partner's) and what follows (0 resume, 1 wait for the
     // partner, 2 restore the music first, 3 stay). 0 when refused.
-    static s32 StartTalk(Player* player, dActor_c* actor, u32 message, const Vec3* point, u32 camera_mode,
+    s32 StartTalk(dActor_c* actor, u32 message, const Vec3* point, u32 camera_mode,
                          u32 end_mode);
-    static s32 StartGrab(Player* player, dActor_c* actor, u32 message, const Vec3* point, u32 camera_mode,
+    s32 StartGrab(dActor_c* actor, u32 message, const Vec3* point, u32 camera_mode,
                          u32 end_mode);
     // -1 outside the talk; 0 starting, 2 waiting for the partner, 3 leaving
     // after it, else 1.
-    static s32 GetHoldKind(const Player* player);
-    static s32 ReleaseTalkWait(Player* player);
-    static s32 ReleaseTalkWaitAfter(Player* player, u16 frames);
-    static s32 IsInStateKeepingTarget(Player* player);
+    s32 GetHoldKind() const;
+    s32 ReleaseTalkWait();
+    s32 ReleaseTalkWaitAfter(u16 frames);
+    s32 IsInStateKeepingTarget();
     // The special state's single kinds (0 when refused) and its end.
     // Whether the player is in the special state with that kind in one of its
     // active modes.
-    static bool IsSpecialStateKind(const Player* player, u8 kind);
-    static bool IsSpecialKind11(Player* player);
-    static s32 EndSpecialKind(Player* player, u8 kind);
-    static s32 StartPipeEntry(Player* player, u8 mode);
-    static s32 StartWalkToPoint(Player* player, const Vec3* point);
-    static s32 StartWalkToPointAtAngle(Player* player, const Vec3* point, u16 angle);
-    static s32 StartStandStill(Player* player);
-    static s32 StartShortPose(Player* player, u8 pose);
-    static s32 StartLevelEnd(Player* player);
+    bool IsSpecialStateKind(u8 kind) const;
+    bool IsSpecialKind11();
+    s32 EndSpecialKind(u8 kind);
+    s32 StartPipeEntry(u8 mode);
+    s32 StartWalkToPoint(const Vec3* point);
+    s32 StartWalkToPointAtAngle(const Vec3* point, u16 angle);
+    s32 StartStandStill();
+    s32 StartShortPose(u8 pose);
+    s32 StartLevelEnd();
     // Airborne after a jump.
-    static bool IsHoldFlagSet(const Player* player);
-    static bool IsChangingCharacter(const Player* player);
-    static bool IsReadyForAction(const Player* player);
-    static bool IsWaitingOrTeleporting(const Player* player);
-    static bool IsInLateEntrance(const Player* player);
-    static bool IsAnimAtEnd(const Player* player);
-    static bool IsInState31Step2(const Player* player);
-    static s32 DieInWhirlpool(Player* player);
+    bool IsHoldFlagSet() const;
+    bool IsChangingCharacter() const;
+    bool IsReadyForAction() const;
+    bool IsWaitingOrTeleporting() const;
+    bool IsInLateEntrance() const;
+    bool IsAnimAtEnd() const;
+    bool IsInState31Step2() const;
+    s32 DieInWhirlpool();
     // The body model slot in use (BodyModelIndex).
-    static u32 BodyModelSlot(const Player* player, u32 character, bool use_stored) {
-        return BodyModelIndex(player, character, use_stored);
+    u32 BodyModelSlot(u32 character, bool use_stored) const {
+        return BodyModelIndex(character, use_stored);
     }
     // The items' forms: the extra body (song 52) and the texture form (song
     // 51), each for 600 frames: 0 when started, 1 when a running character
     // change refuses the extra body.
-    static s32 StartExtraBodyForm(Player* player);
-    static s32 StartTextureForm(Player* player);
+    s32 StartExtraBodyForm();
+    s32 StartTextureForm();
     // A character's body, head and further part drawn as loaded again (the
     // highlight mode off, the saved colour words back) and its body texture
     // animation restarted from its file.
-    static void RestartBodyMaterials(Player* player, u8 character);
+    void RestartBodyMaterials(u8 character);
 
     // ---- Contacts ----
 
     // An enemy or object touched the player with attack flags: the hurt with
     // its knock-back, or the player's own hit on it.
-    static s32 OnActorContact(Player* player, dActor_c* actor, u32 flags);
-    static void PlayHitSound(Player* player, u32 flags);
-    static void SpawnHitEffects(Player* player, const Vec3* point);
-    static void PlayHurtVoice(Player* player, u32 kind);
-    static s32 TryGrabPlayer(Player* player, Player* other, u32 flags);
-    static s32 OnStompBounce(Player* player);
+    s32 OnActorContact(dActor_c* actor, u32 flags);
+    void PlayHitSound(u32 flags);
+    void SpawnHitEffects(const Vec3* point);
+    void PlayHurtVoice(u32 kind);
+    s32 TryGrabPlayer(Player* other, u32 flags);
+    s32 OnStompBounce();
 
     // ---- Powers and the squash ----
 
-    static void EndPowerFlower(Player* player);
-    static void CheckPowerFlowerStart(Player* player);
-    static void EndLargeForm(Player* player);
-    static s32 StartInvincibility(Player* player, bool with_bit);
-    static void EndInvincibilityMusic(Player* player);
-    static void SetSquashKind(Player* player, u8 kind);
-    static void UpdateSquash(Player* player);
+    void EndPowerFlower();
+    void CheckPowerFlowerStart();
+    void EndLargeForm();
+    s32 StartInvincibility(bool with_bit);
+    void EndInvincibilityMusic();
+    void SetSquashKind(u8 kind);
+    void UpdateSquash();
 
     // ---- Carrying and spawns ----
 
     // The pick-up of an actor that offers itself (actor flag 0x80), refused
     // while the hands hold something: in ST_PUNCH but for the kick, in
     // ST_SWIM and in ST_DIVE (not the heavy pair) it takes the actor (1).
-    static s32 TryPickUp(Player* player, dActor_c* actor);
+    s32 TryPickUp(dActor_c* actor);
     // The actor taken into the hands and the lifting state that fits it
     // (ST_SWING for the swung tail, ST_CARRY_HEAVY for the heavy pair, else
     // ST_CARRY; a dive and the giant form keep their state).
-    static void PickUp(Player* player, dActor_c* actor);
-    static s32 ReleaseHeld(Player* player);
-    static void SpawnEgg(Player* player);
-    static s32 DropCap(Player* player);
-    static dActor_c* SpawnSoundObject(Player* player, u32 param);
+    void PickUp(dActor_c* actor);
+    s32 ReleaseHeld();
+    void SpawnEgg();
+    s32 DropCap();
+    dActor_c* SpawnSoundObject(u32 param);
     // When the current character and the session allow it, the second flag
     // word of the game gains the current player slot's bit (0x8000000 shifted
     // by the slot; a slot above 4 marks nothing).
-    static void MarkPlayerBit(Player* player);
+    void MarkPlayerBit();
 
     // ---- Carrying, riding, swimming, ledges, poles and the forms ----
 
     // What the hands hold is thrown (1), or 0 when nothing is held.
-    static s32 ThrowHeldActor(Player* player);
+    s32 ThrowHeldActor();
     // The carrying walk's target speed (the light or the heavy carry).
-    static fx32 CarrySpeed(const Player* player, bool heavy);
+    fx32 CarrySpeed(bool heavy) const;
     // The small state tests other actors use.
-    static bool IsTalkOrSpecialKind(const Player* player);
-    static s32 GetLookState(const Player* player);
-    static bool IsInEntranceState(const Player* player);
+    bool IsTalkOrSpecialKind() const;
+    s32 GetLookState() const;
+    bool IsInEntranceState() const;
     // The set-up of a punch's attack cylinder of kind 0..3.
-    static void SetPunchCylinder(Player* player, u32 kind);
+    void SetPunchCylinder(u32 kind);
     // The strokes under water.
-    static void StartSwimStroke(Player* player);
-    static void StartSwimKick(Player* player);
-    static void StartSwimAttack(Player* player);
-    static void StartSwimTurn(Player* player);
-    static void StartSwimIdle(Player* player);
-    static void StartSwimHurt(Player* player);
+    void StartSwimStroke();
+    void StartSwimKick();
+    void StartSwimAttack();
+    void StartSwimTurn();
+    void StartSwimIdle();
+    void StartSwimHurt();
     // speed along the motion pitch as horizontal and vertical speeds.
-    static void SplitSwimSpeed(const Player* player, fx32 speed, fx32* horizontal, fx32* vertical);
-    static void SteerSwimYaw(Player* player);
-    static void SteerSwimPitch(Player* player);
-    static void EaseSwimPitch(Player* player);
+    void SplitSwimSpeed(fx32 speed, fx32* horizontal, fx32* vertical) const;
+    void SteerSwimYaw();
+    void SteerSwimPitch();
+    void EaseSwimPitch();
     // The surface, surfacing and the bubbles: 1 when the player stood up.
-    static s32 SwimSurfaceStep(Player* player);
-    static void ClampSwimToSurface(Player* player);
-    static void GiantRipple(Player* player);
-    static void SplashIntoWater(Player* player);
+    s32 SwimSurfaceStep();
+    void ClampSwimToSurface();
+    void GiantRipple();
+    void SplashIntoWater();
     // At least 140.0 under the water surface.
-    static bool IsUnderWater(const Player* player);
+    bool IsUnderWater() const;
     // 0 when the player has left the water.
-    static s32 RefindWaterSurface(Player* player);
+    s32 RefindWaterSurface();
     // 1 when the player jumps out of the water.
-    static s32 CheckLeaveWater(Player* player);
+    s32 CheckLeaveWater();
     // Ledges and poles.
-    static bool MustClimbLedge(Player* player);
-    static void StartPoleGrab(Player* player);
+    bool MustClimbLedge();
+    void StartPoleGrab();
     // The song slots (the local player's calls reach the music).
-    static void StartFormSong(Player* player, s32 song);
-    static void EndFormSong(Player* player, s32 song);
-    static void StartStateSong(Player* player, s32 song);
-    static void EndStateSong(Player* player, s32 song);
+    void StartFormSong(s32 song);
+    void EndFormSong(s32 song);
+    void StartStateSong(s32 song);
+    void EndStateSong(s32 song);
     // The forms.
-    static void BecomeGiant(Player* player);
-    static void EndAllForms(Player* player);
+    void BecomeGiant();
+    void EndAllForms();
     // The giant form's stomps.
-    static void GiantStompEffects(Player* player);
-    static void AddClamped(Player* player, s32* value, s32 add, s32 limit);
+    void GiantStompEffects();
+    void AddClamped(s32* value, s32 add, s32 limit);
 
     // ---- Character change, entrances and events, flight, climbing and looking ----
 
@@ -1028,103 +1028,103 @@ struct Player : dActor_c {
     // whether one runs, the change of the spawn (the fade-out alone), letting
     // go of the mouth's actors, and the queued swap picked up when an entrance
     // ends (true when the previous state was ST_ENTRANCE).
-    static bool IsCharacterChangeActive(const Player* player);
-    static void ReleaseMouth(Player* player);
+    bool IsCharacterChangeActive() const;
+    void ReleaseMouth();
     // BeginCharacterChange's flags: keep the tongue's target; play no sound.
     static constexpr u32 kChangeKeepTarget = 0x1, kChangeQuiet = 0x2;
 
     // Entrances: the key entrance of a normal arrival from a key stage (1 when a
     // key variant is set); the seven sub-steps of ST_ENTRANCE.
-    static s32 StartKeyEntrance(Player* player);
-    static s32 EntranceStep0(Player* player);
-    static s32 EntranceStep1(Player* player);
-    static s32 EntranceStep2(Player* player);
-    static s32 EntranceStep3(Player* player);
-    static s32 EntranceStep4(Player* player);
-    static s32 EntranceStep5(Player* player);
-    static s32 EntranceStep6(Player* player);
+    s32 StartKeyEntrance();
+    s32 EntranceStep0();
+    s32 EntranceStep1();
+    s32 EntranceStep2();
+    s32 EntranceStep3();
+    s32 EntranceStep4();
+    s32 EntranceStep5();
+    s32 EntranceStep6();
     // Hints and messages: a hint of kind 1..12 (0 when refused), the course's
     // first-visit message (1 when a talk started), the star-count message (1).
-    static s32 RequestHint(Player* player, u32 kind);
-    static s32 ShowLevelMessage(Player* player);
-    static s32 ShowStarMilestone(Player* player);
-    static void StartStarDance(Player* player);
-    static s32 CatchStarInWater(Player* player);
+    s32 RequestHint(u32 kind);
+    s32 ShowLevelMessage();
+    s32 ShowStarMilestone();
+    void StartStarDance();
+    s32 CatchStarInWater();
     // ST_SPECIAL's entry routines (by the event kind's table entry) and mode
     // routines (by mStep; the 0/1 answer says whether the animation waits).
-    static s32 EventEnterWait(Player* player);
-    static s32 EventEnterLook(Player* player);
-    static s32 EventEnterVoice(Player* player);
-    static s32 EventEnterCamera(Player* player);
-    static s32 EventEnterCapThrow(Player* player);
-    static s32 EventEnterStarAppear(Player* player);
-    static s32 EventEnterGrow(Player* player);
-    static s32 EventEnterPose(Player* player);
-    static s32 EventEnterWalk(Player* player);
-    static s32 EventEnterWalkStill(Player* player);
-    static s32 EventEnterDrawn(Player* player);
-    static s32 EventEnterLand(Player* player);
-    static s32 EventEnterByTable(Player* player);
-    static s32 EventEnterFall(Player* player);
-    static s32 EventEnterTurn(Player* player);
-    static s32 EventEnterFace(Player* player);
-    static s32 EventEnterClearForms(Player* player);
-    static s32 EventMode0(Player* player);
-    static s32 EventMode1(Player* player);
-    static s32 EventWaterFloat(Player* player);
-    static s32 EventMode4(Player* player);
-    static s32 EventMode7(Player* player);
-    static s32 EventMode10(Player* player);
-    static s32 EventMode11(Player* player);
-    static s32 EventMode12(Player* player);
-    static s32 EventMode13(Player* player);
-    static s32 EventMode14(Player* player);
-    static s32 EventMode15(Player* player);
-    static s32 EventMode16(Player* player);
-    static s32 EventMode17(Player* player);
-    static s32 EventMode18(Player* player);
-    static s32 EventMode20(Player* player);
-    static s32 EventMode21(Player* player);
-    static s32 EventMode24(Player* player);
-    static s32 EventMode25(Player* player);
-    static s32 EventMode26(Player* player);
-    static s32 EventModeDefault(Player* player);
-    static void EndEventSequence(Player* player);
+    s32 EventEnterWait();
+    s32 EventEnterLook();
+    s32 EventEnterVoice();
+    s32 EventEnterCamera();
+    s32 EventEnterCapThrow();
+    s32 EventEnterStarAppear();
+    s32 EventEnterGrow();
+    s32 EventEnterPose();
+    s32 EventEnterWalk();
+    s32 EventEnterWalkStill();
+    s32 EventEnterDrawn();
+    s32 EventEnterLand();
+    s32 EventEnterByTable();
+    s32 EventEnterFall();
+    s32 EventEnterTurn();
+    s32 EventEnterFace();
+    s32 EventEnterClearForms();
+    s32 EventMode0();
+    s32 EventMode1();
+    s32 EventWaterFloat();
+    s32 EventMode4();
+    s32 EventMode7();
+    s32 EventMode10();
+    s32 EventMode11();
+    s32 EventMode12();
+    s32 EventMode13();
+    s32 EventMode14();
+    s32 EventMode15();
+    s32 EventMode16();
+    s32 EventMode17();
+    s32 EventMode18();
+    s32 EventMode20();
+    s32 EventMode21();
+    s32 EventMode24();
+    s32 EventMode25();
+    s32 EventMode26();
+    s32 EventModeDefault();
+    void EndEventSequence();
     // The mode routine of a mode 0..26 for ST_SPECIAL's frame (its answer
     // decides whether the animation advances; 0 for a mode without one) and
     // the water float of modes 3 and 6.
-    static s32 RunSpecialMode(Player* player, u8 mode);
-    static void SpecialWaterFloat(Player* player);
-    static s32 LookAtEventPoint(Player* player);
+    s32 RunSpecialMode(u8 mode);
+    void SpecialWaterFloat();
+    s32 LookAtEventPoint();
 
     // Control and the small state tests other actors use.
-    static bool HasControl(const Player* player);
-    static bool IsSpecial(const Player* player);
-    static bool IsDeadInPit(const Player* player);
-    static bool CanStartCapEvent(const Player* player);
-    static bool IsCeilingHanging(const Player* player);
-    static s32 RequestState60(Player* player);
-    static s32 RequestWalk(Player* player);
-    static s32 RequestPose(Player* player);
-    static s32 PlayReactAnim(Player* player);
-    static void DinnetFlamePuff(Player* player);
+    bool HasControl() const;
+    bool IsSpecial() const;
+    bool IsDeadInPit() const;
+    bool CanStartCapEvent() const;
+    bool IsCeilingHanging() const;
+    s32 RequestState60();
+    s32 RequestWalk();
+    s32 RequestPose();
+    s32 PlayReactAnim();
+    void DinnetFlamePuff();
     // Looking: the look key's toggle, the look-up warp (1 when it asked for the
     // level), the look angles; the head turned to mEventPoint (1 on arrival);
     // the talk's look-at point (1 when taken).
-    static s32 LookUpWarp(Player* player);
-    static void UpdateLookAngles(Player* player);
-    static s32 TurnHeadToPoint(Player* player, const Vec3* point);
-    static s32 SetTalkLookPoint(Player* player, const Vec3* point);
+    s32 LookUpWarp();
+    void UpdateLookAngles();
+    s32 TurnHeadToPoint(const Vec3* point);
+    s32 SetTalkLookPoint(const Vec3* point);
     // The climbing node (1 when grabbed), its time-out; the shell ride.
-    static s32 AttachToNode(Player* player, ClimbNode* node);
-    static s32 ClimbTimeout(Player* player);
-    static s32 StartShellRide(Player* player, dActor_c* target);
-    static void EndShellRide(Player* player);
-    static void LeanOnShell(Player* player, u16 target_yaw);
+    s32 AttachToNode(ClimbNode* node);
+    s32 ClimbTimeout();
+    s32 StartShellRide(dActor_c* target);
+    void EndShellRide();
+    void LeanOnShell(u16 target_yaw);
     // The ceiling above a hanging player (its height, or kNoHeight); all
     // speeds and gravity 0.
-    static s32 ProbeHangCeiling(Player* player);
-    static void ClearSpeeds(Player* player);
+    s32 ProbeHangCeiling();
+    void ClearSpeeds();
 
     // ---- Fields of the entrances, events, character change, flight and looking ----
 
@@ -1141,20 +1141,20 @@ struct Player : dActor_c {
     // By phase (mPhase 0..2): the drop-in, the run (1 when it ended this
     // frame, the flight then runs at once) and the flight along the ending
     // path; the Main of ST_SCRIPTED_FLIGHT runs RunEndingPhase (1).
-    static s32 RunEndingPhase(Player* player);
-    static s32 EndingDropIn(Player* player);
-    static s32 EndingRun(Player* player);
-    static s32 EndingFly(Player* player);
-    static void NextEndingPhase(Player* player);
+    s32 RunEndingPhase();
+    s32 EndingDropIn();
+    s32 EndingRun();
+    s32 EndingFly();
+    void NextEndingPhase();
     // The path follower: a clamped cubic B-spline through the path's control
     // points. SplineWeights gives the four basis weights of mSplineT under
     // mSplineCase; SplineStep the point of the frame and the advance (1 when
     // the path has ended).
-    static void StartSpline(Player* player);
-    static void SplineWeights(const Player* player, fx32 w[4]);
-    static s32 SplineStep(Player* player, Vec3* point);
+    void StartSpline();
+    void SplineWeights(fx32 w[4]) const;
+    s32 SplineStep(Vec3* point);
     // The wing trails at the body's back joint, plus an offset turned by the facing.
-    static void KeepWingTrails(Player* player, const Vec3& offset);
+    void KeepWingTrails(const Vec3& offset);
 };
 
 #pragma GCC diagnostic push

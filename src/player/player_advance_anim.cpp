@@ -3,4 +3,4 @@
 #include "hal/boot/small_game_routines_services.h"
 #include "src/player/player.h"
 
-void player_advance_anim(void* player) { Player::AdvanceAnim(static_cast<Player*>(player)); }
+void player_advance_anim(void* player) { static_cast<Player*>(player)->AdvanceAnim(); }

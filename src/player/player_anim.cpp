@@ -42,7 +42,7 @@ void* loaded(SharedFilePtr* entry) { return entry ? entry->data.get() : nullptr;
 
 // The body model of the C entry's choice: the extra body while its form is on.
 ModelAnim* body_model(Player* p, u32 character) {
-    return p->mBodyModels[Player::BodyModelIndex(p, character, false)].get();
+    return p->mBodyModels[p->BodyModelIndex(character, false)].get();
 }
 
 // Drops the old row's file of a character and takes the new row's.
@@ -65,91 +65,91 @@ bool stands_still(Animation* anim, const void* file, const char* what) {
 
 }  // namespace
 
-u32 Player::BodyModelIndex(const Player* p, u32 character, bool use_stored) {
-    const u8 extra = use_stored ? p->mStoredExtraForm : p->mExtraBodyForm;
+u32 Player::BodyModelIndex(u32 character, bool use_stored) const {
+    const u8 extra = use_stored ? mStoredExtraForm : mExtraBodyForm;
     return extra ? 4 : CharacterColumn(character);
 }
 
-void Player::SetAnim(Player* p, s32 anim, u32 flags, fx32 speed, u32 start_frame) {
+void Player::SetAnim(s32 anim, u32 flags, fx32 speed, u32 start_frame) {
     if (game_mode() == kVersusMode && (anim < kVersusFirstAnim || anim > kVersusLastAnim)) {  // 1
-        p->mStateFlags |= kStateFlagVersusAnim;
+        mStateFlags |= kStateFlagVersusAnim;
         return;
     }
-    const u32 character = CharacterColumn(p->param & 3);
+    const u32 character = CharacterColumn(param & 3);
     const s32 row = anim * 4;
-    if (row != p->mAnimRow) {  // 2
-        change_file(p, character, row);
-        if ((p->mChangePhase & 7) == kChangeAlternating) {
+    if (row != mAnimRow) {  // 2
+        change_file(this, character, row);
+        if ((mChangePhase & 7) == kChangeAlternating) {
             const u32 other =
-                CharacterColumn(p->mHatCharacter == CurrentCharacter(p) ? p->mLeavingChar : p->mHatCharacter);
-            change_file(p, other, row);
-            if (ModelAnim* body = body_model(p, other))
-                ModelAnim::SetAnim(body, loaded(anim_entry(row, other)), flags, speed, start_frame);
-            ++p->mChangeTimer;
+                CharacterColumn(mHatCharacter == CurrentCharacter() ? mLeavingChar : mHatCharacter);
+            change_file(this, other, row);
+            if (ModelAnim* body = body_model(this, other))
+                body->ModelAnim::SetAnim(loaded(anim_entry(row, other)), flags, speed, start_frame);
+            ++mChangeTimer;
         }
     }
-    if (ModelAnim* body = body_model(p, character))  // 3
-        ModelAnim::SetAnim(body, loaded(anim_entry(row, character)), flags, speed, start_frame);
+    if (ModelAnim* body = body_model(this, character))  // 3
+        body->ModelAnim::SetAnim(loaded(anim_entry(row, character)), flags, speed, start_frame);
     const s32 tex_row = anim < kTexSeqLastRow ? anim : kTexSeqLastRow;  // 4
     SharedFilePtr* seq_file = tex_row >= 0 ? player_texseq_file(u32(tex_row), character) : nullptr;
-    TextureSequence_SetAnim(&p->mTexSeqs[character], loaded(seq_file), anim == 1 ? kAnimHold : 0, 4096, 0);
-    p->mAnimRow = row;  // 5
+    mTexSeqs[character].SetAnim(loaded(seq_file), anim == 1 ? kAnimHold : 0, 4096, 0);
+    mAnimRow = row;  // 5
 }
 
-void Player::AdvanceAnim(Player* p) {
-    const u32 character = CharacterColumn(CurrentCharacter(p));
-    if (ModelAnim* body = body_model(p, character))  // 1
-        if (!stands_still(&body->anim, body->bca.get(), "animation")) Animation::Advance(&body->anim);
-    TextureSequence& seq = p->mTexSeqs[character];
+void Player::AdvanceAnim() {
+    const u32 character = CharacterColumn(CurrentCharacter());
+    if (ModelAnim* body = body_model(this, character))  // 1
+        if (!stands_still(&body->anim, body->bca.get(), "animation")) body->anim.Advance();
+    TextureSequence& seq = mTexSeqs[character];
     for (s32 anim : kHeldTexSeqAnims)  // 2
-        if (IsPlayingAnim(p, anim)) {
+        if (IsPlayingAnim(anim)) {
             seq.anim.frame = 0;
             break;
         }
-    if (!stands_still(&seq.anim, seq.file.get(), "texture sequence")) Animation::Advance(&seq.anim);  // 3
+    if (!stands_still(&seq.anim, seq.file.get(), "texture sequence")) seq.anim.Advance();  // 3
 }
 
-bool Player::IsPlayingAnim(const Player* p, s32 anim) {
+bool Player::IsPlayingAnim(s32 anim) const {
     if (anim < 0) return false;
-    const u32 character = CharacterColumn(CurrentCharacter(p));
-    const ModelAnim* body = p->mBodyModels[BodyModelIndex(p, character, false)].get();
+    const u32 character = CharacterColumn(CurrentCharacter());
+    const ModelAnim* body = mBodyModels[BodyModelIndex(character, false)].get();
     const void* file = loaded(anim_entry(anim * 4, character));
     return body && file && body->bca.get() == file;
 }
 
-u32 Player::GetBodyModelIndex(Player* p, u32 character, bool use_stored) {
+u32 Player::GetBodyModelIndex(u32 character, bool use_stored) {
     u32 form;
     bool variant;
     if (use_stored) {
-        form = p->mStoredAltForm ? 8 : p->mStoredExtraForm ? 9 : character;
-        variant = p->mStoredCapVariant != 0;
+        form = mStoredAltForm ? 8 : mStoredExtraForm ? 9 : character;
+        variant = mStoredCapVariant != 0;
     } else {
-        form = p->mAltForm ? 8 : p->mExtraBodyForm ? 9 : character;
-        variant = Player_LevelModeGate(p) != 0;
+        form = mAltForm ? 8 : mExtraBodyForm ? 9 : character;
+        variant = Player_LevelModeGate(this) != 0;
     }
     if (form == 8 || form == 9) return variant ? form + 1 : form;
     const u32 c = CharacterColumn(form);
-    if (c == kDinnet) return p->mDinnetVariant ? 7 : 3;
+    if (c == kDinnet) return mDinnetVariant ? 7 : 3;
     return variant ? c + 4 : c;
 }
 
-void Player::LoadVersusAnims(Player*) {
+void Player::LoadVersusAnims() {
     for (s32 anim = kVersusFirstAnim; anim <= kVersusLastAnim; ++anim)
         for (u32 c = 0; c < kPlayerCharacters; ++c) take(anim_entry(anim * 4, c));
 }
 
-void Player::ReleaseVersusAnims(Player*) {
+void Player::ReleaseVersusAnims() {
     for (s32 anim = kVersusFirstAnim; anim <= kVersusLastAnim; ++anim)
         for (u32 c = 0; c < kPlayerCharacters; ++c) give_back(anim_entry(anim * 4, c));
 }
 
-bool Player::IsPlayingSignAnim(const Player* p, u32 n) {
+bool Player::IsPlayingSignAnim(u32 n) const {
     const auto anims = data_table<const s32>("player.sign_anims");
-    return n < anims.count && IsPlayingAnim(p, anims[n]);
+    return n < anims.count && IsPlayingAnim(anims[n]);
 }
 
-void Player::SetSignAnim(Player* p, u32 n, u32 flags, fx32 speed, u32 start_frame) {
+void Player::SetSignAnim(u32 n, u32 flags, fx32 speed, u32 start_frame) {
     const auto anims = data_table<const s32>("player.sign_anims");
-    if (n < anims.count) SetAnim(p, anims[n], flags, speed, start_frame);
+    if (n < anims.count) SetAnim(anims[n], flags, speed, start_frame);
 }
 

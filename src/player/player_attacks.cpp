@@ -72,11 +72,11 @@ Player* as_player(dActor_c* a) { return a && a->profileId == kPlayerActor ? stat
 
 void set_attack(Player* p, AttackKind kind) {
     const Attack& a = kAttacks[kind];
-    const bool brusk = Player::CurrentCharacter(p) == kBrusk;
+    const bool brusk = p->CurrentCharacter() == kBrusk;
     Cyl c = p->mGiantForm ? a.giant : versus_match() ? a.versus : brusk ? a.brusk : a.normal;
     if (kind == kPound && versus_match() && brusk && !p->mGiantForm) c.radius = kBruskPoundVersus;
     u32 flags = a.flags;
-    if (kind == kDive && Player::CurrentCharacter(p) == kDinnet) flags = kDinnetDive;
+    if (kind == kDive && p->CurrentCharacter() == kDinnet) flags = kDinnetDive;
     flags |= kPlayerAttackFlag | (p->mGiantForm ? kGiantAttackFlag : 0);
     const Vec3 offset{0, c.up, c.ahead};
     dCcAcPos_c::InitWithOwner(&p->mAttackCyl, p, &offset, c.radius, c.height, flags, a.extra);
@@ -95,7 +95,7 @@ void bounce_back(Player* p) {
 // The strike on the background ahead on the frame the window opens: the
 // polygon's owner is told; a vertical wall ahead pushes the player back.
 void strike_background(Player* p, u32 kind) {
-    const fx32 reach = Player::CurrentCharacter(p) == kBrusk ? kStrikeBrusk : kind >= 2 ? kStrikeLong : kStrikeShort;
+    const fx32 reach = p->CurrentCharacter() == kBrusk ? kStrikeBrusk : kind >= 2 ? kStrikeLong : kStrikeShort;
     const Vec3 from{p->position.x, p->position.y + kStrikeFrom, p->position.z};
     const Vec3 to = ahead(from, p->rotation[1], reach);
     dBgCh_Lin line;
@@ -116,7 +116,7 @@ void answer_bg_strike(Player* p) {
     dBgCh_Lin::SetLine(&line, &from, &to, p);
     if (dBgCh_Lin::Check(&line) && line.info.normal.y == 0) {
         bounce_back(p);
-        Player::HitSpark(p, &line.hitPoint);
+        p->HitSpark(&line.hitPoint);
     }
 }
 
@@ -124,115 +124,115 @@ void answer_bg_strike(Player* p) {
 
 // ---- The punch combo ----
 
-void Player::StartPunchStep(Player* p) {
-    if (held(kKeyJump)) p->mComboStep = 2;
-    const u8 k = p->mComboStep > 2 ? 2 : p->mComboStep;
+void Player::StartPunchStep() {
+    if (held(kKeyJump)) mComboStep = 2;
+    const u8 k = mComboStep > 2 ? 2 : mComboStep;
     if (const s32* anims = data_binding<const s32>("player.punch_anims")) {
-        anim_once(p, anims[k]);
-        if (ModelAnim* m = body(p)) m->anim.frame = 0;
+        anim_once(this, anims[k]);
+        if (ModelAnim* m = body(this)) m->anim.frame = 0;
     }
-    if (const u16* windows = data_binding<const u16>("player.punch_windows")) p->mComboTimer = windows[k];
+    if (const u16* windows = data_binding<const u16>("player.punch_windows")) mComboTimer = windows[k];
     if (k == 2) {
-        const bool high = held(kKeyJump) || p->mAirborne;
-        p->velocity.y = high ? kKickRise : kHopRise;
-        p->gravity = high ? kKickGravity : kHopGravity;
+        const bool high = held(kKeyJump) || mAirborne;
+        velocity.y = high ? kKickRise : kHopRise;
+        gravity = high ? kKickGravity : kHopGravity;
     }
-    p->mAirborne = 1;
-    if (const u32* voices = data_binding<const u32>("player.punch_voices")) voice(p, voices[k == 2 ? 2 : SceneRandom() & 1]);
-    sound(p, p->mGiantForm ? 213 : k == 2 ? 8 : 7);
+    mAirborne = 1;
+    if (const u32* voices = data_binding<const u32>("player.punch_voices")) voice(this, voices[k == 2 ? 2 : SceneRandom() & 1]);
+    sound(this, mGiantForm ? 213 : k == 2 ? 8 : 7);
 }
 
-void Player::UpdateAttackWindow(Player* p, u32 kind) {
+void Player::UpdateAttackWindow(u32 kind) {
     const u8* windows = data_binding<const u8>("player.attack_frames");
     const s32 first = windows ? windows[2 * (kind & 3)] : 0, last = windows ? windows[2 * (kind & 3) + 1] : 0;
-    const s32 f = BodyFrame(p);
+    const s32 f = BodyFrame();
     if (!windows || f < first || f > last) {
-        dCc_c::ClearHits(&p->mAttackCyl);
-    } else if (!p->mHitDone) {
-        set_attack(p, AttackKind(kind & 3));
-        if (p->mAttackCyl.hitOwnerId && p->mAttackCyl.hitFlags) {
-            bounce_back(p);
-            OnPunchHit(p);
+        dCc_c::ClearHits(&mAttackCyl);
+    } else if (!mHitDone) {
+        set_attack(this, AttackKind(kind & 3));
+        if (mAttackCyl.hitOwnerId && mAttackCyl.hitFlags) {
+            bounce_back(this);
+            OnPunchHit();
         }
-        if (!p->mHitDone) dCc_c::Register(&p->mAttackCyl);
+        if (!mHitDone) dCc_c::Register(&mAttackCyl);
     }
-    if (windows && anim_passes(p, first)) strike_background(p, kind);
-    answer_bg_strike(p);
+    if (windows && anim_passes(this, first)) strike_background(this, kind);
+    answer_bg_strike(this);
 }
 
-void Player::SetPunchCylinder(Player* p, u32 kind) { set_attack(p, AttackKind(kind & 3)); }
+void Player::SetPunchCylinder(u32 kind) { set_attack(this, AttackKind(kind & 3)); }
 
-void Player::OnPunchHit(Player* p) {
-    dActor_c* hit = dActor_c::FindWithUniqueId(p->mAttackCyl.hitOwnerId);
+void Player::OnPunchHit() {
+    dActor_c* hit = dActor_c::FindWithUniqueId(mAttackCyl.hitOwnerId);
     if (!hit) return;
     Player* victim = as_player(hit);
     if (!victim) {
-        const Vec3 at = ahead(p->position, p->rotation[1], kSparkAhead, kSparkUp);
-        HitSpark(p, &at);
+        const Vec3 at = ahead(position, rotation[1], kSparkAhead, kSparkUp);
+        HitSpark(&at);
         return;
     }
     // The exchange is the lower-numbered player's, once.
-    if (p->mPlayerNo > victim->mPlayerNo || !(p->mAttackCyl.kind & kPunchKinds)) return;
-    if (PunchPlayer(p, victim)) p->mHitDone = victim->mHitDone = 1;
+    if (mPlayerNo > victim->mPlayerNo || !(mAttackCyl.kind & kPunchKinds)) return;
+    if (PunchPlayer(victim)) mHitDone = victim->mHitDone = 1;
 }
 
-s32 Player::PunchPlayer(Player* attacker, dActor_c* target) {
+s32 Player::PunchPlayer(dActor_c* target) {
     Player* victim = as_player(target);
     if (!victim) return 0;
-    const u16 to = u16(Vec3_HorzAngle(&attacker->position, &victim->position));
-    if (AngleDiffAbs(to, attacker->rotation[1]) > 0x4000) return 0;
-    attacker->horzSpeed = victim->horzSpeed = kBounceBack;
-    attacker->motionAngle[1] = u16(to - 0x8000);
+    const u16 to = u16(Vec3_HorzAngle(&position, &victim->position));
+    if (AngleDiffAbs(to, rotation[1]) > 0x4000) return 0;
+    horzSpeed = victim->horzSpeed = kBounceBack;
+    motionAngle[1] = u16(to - 0x8000);
     victim->motionAngle[1] = to;
-    for (Player* q : {attacker, victim}) q->motionAngle[0] = q->motionAngle[2] = 0;
-    const fx32 x = (attacker->position.x + victim->position.x) / 2, z = (attacker->position.z + victim->position.z) / 2;
-    const fx32 y = (attacker->position.y + victim->position.y) / 2 + kPunchSparkUp;
+    for (Player* q : {this, victim}) q->motionAngle[0] = q->motionAngle[2] = 0;
+    const fx32 x = (position.x + victim->position.x) / 2, z = (position.z + victim->position.z) / 2;
+    const fx32 y = (position.y + victim->position.y) / 2 + kPunchSparkUp;
     dPa_c::Spawn(298, x, y, z);
     dPa_c::Spawn(299, x, y, z);
-    attacker->mAirborne = 1;
+    mAirborne = 1;
     victim->mHitDone = 1;
     return 1;
 }
 
-void Player::HitSpark(Player* p, const Vec3* at) {
-    const s16 axis[3] = {0, s16(p->rotation[1]), 0};
-    if (CurrentCharacter(p) == kBrusk) {
+void Player::HitSpark(const Vec3* at) {
+    const s16 axis[3] = {0, s16(rotation[1]), 0};
+    if (CurrentCharacter() == kBrusk) {
         for (u32 e : {303u, 304u, 305u}) dPa_c::SpawnOrMove(0, e, at->x, at->y, at->z, axis, nullptr);
     } else {
         for (u32 e : {191u, 192u}) dPa_c::SpawnOrMove(0, e, at->x, at->y, at->z, axis, nullptr);
     }
 }
 
-s32 Player::TryCrouchAttack(Player* p) {
+s32 Player::TryCrouchAttack() {
     if (!pressed(kKeyAttack)) return 0;
-    if (p->mGiantForm) {
-        p->mComboStep = 2;
-        ChangeState(p, ST_PUNCH);
+    if (mGiantForm) {
+        mComboStep = 2;
+        ChangeState(ST_PUNCH);
     } else {
-        ChangeState(p, p->horzSpeed < scaled(p, kCrouchKickBelow) ? ST_CROUCH_KICK : ST_SLIDE_KICK);
+        ChangeState(horzSpeed < scaled(this, kCrouchKickBelow) ? ST_CROUCH_KICK : ST_SLIDE_KICK);
     }
     return 1;
 }
 
 // ---- The background under and before the player ----
 
-void Player::PoundActorBelow(Player* p) {
-    if (dActor_c* owner = p->mWallCheck.sphere.floor.owner) slot_call<slot::OnGroundPounded>(owner, p);
+void Player::PoundActorBelow() {
+    if (dActor_c* owner = mWallCheck.sphere.floor.owner) slot_call<slot::OnGroundPounded>(owner, this);
 }
 
-void Player::PushWallActor(Player* p) {
-    if (dActor_c* owner = p->mWallCheck.sphere.wall.owner) slot_call<slot::OnPushed>(owner, p);
+void Player::PushWallActor() {
+    if (dActor_c* owner = mWallCheck.sphere.wall.owner) slot_call<slot::OnPushed>(owner, this);
 }
 
-void Player::ShakePlayersOffPoles(Player* p) {
+void Player::ShakePlayersOffPoles() {
     if (!versus_match()) return;
     for (dActor_c* a = dActor_c::FindWithActorId(kPlayerActor, nullptr); a;
          a = dActor_c::FindWithActorId(kPlayerActor, a)) {
         Player* other = static_cast<Player*>(a);
-        if (other == p || !(IsInState(other, ST_CLIMB) || IsInState(other, ST_POLE_TOP))) continue;
-        const s64 dx = s64(other->position.x) - p->position.x, dz = s64(other->position.z) - p->position.z;
+        if (other == this || !(other->IsInState(ST_CLIMB) || other->IsInState(ST_POLE_TOP))) continue;
+        const s64 dx = s64(other->position.x) - position.x, dz = s64(other->position.z) - position.z;
         if (dx * dx + dz * dz > s64(kPoleReach) * kPoleReach) continue;
-        ChangeState(other, ST_FALL);
+        other->ChangeState(ST_FALL);
     }
 }
 
@@ -256,39 +256,39 @@ s32 PunchInit(Player* p) {
 }
 
 s32 PunchMain(Player* p) {
-    if (p->mTimer == 1) Player::StartPunchStep(p);
+    if (p->mTimer == 1) p->StartPunchStep();
     if (p->mTimer == 0) {
         if (pressed(kKeyAttack) && p->mComboTimer == 0 && p->mComboStep < 2) {
             ++p->mComboStep;
-            Player::ChangeState(p, ST_PUNCH);
+            p->ChangeState(ST_PUNCH);
             return 1;
         }
-        Player::UpdateAttackWindow(p, p->mComboStep);
+        p->UpdateAttackWindow(p->mComboStep);
         if (!p->mAirborne) {
             const bool kick = p->mComboStep >= 2;
             if (kick && !p->mPhase) {
                 p->mPhase = 1;
-                if (Player::CheckFallDamage(p)) return 1;
+                if (p->CheckFallDamage()) return 1;
             }
             ApproachLinear(&p->horzSpeed, 0, kPunchSlow);
-            Player::PlayLandSound(p);
-            if (Player::IsOnTooSteepFloor(p)) return Player::StartSlide(p, 3);
+            p->PlayLandSound();
+            if (p->IsOnTooSteepFloor()) return p->StartSlide(3);
             if (kick || anim_ended(p)) {
                 const u16 facing = p->rotation[1];
                 const fx32 speed = p->horzSpeed;
-                Player::ChangeState(p, ST_WALK);
+                p->ChangeState(ST_WALK);
                 p->mComboTimer = kAfterPunch;
                 p->horzSpeed = kick && p->rotation[1] == facing ? speed : 0;
                 if (kick && stick() == 0) {
                     anim_once(p, 82);
                     p->horzSpeed = 0;
                 }
-                if (kick && !p->mSunk) Player::LandEffects(p);
+                if (kick && !p->mSunk) p->LandEffects();
                 return 1;
             }
         }
     }
-    Player::AdvanceAnim(p);
+    p->AdvanceAnim();
     return 1;
 }
 
@@ -304,16 +304,16 @@ s32 CrouchKickInit(Player* p) {
 
 s32 CrouchKickMain(Player* p) {
     if (pressed(kKeyJump)) {
-        Player::ChangeState(p, ST_JUMP);
+        p->ChangeState(ST_JUMP);
         return 1;
     }
-    Player::UpdateAttackWindow(p, kCrouchKick);
+    p->UpdateAttackWindow(kCrouchKick);
     if (anim_ended(p)) {
         p->mStep = 1;
-        Player::ChangeState(p, ST_CROUCH);
+        p->ChangeState(ST_CROUCH);
         return 1;
     }
-    Player::AdvanceAnim(p);
+    p->AdvanceAnim();
     return 1;
 }
 
@@ -331,50 +331,50 @@ s32 SlideKickInit(Player* p) {
 }
 
 s32 SlideKickMain(Player* p) {
-    Player::RunEffects(p);
+    p->RunEffects();
     if (!p->mAirborne) {
         p->mSlideLanded = 1;
-        Player::SlideOnSlope(p, 4 * U);
-        Player::BounceOffWall(p);
+        p->SlideOnSlope(4 * U);
+        p->BounceOffWall();
     }
     if (p->horzSpeed != 0) {
         if (!p->mAirborne) {
-            if (p->mSubStep == 0 && p->velocity.y < 0 && !Player::IsOnTooSteepFloor(p)) {
+            if (p->mSubStep == 0 && p->velocity.y < 0 && !p->IsOnTooSteepFloor()) {
                 p->mSubStep = 1;
                 const fx32 up = -p->velocity.y;
                 p->velocity.y = up > kSlideKickRise ? kSlideKickRise : up;
             }
             if (pressed(kKeyJump | kKeyAttack) && !p->mOnSteepFloor) {
-                Player::ChangeState(p, ST_SLIDE_HOP);
+                p->ChangeState(ST_SLIDE_HOP);
                 return 1;
             }
             p->mStep = 0;
         } else {
             if (p->mStep < 0xFF) ++p->mStep;
             if (p->mStep > kSlideKickAir && s64(p->position.y) - s64(p->mGroundY) > kSlideKickUp) {
-                Player::ChangeState(p, ST_FALL);
+                p->ChangeState(ST_FALL);
                 return 1;
             }
         }
         if (anim_frame(p) > 3) register_attack(p, kSlideKick);
     } else if (anim_ended(p)) {
-        if (Player::IsPlayingAnim(p, 103)) {
+        if (p->IsPlayingAnim(103)) {
             anim_once(p, 102);
         } else {
             p->mStep = 1;
             p->rotation[1] = p->motionAngle[1];
-            Player::ChangeState(p, ST_CROUCH);
+            p->ChangeState(ST_CROUCH);
             return 1;
         }
     }
-    Player::AdvanceAnim(p);
+    p->AdvanceAnim();
     return 1;
 }
 
 // ---- ST_GROUND_POUND ----
 
 s32 GroundPoundInit(Player* p) {
-    Player::DropHeldActor(p);
+    p->DropHeldActor();
     p->motionAngle[1] = p->rotation[1];
     p->mJumpStage = 0;
     p->horzSpeed = 0;
@@ -407,29 +407,29 @@ s32 GroundPoundMain(Player* p) {
         break;
     case 0xFF:
         if (stick() > 0 || anim_ended(p)) {
-            Player::ChangeState(p, ST_WALK);
+            p->ChangeState(ST_WALK);
             return 1;
         }
-        if (Player::TryGroundAction(p, 0)) return 1;
+        if (p->TryGroundAction(0)) return 1;
         break;
     default:
-        Player::PoundActorBelow(p);
+        p->PoundActorBelow();
         if (p->mTimer) {
             if (p->mTimer == 1) {
-                Player::PlayLandSound(p);
+                p->PlayLandSound();
                 anim_once(p, 66);
                 p->mStep = 0xFF;
                 p->mBodyCyl.kind &= ~kPoundCylFlag;
             }
-            if (Player::IsOnTooSteepFloor(p)) return Player::StartSlide(p, 1);
+            if (p->IsOnTooSteepFloor()) return p->StartSlide(1);
             break;
         }
         if (p->mAirborne) {
             register_attack(p, kPound);
             break;
         }
-        if (Player::CheckFallDamage(p) == 2) return 1;
-        Player::ShakePlayersOffPoles(p);
+        if (p->CheckFallDamage() == 2) return 1;
+        p->ShakePlayersOffPoles();
         sound(p, giant ? 211 : u32(p->mFloorSound) + 144);
         {
             const fx32 x = p->position.x, y = p->position.y, z = p->position.z;
@@ -437,7 +437,7 @@ s32 GroundPoundMain(Player* p) {
             if (giant) {
                 for (u32 e : {87u, 88u}) dPa_c::Spawn(e, x, y + 20 * U, z);
                 if (!bottom) for (u32 e : {90u, 89u}) dPa_c::Spawn(e, x, y + 60 * U, z);
-            } else if (Player::CurrentCharacter(p) == kBrusk) {
+            } else if (p->CurrentCharacter() == kBrusk) {
                 dPa_c::Spawn(308, x, y + 10 * U, z);
                 for (u32 e : {310u, 311u}) dPa_c::Spawn(e, x, y + 50 * U, z);
             } else {
@@ -449,7 +449,7 @@ s32 GroundPoundMain(Player* p) {
         p->mTimer = kPoundLand;
         break;
     }
-    Player::AdvanceAnim(p);
+    p->AdvanceAnim();
     return 1;
 }
 

@@ -24,7 +24,7 @@ void count_down(u16& counter) {
     if (counter) --counter;
 }
 
-ModelAnim* body_model(Player* p) { return p->mBodyModels[Player::CharacterColumn(Player::CurrentCharacter(p))]; }
+ModelAnim* body_model(Player* p) { return p->mBodyModels[Player::CharacterColumn(p->CurrentCharacter())]; }
 
 // Step 2: the wall checker's radius words and the body cylinder by the form.
 void apply_size(Player* p) {
@@ -35,10 +35,10 @@ void apply_size(Player* p) {
     p->mWallCheck.radius = wall;
     p->mWallCheck.height = wall;
     p->mBodyCyl.radius = static_cast<fx32>((s64(40 * 4096) * s) >> 12);
-    const bool low = Player::IsInState(p, ST_CROUCH) || Player::IsInState(p, ST_CRAWL) ||
-                     Player::IsInState(p, ST_SLOPE_SLIDE) || Player::IsInState(p, ST_DIVE_SLIDE) ||
-                     Player::IsInState(p, ST_DIVE) || Player::IsInState(p, ST_CROUCH_KICK) ||
-                     Player::IsInState(p, ST_SLIDE_KICK);
+    const bool low = p->IsInState(ST_CROUCH) || p->IsInState(ST_CRAWL) ||
+                     p->IsInState(ST_SLOPE_SLIDE) || p->IsInState(ST_DIVE_SLIDE) ||
+                     p->IsInState(ST_DIVE) || p->IsInState(ST_CROUCH_KICK) ||
+                     p->IsInState(ST_SLIDE_KICK);
     p->mBodyCyl.height = static_cast<fx32>((s64((low ? 90 : 150) * 4096) * s) >> 12);
     if (p->mGiantForm) p->mBodyCyl.kind |= kBodyCylGiant;
     else p->mBodyCyl.kind &= ~kBodyCylGiant;
@@ -60,15 +60,15 @@ void count_down_forms(Player* p) {
     if (!p->mFreezeTimers) {
         count_down(p->mAltFormTimer);
         count_down(p->mMouthPowerTimer);
-        if (p->mMouthPowerTimer == 0) Player::EndMouthPower(p);
+        if (p->mMouthPowerTimer == 0) p->EndMouthPower();
         count_down(p->mCapTimer);
         if (p->mCapTimer == 0) {
-            Player::EndFlightForm(p);
-            Player::EndTextureForm(p);
-            Player::EndExtraBodyForm(p);
+            p->EndFlightForm();
+            p->EndTextureForm();
+            p->EndExtraBodyForm();
         }
         count_down(p->mMegaTimer);
-        if (p->mMegaTimer == 0) Player::EndGiantForm(p);
+        if (p->mMegaTimer == 0) p->EndGiantForm();
     }
     const u16 area = static_cast<u16>(static_cast<s16>(p->area));
     if (area != p->mAreaIdSeen) {
@@ -76,13 +76,13 @@ void count_down_forms(Player* p) {
         p->mAreaTimer = 0;
     }
     count_down(p->mAreaTimer);
-    if (p->mAreaTimer == 0 && p->mCarriedPlayer) Player::CheckMouthContents(p);
+    if (p->mAreaTimer == 0 && p->mCarriedPlayer) p->CheckMouthContents();
 }
 
 // Step 11: the highest point of a fall and its voices.
 void track_fall(Player* p) {
     const bool controllable = !p->mIsNoControl ||
-                              (game_current_level() == kLevelEntranceControllable && Player::IsInState(p, ST_ENTRANCE));
+                              (game_current_level() == kLevelEntranceControllable && p->IsInState(ST_ENTRANCE));
     if (!(p->mAirborne && controllable)) p->mFallTop = p->position.y;
     else if (p->position.y > p->mFallTop) p->mFallTop = p->position.y;
     if (!p->mAirborne) {
@@ -90,7 +90,7 @@ void track_fall(Player* p) {
             Sound::PlayCharVoice(p->mCharacter, kVoiceLongFallLanding, &p->cameraPosition.x);
             p->mLongFallVoiced = 0;
         }
-    } else if (!Player::IsInState(p, ST_SPIN) && !p->mLongFallVoiced &&
+    } else if (!p->IsInState(ST_SPIN) && !p->mLongFallVoiced &&
                s64(p->mFallTop) - s64(p->position.y) > kLongFall) {
         p->mLongFallVoiced = 1;
         Sound::PlayCharVoice(p->mCharacter, kVoiceLongFall, &p->cameraPosition.x);
@@ -106,7 +106,7 @@ void invincibility(Player* p) {
 
 // Step 23.
 void end_frame(Player* p) {
-    Player::UpdateCharacterChange(p);
+    p->UpdateCharacterChange();
     const u8 alt = p->mAltForm, extra = p->mExtraBodyForm, texture = p->mTextureForm, flight = p->mFlightForm;
     if (p->mCapTimer < kFormBlinkBelow && (p->mCapTimer & 1) == 0) {
         p->mTextureForm = 0;
@@ -125,10 +125,10 @@ void end_frame(Player* p) {
         p->mAltForm = p->mAltFormTimer & 1;
         p->mAlpha = (p->mAltFormTimer & 1) ? 31 : 0;
     }
-    Player::PlaceModels(p);
-    Player::UpdateHandTexture(p);
-    Player::UpdateBoneMatrices(p);
-    p->mBodyChar = Player::CurrentCharacter(p);
+    p->PlaceModels();
+    p->UpdateHandTexture();
+    p->UpdateBoneMatrices();
+    p->mBodyChar = p->CurrentCharacter();
     p->mStoredAltForm = p->mAltForm;
     p->mStoredExtraForm = p->mExtraBodyForm;
     p->mStoredTextureForm = p->mTextureForm;
@@ -142,59 +142,59 @@ void end_frame(Player* p) {
 
 }  // namespace
 
-s32 Player::Behavior(Player* p) {
-    if (game_mode() == kVersus && !player_seat_active(p->mPlayerNo)) return 1;  // 1
-    apply_size(p);                                                              // 2
+s32 Player::Behavior() {
+    if (game_mode() == kVersus && !player_seat_active(mPlayerNo)) return 1;  // 1
+    apply_size(this);                                                              // 2
     const bool session = game_session_record_present();
-    game_current_player_index_set(session || cutscene_script_running() ? p->mPlayerNo : 0);  // 3
-    if (p->mEntryKind && UpdateHint(p)) return 1;                                       // 4
-    count_down_timers(p);                                                               // 5
-    count_down_forms(p);                                                                // 6
-    p->mPrevDesiredYaw = p->mDesiredYaw;                                                // 7
-    p->mDesiredYaw = static_cast<s16>(player_input_stick_yaw() + player_view_yaw(session ? p->mPlayerNo : 0));
-    CheckWarp(p);  // 8
-    UpdateLookToggle(p);
-    UpdateSwallow(p);
-    if (State* s = p->mCurrentState; s && s->main.function) state_call(p, s->main);  // 9
-    if (p->mStateFlags & kStateFlagVersusAnim) {                                       // 10
-        ChangeState(p, ST_RESPAWN);
-        p->mStateFlags &= ~kStateFlagVersusAnim;
+    game_current_player_index_set(session || cutscene_script_running() ? mPlayerNo : 0);  // 3
+    if (mEntryKind && UpdateHint()) return 1;                                       // 4
+    count_down_timers(this);                                                               // 5
+    count_down_forms(this);                                                                // 6
+    mPrevDesiredYaw = mDesiredYaw;                                                // 7
+    mDesiredYaw = static_cast<s16>(player_input_stick_yaw() + player_view_yaw(session ? mPlayerNo : 0));
+    CheckWarp();  // 8
+    UpdateLookToggle();
+    UpdateSwallow();
+    if (State* s = mCurrentState; s && s->main.function) state_call(this, s->main);  // 9
+    if (mStateFlags & kStateFlagVersusAnim) {                                       // 10
+        ChangeState(ST_RESPAWN);
+        mStateFlags &= ~kStateFlagVersusAnim;
     }
-    track_fall(p);                                                  // 11
-    if (p->mSunk && !p->mInWater && !p->mAirborne && p->mGiantForm)  // 12
-        KeepRipple(p, p->horzSpeed);
-    p->mPrevFacingYaw = static_cast<s16>(p->rotation[1]);  // 13
-    p->mStateFlags &= ~(0x40 | kStateFlagLeaveSpecial);
-    if (p->mFlightForm) Animation::Advance(&p->mWingModel.anim);  // 14
-    p->mPrevPos = p->position;                                     // 15
-    UpdatePosition(p);
-    if (CurrentCharacter(p) == kDinnet) UpdateDinnetTrail(p);
+    track_fall(this);                                                  // 11
+    if (mSunk && !mInWater && !mAirborne && mGiantForm)  // 12
+        KeepRipple(horzSpeed);
+    mPrevFacingYaw = static_cast<s16>(rotation[1]);  // 13
+    mStateFlags &= ~(0x40 | kStateFlagLeaveSpecial);
+    if (mFlightForm) mWingModel.anim.Advance();  // 14
+    mPrevPos = position;                                     // 15
+    UpdatePosition();
+    if (CurrentCharacter() == kDinnet) UpdateDinnetTrail();
     Vec3 offset{0, 0, 0};  // 16
-    if (IsInState(p, ST_LEDGE_HANG)) offset.y = p->mGiantForm ? -300 * 4096 : -100 * 4096;
-    else if (IsInState(p, ST_POLE_TOP)) offset.y = 100 * 4096;
-    Vec3::RotateYAdd(&p->mBodyCyl.position, &p->position, p->rotation[1], &offset);
-    UpdateBgResponse(p);  // 17
-    if (p->mSunk && !p->mInWater && !p->mAirborne && p->mGiantForm) p->mFloorKind = kFloorKindWaterBottom;
+    if (IsInState(ST_LEDGE_HANG)) offset.y = mGiantForm ? -300 * 4096 : -100 * 4096;
+    else if (IsInState(ST_POLE_TOP)) offset.y = 100 * 4096;
+    Vec3::RotateYAdd(&mBodyCyl.position, &position, rotation[1], &offset);
+    UpdateBgResponse();  // 17
+    if (mSunk && !mInWater && !mAirborne && mGiantForm) mFloorKind = kFloorKindWaterBottom;
     if (u32* request = game_ledge_hang_request(); request && *request) {  // 18
         *request = 0;
-        ChangeState(p, ST_FALL);
-        p->mStep = 0;
-        ChangeState(p, ST_LEDGE_HANG);
+        ChangeState(ST_FALL);
+        mStep = 0;
+        ChangeState(ST_LEDGE_HANG);
     }
-    UpdateScaleBounce(p);  // 19
-    Player_UpdateHeldObject(p);
-    invincibility(p);  // 20
-    dCc_c::ClearHits(&p->mBodyCyl);  // 21
-    if (p->mBodyCylOn) dCc_c::Register(&p->mBodyCyl);
+    UpdateScaleBounce();  // 19
+    Player_UpdateHeldObject(this);
+    invincibility(this);  // 20
+    dCc_c::ClearHits(&mBodyCyl);  // 21
+    if (mBodyCylOn) dCc_c::Register(&mBodyCyl);
     game_current_player_index_set(session ? GetLocalPlayerIndex() : 0);  // 22
-    end_frame(p);                                                        // 23
-    if (p->mTongueLength) {                                              // 24
-        Model* head = p->mDinnetVariant ? p->mExtraModels[3].get() : p->mHeadModels[3].get();
-        if (head) model_stretch_set(head, (p->mTongueLength < 0 ? -p->mTongueLength : p->mTongueLength) >> 3);
+    end_frame(this);                                                        // 23
+    if (mTongueLength) {                                              // 24
+        Model* head = mDinnetVariant ? mExtraModels[3].get() : mHeadModels[3].get();
+        if (head) model_stretch_set(head, (mTongueLength < 0 ? -mTongueLength : mTongueLength) >> 3);
     }
     if (u8* carried = game_carried_dinnet_byte()) {  // 25
         *carried = 0;
-        if (CurrentCharacter(p) == kDinnet && p->mMouth && p->mMouth[0]) *carried = p->mMouth[0]->kind;
+        if (CurrentCharacter() == kDinnet && mMouth && mMouth[0]) *carried = mMouth[0]->kind;
     }
     return 1;  // 26
 }
@@ -212,28 +212,28 @@ bool Player_HandMatrix(const Player* p, Matrix4x3* out) {
 }
 
 // Dinnet's animated head part sits on the body's head bone.
-void Player::PoseDinnetHead(Player* p) {
-    ModelAnim* body = body_model(p);
-    Model* head = p->mHeadModels[kDinnet];
+void Player::PoseDinnetHead() {
+    ModelAnim* body = body_model(this);
+    Model* head = mHeadModels[kDinnet];
     if (!body || !head) return;
     const auto* file = reinterpret_cast<const BmdHeader*>(body->data.file.get());
     if (!body->data.matrices || !file || file->bone_count <= kHeadBone) return;
     Mtx43::Multiply(&body->data.matrices[kHeadBone], &body->transform, &head->transform);
 }
 
-void Player::UpdateBoneMatrices(Player* p) {
-    ModelAnim* body = body_model(p);
+void Player::UpdateBoneMatrices() {
+    ModelAnim* body = body_model(this);
     if (!body) return;
-    ModelAnim::ApplyFrame(body);
-    AdjustBodyNodes(p);
+    body->ApplyFrame();
+    AdjustBodyNodes();
     Model::UpdateVerts(body);
-    if (CurrentCharacter(p) == kDinnet) PoseDinnetHead(p);
+    if (CurrentCharacter() == kDinnet) PoseDinnetHead();
     // A body file with fewer bones has no hold or head bone to read.
     const auto* file = reinterpret_cast<const BmdHeader*>(body->data.file.get());
     if (!body->data.matrices || !file || file->bone_count <= kHeadBone) return;
-    if (dActor_c* held = p->mHeldObj) {
-        Mtx43::Multiply(&body->data.matrices[kHoldBone], &body->transform, &p->mHoldMatrix);
-        actor_carried_matrix_set(held, &p->mHoldMatrix);
+    if (dActor_c* held = mHeldObj) {
+        Mtx43::Multiply(&body->data.matrices[kHoldBone], &body->transform, &mHoldMatrix);
+        actor_carried_matrix_set(held, &mHoldMatrix);
     }
-    Mtx43::Multiply(&body->data.matrices[kHeadBone], &body->transform, &p->mHeadMatrix);
+    Mtx43::Multiply(&body->data.matrices[kHeadBone], &body->transform, &mHeadMatrix);
 }

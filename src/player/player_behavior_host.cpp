@@ -12,7 +12,7 @@ s32 player_behavior_host(Player* p) {
         Player_AddHealth(p->mPlayerNo, kPlayerFullHealth);
     }
     player_hook_run(p, kHookBeforePlayerUpdate);
-    const s32 r = Player::Behavior(p);
+    const s32 r = p->Behavior();
     player_hook_run(p, kHookPlayerUpdate);
     if (hook) hook(p, 0);
     static const bool staff_roll_child = backdrop_native_staff_roll();

@@ -3,20 +3,20 @@
 #include "src/collision/bg_check.h"
 #include "src/player/player.h"
 
-void Player::UpdateBgResponse(Player* p) {
-    ProbeSurfaces(p);
-    p->mBgContacts = 0;
-    if (p->mSkipBgResponse) return;
-    p->mOnSteepFloor = p->mSlopeClass == 5;
-    const bool snapped = SnapToFloor(p);
-    p->mSnapped = snapped;
-    p->mWallCheck.sphere.stepHeight = snapped ? 0 : 4096;
-    RunBgCheck(p, snapped);
-    UpdateFloorMusic(p);
-    ApplySpecialFloor(p);
-    CheckFallOut(p);
-    CheckSqueeze(p);
-    HazardContacts(&p->mWallCheck, p);
-    UpdateGarroWaterRun(p);
-    UpdateGarroSinkGrace(p);
+void Player::UpdateBgResponse() {
+    ProbeSurfaces();
+    mBgContacts = 0;
+    if (mSkipBgResponse) return;
+    mOnSteepFloor = mSlopeClass == 5;
+    const bool snapped = SnapToFloor();
+    mSnapped = snapped;
+    mWallCheck.sphere.stepHeight = snapped ? 0 : 4096;
+    RunBgCheck(snapped);
+    UpdateFloorMusic();
+    ApplySpecialFloor();
+    CheckFallOut();
+    CheckSqueeze();
+    HazardContacts(&mWallCheck, this);
+    UpdateGarroWaterRun();
+    UpdateGarroSinkGrace();
 }

@@ -3,4 +3,4 @@
 #include "src/framework/brick_block.h"
 #include "src/player/player.h"
 
-bool player_is_in_blocking_state(const Player* p) { return Player::IsInBlockingState(p); }
+bool player_is_in_blocking_state(const Player* p) { return p->IsInBlockingState(); }

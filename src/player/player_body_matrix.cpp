@@ -32,11 +32,11 @@ bool capless_body(u32 index) {
 
 }  // namespace
 
-void Player::ShadowSize(Player* p, fx32* height, fx32* radius) {
-    s64 h = s64(p->position.y) + p->mBodyLift - p->mSinkDepth - p->mGroundY + kShadowLift;
-    if (p->mAltForm) h -= kBodyRaise;
+void Player::ShadowSize(fx32* height, fx32* radius) {
+    s64 h = s64(position.y) + mBodyLift - mSinkDepth - mGroundY + kShadowLift;
+    if (mAltForm) h -= kBodyRaise;
     if (h < kShadowLowest) h = kShadowLowest;
-    const s64 base = p->mGiantForm ? s64(p->classVector.x) * 100 : p->mAltForm ? kShadowRadiusLarge : kShadowRadius;
+    const s64 base = mGiantForm ? s64(classVector.x) * 100 : mAltForm ? kShadowRadiusLarge : kShadowRadius;
     s64 r = base - ((h * kShadowShrink + 2048) >> 12);
     if (r < kShadowSmallest) r = kShadowSmallest;
     h += kShadowDepth;
@@ -44,59 +44,59 @@ void Player::ShadowSize(Player* p, fx32* height, fx32* radius) {
     *radius = fx32(r > 0x7FFFFFFF ? 0x7FFFFFFF : r);
 }
 
-s32 Player::UpdateBodyMatrix(Player* p) {
-    Model* target = p->mAltForm ? static_cast<Model*>(&p->mAltBody) : body(p);
+s32 Player::UpdateBodyMatrix() {
+    Model* target = mAltForm ? static_cast<Model*>(&mAltBody) : body(this);
     Matrix4x3 m;
-    if (!FollowHolder(p)) {
-        const s32 raise = (p->mAltForm ? 0 : kBodyRaise) + p->mBodyLift - p->mSinkDepth - kBodyDrop;
-        Mtx43::LoadTranslation(&m, p->position.x >> 3, s32(s64(p->position.y) + raise) >> 3, p->position.z >> 3);
+    if (!FollowHolder()) {
+        const s32 raise = (mAltForm ? 0 : kBodyRaise) + mBodyLift - mSinkDepth - kBodyDrop;
+        Mtx43::LoadTranslation(&m, position.x >> 3, s32(s64(position.y) + raise) >> 3, position.z >> 3);
         // The forward shift along the facing.
-        const Vec3 shift{0, 0, p->mBodyShift};
+        const Vec3 shift{0, 0, mBodyShift};
         Vec3 turned;
         const Vec3 zero{0, 0, 0};
-        Vec3::RotateYAdd(&turned, &zero, p->rotation[1], &shift);
+        Vec3::RotateYAdd(&turned, &zero, rotation[1], &shift);
         m.m[3][0] += turned.x >> 3;
         m.m[3][2] += turned.z >> 3;
-        Mtx43::RotateY(&m, p->rotation[1]);
-        Mtx43::RotateX(&m, p->rotation[0]);
-        Mtx43::RotateZ(&m, p->rotation[2]);
+        Mtx43::RotateY(&m, rotation[1]);
+        Mtx43::RotateX(&m, rotation[0]);
+        Mtx43::RotateZ(&m, rotation[2]);
         if (target) target->transform = m;
-        const u32 index = GetBodyModelIndex(p, CurrentCharacter(p), false);
+        const u32 index = GetBodyModelIndex(CurrentCharacter(), false);
         if (!capless_body(index))
-            if (Model* cap = p->mHeadModels[CharacterColumn(CurrentCharacter(p))]) cap->transform = m;
-        if (IsTongueForm(p))
-            if (Model* tongue = p->mExtraModels[kDinnet]) {
+            if (Model* cap = mHeadModels[CharacterColumn(CurrentCharacter())]) cap->transform = m;
+        if (IsTongueForm())
+            if (Model* tongue = mExtraModels[kDinnet]) {
                 Matrix4x3 joint = m;
                 Mtx43::Translate(&joint, 0, kTongueJointY,
-                                 kTongueJointZ + fx32((s64(p->mTongueLength) * kTongueJointStep) >> 12));
+                                 kTongueJointZ + fx32((s64(mTongueLength) * kTongueJointStep) >> 12));
                 tongue->transform = joint;
             }
     } else if (target) {
         m = target->transform;
     }
     fx32 h, r;
-    ShadowSize(p, &h, &r);
-    if (!p->mTextureForm && !p->mAlpha) p->mSkipFloorProbe = 1;
-    const dBgPi* floor = &p->mWallCheck.sphere.floor;
+    ShadowSize(&h, &r);
+    if (!mTextureForm && !mAlpha) mSkipFloorProbe = 1;
+    const dBgPi* floor = &mWallCheck.sphere.floor;
     if (const dActor_c* under = floor->owner; under && under->profileId == kProfilePlatform) h += kOnPlatform;
-    if (p->mSkipFloorProbe || !target) return 0;
-    dActor_c::UpdateShadow(p, &p->mShadow, &target->transform, r, h, kShadowOpacity);
+    if (mSkipFloorProbe || !target) return 0;
+    dActor_c::UpdateShadow(this, &mShadow, &target->transform, r, h, kShadowOpacity);
     return 1;
 }
 
-void Player::PlaceModels(Player* p) { UpdateBodyMatrix(p); }
+void Player::PlaceModels() { UpdateBodyMatrix(); }
 
-s32 Player::HandleLiftFloor(Player* p) {
-    const s64 a = s64(p->position.y) + kLiftBase;
+s32 Player::HandleLiftFloor() {
+    const s64 a = s64(position.y) + kLiftBase;
     if (a < kLiftLowest) return 0;
-    p->mFootstepHandle = Sound::PlayLoopingAt(p->mFootstepHandle, kLiftSoundKind, kLiftSound, &p->cameraPosition.x, 0);
-    if (IsInState(p, ST_WIND_LIFT) || IsInState(p, ST_CANNON) || IsInState(p, ST_HANG_ON) || p->mExtraBodyForm ||
-        p->mGiantForm || p->mTarget || !p->mAirborne)
+    mFootstepHandle = Sound::PlayLoopingAt(mFootstepHandle, kLiftSoundKind, kLiftSound, &cameraPosition.x, 0);
+    if (IsInState(ST_WIND_LIFT) || IsInState(ST_CANNON) || IsInState(ST_HANG_ON) || mExtraBodyForm ||
+        mGiantForm || mTarget || !mAirborne)
         return 0;
-    if (!IsInBlockingState(p) && !p->mAltForm) {
-        ChangeState(p, ST_WIND_LIFT);
+    if (!IsInBlockingState() && !mAltForm) {
+        ChangeState(ST_WIND_LIFT);
         return 1;
     }
-    if (a < kLiftHighest) p->position.y += kLiftStep;
+    if (a < kLiftHighest) position.y += kLiftStep;
     return 0;
 }

@@ -63,7 +63,7 @@ void rising_body(Player* p) {
     const StateMemberFn* table = data_binding<const StateMemberFn>("player.rising_bodies");
     if (!table) return;
     const StateMemberFn& e =
-        table[p->mExtraBodyForm ? Player::CharacterColumn(kPello) : Player::CharacterColumn(Player::CurrentCharacter(p))];
+        table[p->mExtraBodyForm ? Player::CharacterColumn(kPello) : Player::CharacterColumn(p->CurrentCharacter())];
     if (!e.function || (e.adjustment & 1)) return;
     player_state_dispatch(reinterpret_cast<Player*>(reinterpret_cast<u8*>(p) + (e.adjustment >> 1)), e.function);
 }
@@ -72,7 +72,7 @@ void rising_body(Player* p) {
 // to jump again.
 s32 land(Player* p) {
     if (p->mTimer) p->mStateFlags |= kFlagLanded;
-    Player::ChangeState(p, ST_LAND);
+    p->ChangeState(ST_LAND);
     return 1;
 }
 
@@ -89,15 +89,15 @@ s32 LavaBurnInit(Player* p) {
     p->velocity.y = kBurnRise;
     p->mBounceCount = 0;
     p->mStep = 0;
-    if (!Player::WasInState(p, ST_BURN_BOUNCE)) p->mSmokeLatch = 0;
-    Player::ApplyDamage(p, kBurnDamage, kBurnDamageKind);
+    if (!p->WasInState(ST_BURN_BOUNCE)) p->mSmokeLatch = 0;
+    p->ApplyDamage(kBurnDamage, kBurnDamageKind);
     voice(p, 35);
     return 1;
 }
 
 s32 LavaBurnMain(Player* p) {
     // A burn that took the last unit leaves the level once.
-    if (u8* latch = game_restart_latch(); latch && !*latch && Player::GetHealth(p) <= 0) {
+    if (u8* latch = game_restart_latch(); latch && !*latch && p->GetHealth() <= 0) {
         ExitLevelAfterDeath();
         *latch = 1;
     }
@@ -109,7 +109,7 @@ s32 LavaBurnMain(Player* p) {
         p->mFootstepHandle = Sound::PlayLoopingAt(p->mFootstepHandle, 0, kBurnSound, &p->cameraPosition.x, 0);
     }
     if (p->mStep == 0) {
-        Player::AirControl(p, kOne, kOne);
+        p->AirControl(kOne, kOne);
         if (!p->mAirborne) {
             if (p->mBounceCount < kBounces) {
                 p->horzSpeed /= 2;
@@ -125,11 +125,11 @@ s32 LavaBurnMain(Player* p) {
         }
     } else if (anim_ended(p)) {
         p->motionAngle[1] = p->rotation[1];
-        if (Player::GetHealth(p) > 0) Player::ChangeState(p, ST_WALK);
-        else Player::Die(p, kDeathByBurn);
+        if (p->GetHealth() > 0) p->ChangeState(ST_WALK);
+        else p->Die(kDeathByBurn);
         return 1;
     }
-    Player::AdvanceAnim(p);
+    p->AdvanceAnim();
     return 1;
 }
 
@@ -159,19 +159,19 @@ s32 JumpInitC(Player* p) {
 }
 
 s32 JumpInitD(Player* p) {
-    if (p->mGiantForm) return Player::ChangeState(p, ST_JUMP);
-    if (p->mSinkDepth >= kPullFreeDepth) return Player::ChangeState(p, ST_PULL_FREE);
-    jump_start(p, 42, Player::CurrentCharacter(p) == kGarro ? 0x4C000 : 0x3E000);
+    if (p->mGiantForm) return p->ChangeState(ST_JUMP);
+    if (p->mSinkDepth >= kPullFreeDepth) return p->ChangeState(ST_PULL_FREE);
+    jump_start(p, 42, p->CurrentCharacter() == kGarro ? 0x4C000 : 0x3E000);
     p->horzSpeed = 0x10000;
     p->motionAngle[1] = u16(p->rotation[1] - 0x8000);
-    Player::ApplySinkToJump(p);
+    p->ApplySinkToJump();
     take_off_voice(p);
     return 1;
 }
 
 s32 JumpInitE(Player* p) {
     jump_start(p, 86, 0x20000);
-    Player::DropCarried(p);
+    p->DropCarried();
     sound(p, 15);
     take_off_voice(p);
     return 1;
@@ -179,11 +179,11 @@ s32 JumpInitE(Player* p) {
 
 s32 LandingActionMain(Player* p) {
     BgCh_Actr_GetHitActor(&p->mWallCheck, p);
-    Player::AirControl(p, 3328, 2048);
+    p->AirControl(3328, 2048);
     if (!p->mAirborne) return land(p);
     if (u8* record = PlayerTable_GameRecord(p->mPlayerNo); record && record[1]) record[1] = kJumpAnswered;
     if (pressed(kKeyJump)) p->mTimer = kJumpHeldTimer;
-    if (Player::TryAirAction(p)) return 1;
+    if (p->TryAirAction()) return 1;
     if (p->mJumpStage == 2) {
         p->gravity = p->velocity.y >= 0 ? kStageTwoRisingGravity : kStageTwoGravity;
         p->terminalVelocity = kFallLowest;
@@ -192,18 +192,18 @@ s32 LandingActionMain(Player* p) {
     } else {
         rising_body(p);
     }
-    Player::AdvanceAnim(p);
+    p->AdvanceAnim();
     return 1;
 }
 
 s32 WallKickMain(Player* p) {
     BgCh_Actr_GetHitActor(&p->mWallCheck, p);
-    Player::AirControl(p, 6144, 2048);
+    p->AirControl(6144, 2048);
     if (!p->mAirborne) return land(p);
-    if (pressed(kKeyCrouch) && Player::IsInState(p, ST_BACK_FLIP)) p->motionAngle[1] = p->rotation[1];
-    if (Player::TryAirAction(p)) return 1;
+    if (pressed(kKeyCrouch) && p->IsInState(ST_BACK_FLIP)) p->motionAngle[1] = p->rotation[1];
+    if (p->TryAirAction()) return 1;
     rising_body(p);
-    Player::AdvanceAnim(p);
+    p->AdvanceAnim();
     return 1;
 }
 

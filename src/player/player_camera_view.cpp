@@ -19,7 +19,7 @@ bool camera_player_view(const dActor_c* actor, CameraPlayerView* out) {
     out->floorRecord = u8(p->mFloorAttr6);
     out->inWater = p->mInWater != 0;
     out->sunk = p->mSunk != 0;
-    out->deadInPit = Player::IsDeadInPit(p);
+    out->deadInPit = p->IsDeadInPit();
     // The Player's record keeps no wide-view byte of its own: the view stays narrow.
     out->wideView = false;
     return true;

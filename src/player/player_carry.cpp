@@ -30,11 +30,11 @@ constexpr int kColourColumn = 4;
 Player* as_player(dActor_c* a) { return a && a->profileId == kPlayerProfileId ? static_cast<Player*>(a) : nullptr; }
 
 void end_all_forms(Player* p) {
-    Player::EndFlightForm(p);
-    Player::EndTextureForm(p);
-    Player::EndExtraBodyForm(p);
-    Player::EndGiantForm(p);
-    Player::EndLargeForm(p);
+    p->EndFlightForm();
+    p->EndTextureForm();
+    p->EndExtraBodyForm();
+    p->EndGiantForm();
+    p->EndLargeForm();
 }
 
 }  // namespace
@@ -43,30 +43,30 @@ void end_all_forms(Player* p) {
 
 // What the hands carry is the held object; an actor on the tongue is held
 // there too, marked as on the tongue.
-s32 Player::DropCarried(Player* p) {
-    dActor_c* carried = p->mHeldObj;
+s32 Player::DropCarried() {
+    dActor_c* carried = mHeldObj;
     if (!carried) return 0;
-    if (Player* held = as_player(carried)) LetGoWithVelocity(held, kDropSpeed, kDropSpeed, p->rotation[1]);
+    if (Player* held = as_player(carried)) held->LetGoWithVelocity(kDropSpeed, kDropSpeed, rotation[1]);
     carried->actorFlags &= ~(kHeldPose | kCarriedFlag);
-    p->mHeldObj = nullptr;
+    mHeldObj = nullptr;
     return 1;
 }
 
-s32 Player::ReleaseHeld(Player* p) {
-    dActor_c* held = p->mHeldObj;
+s32 Player::ReleaseHeld() {
+    dActor_c* held = mHeldObj;
     if (!held) return 0;
     if (held->actorFlags & kOnTongue) {
-        ChangeState(p, ST_TONGUE);
+        ChangeState(ST_TONGUE);
         return 1;
     }
     if (held->actorFlags & kThrowFlag) {
-        ChangeState(p, ST_THROW);
+        ChangeState(ST_THROW);
         return 1;
     }
     held->actorFlags &= ~kReleaseClears;
-    p->mHeldObj = nullptr;
-    if (IsInState(p, ST_CARRY) || IsInState(p, ST_CARRY_HEAVY) || IsInState(p, ST_SWINGPLAYER)) {
-        ChangeState(p, ST_WALK);
+    mHeldObj = nullptr;
+    if (IsInState(ST_CARRY) || IsInState(ST_CARRY_HEAVY) || IsInState(ST_SWINGPLAYER)) {
+        ChangeState(ST_WALK);
         return 1;
     }
     return 0;
@@ -75,32 +75,32 @@ s32 Player::ReleaseHeld(Player* p) {
 
 // ---- Spawns ----
 
-void Player::SpawnEgg(Player* p) {
-    const u16 facing = p->rotation[1];
-    const Vec3 at{p->position.x - mul(sin_of(facing), kEggBehind), p->position.y,
-                  p->position.z - mul(cos_of(facing), kEggBehind)};
+void Player::SpawnEgg() {
+    const u16 facing = rotation[1];
+    const Vec3 at{position.x - mul(sin_of(facing), kEggBehind), position.y,
+                  position.z - mul(cos_of(facing), kEggBehind)};
     const u16 angles[3] = {0, facing, 0};
-    if (fBase_c* made = Actor::Spawn(kProfileEgg, u32(p->mEggKind) << 4, &at, angles, p->area, kNoSlot)) {
+    if (fBase_c* made = Actor::Spawn(kProfileEgg, u32(mEggKind) << 4, &at, angles, area, kNoSlot)) {
         dActor_c* egg = static_cast<dActor_c*>(made);
-        egg_owner_set(egg, p);
-        AddEgg(p, egg);
+        egg_owner_set(egg, this);
+        AddEgg(egg);
     }
-    p->mEggKind = 0;
+    mEggKind = 0;
 }
 
-s32 Player::DropCap(Player* p) {
-    const u8 current = CurrentCharacter(p);
-    if (Player_LevelModeGate(p) || current == p->mCharacter || current == kDinnet) return 0;
-    BeginCharacterChange(p, p->mCharacter, 0);
-    p->mCapLost = 1;
-    const Vec3 at{p->position.x, p->position.y + kCapAbove, p->position.z};
-    fBase_c* made = Actor::Spawn(kProfileCap, u32(current) * 256 + kCapParamKind, &at, p->rotation, p->area, kNoSlot);
+s32 Player::DropCap() {
+    const u8 current = CurrentCharacter();
+    if (Player_LevelModeGate(this) || current == mCharacter || current == kDinnet) return 0;
+    BeginCharacterChange(mCharacter, 0);
+    mCapLost = 1;
+    const Vec3 at{position.x, position.y + kCapAbove, position.z};
+    fBase_c* made = Actor::Spawn(kProfileCap, u32(current) * 256 + kCapParamKind, &at, rotation, area, kNoSlot);
     if (made) {
         dActor_c* cap = static_cast<dActor_c*>(made);
         if (game_mode() == kGameModeVersus) {
-            for (int i = 0; i < 3; ++i) cap->rotation[i] = cap->motionAngle[i] = p->rotation[i];
+            for (int i = 0; i < 3; ++i) cap->rotation[i] = cap->motionAngle[i] = rotation[i];
         } else {
-            const u16 angles[3] = {p->rotation[0], u16(GetPlayerRecordAngle(p->mPlayerNo) - 0x8000), p->rotation[2]};
+            const u16 angles[3] = {rotation[0], u16(GetPlayerRecordAngle(mPlayerNo) - 0x8000), rotation[2]};
             for (int i = 0; i < 3; ++i) cap->rotation[i] = cap->motionAngle[i] = angles[i];
         }
         cap->horzSpeed = kCapSpeed;
@@ -108,8 +108,8 @@ s32 Player::DropCap(Player* p) {
     return 1;
 }
 
-dActor_c* Player::SpawnSoundObject(Player* p, u32 param) {
-    fBase_c* made = Actor::Spawn(kProfileSoundObject, param, &p->position, p->rotation, p->area, kNoSlot);
+dActor_c* Player::SpawnSoundObject(u32 param) {
+    fBase_c* made = Actor::Spawn(kProfileSoundObject, param, &position, rotation, area, kNoSlot);
     return made ? static_cast<dActor_c*>(made) : nullptr;
 }
 
@@ -127,34 +127,34 @@ void dActor_c::CollectWithNumber(dActor_c* actor, dActor_c* collector, bool quie
 
 // ---- Forms ----
 
-s32 Player::StartExtraBodyForm(Player* p) {
-    end_all_forms(p);
-    if (IsChangingCharacter(p)) {
-        if (p->mHatCharacter != kBrusk) return 1;
-        RestartBodyMaterials(p, kBrusk);
-        RestartBodyMaterials(p, p->mLeavingChar);
-        p->mCapLost = 0;
-        p->mChangePhase = 0;
-        p->param = kBrusk;
+s32 Player::StartExtraBodyForm() {
+    end_all_forms(this);
+    if (IsChangingCharacter()) {
+        if (mHatCharacter != kBrusk) return 1;
+        RestartBodyMaterials(kBrusk);
+        RestartBodyMaterials(mLeavingChar);
+        mCapLost = 0;
+        mChangePhase = 0;
+        param = kBrusk;
     }
-    p->mExtraBodyForm = 1;
-    ModelAnim* current = p->mBodyModels[CharacterColumn(CurrentCharacter(p))];
-    if (ModelAnim* form = p->mBodyModels[4]; form && current) {
+    mExtraBodyForm = 1;
+    ModelAnim* current = mBodyModels[CharacterColumn(CurrentCharacter())];
+    if (ModelAnim* form = mBodyModels[4]; form && current) {
         form->anim = current->anim;
         form->bca = current->bca;
     }
-    p->mCapTimer = kFormFrames;
-    StartFormSong(p, kExtraBodySong);
-    RequestHint(p, kExtraBodyHint);
+    mCapTimer = kFormFrames;
+    StartFormSong(kExtraBodySong);
+    RequestHint(kExtraBodyHint);
     return 0;
 }
 
-s32 Player::StartTextureForm(Player* p) {
-    end_all_forms(p);
-    p->mTextureForm = 1;
-    p->mCapTimer = kFormFrames;
-    StartFormSong(p, kTextureSong);
-    RequestHint(p, kTextureHint);
+s32 Player::StartTextureForm() {
+    end_all_forms(this);
+    mTextureForm = 1;
+    mCapTimer = kFormFrames;
+    StartFormSong(kTextureSong);
+    RequestHint(kTextureHint);
     return 0;
 }
 

@@ -41,7 +41,7 @@ bool heavy_actor(const dActor_c* a) { return a && (a->actorFlags & kHeavy); }
 // Brusk lifts a FIZ_ZOT as a light object although it is heavy.
 bool brusk_lifts_fiz_zot(const Player* p) {
     const dActor_c* a = p->mHeldObj;
-    return a && a->profileId == kFizZot && Player::CurrentCharacter(p) == kBrusk;
+    return a && a->profileId == kFizZot && p->CurrentCharacter() == kBrusk;
 }
 bool carried_heavy(const Player* p) { return heavy_actor(p->mHeldObj) && !brusk_lifts_fiz_zot(p); }
 
@@ -60,7 +60,7 @@ constexpr s32 kCarryAnim = 51, kCarryHeavyAnim = 135;
 void carry_walk_anim(Player* p, bool heavy, s32 standing) {
     const s32* walks = data_binding<const s32>("player.carry_walk_anims");
     if (p->horzSpeed == 0 || !walks) anim_loop(p, standing);
-    else Player::MoveAnim(p, walks[heavy ? 1 : 0]);
+    else p->MoveAnim(walks[heavy ? 1 : 0]);
 }
 
 void* local_camera(const Player* p) {
@@ -68,8 +68,8 @@ void* local_camera(const Player* p) {
 }
 
 void put_down(Player* p) {
-    Player::ReleaseHeldActor(p);
-    Player::ChangeState(p, ST_WALK);
+    p->ReleaseHeldActor();
+    p->ChangeState(ST_WALK);
 }
 
 }  // namespace
@@ -85,60 +85,60 @@ bool level_egg_rule() {
 }
 
 bool Player_IsPlayingCarryAnim(const Player* p) {
-    return Player::IsPlayingAnim(p, kCarryAnim) || Player::IsPlayingAnim(p, kCarryHeavyAnim);
+    return p->IsPlayingAnim(kCarryAnim) || p->IsPlayingAnim(kCarryHeavyAnim);
 }
 
 // ---- Letting go ----
 
 // The mouth lets go: what it carries, and what the tongue brought into the
 // hands (the tongue's code keeps its catch there), and Dinnet's mouth closes.
-void Player::DropHeld(Player* p) {
-    LinkCarried(p, nullptr);
-    p->mHeldObj = nullptr;
-    p->mDinnetVariant = 0;
-    p->mTexSeqs[kDinnet].anim.frame = 0;
+void Player::DropHeld() {
+    LinkCarried(nullptr);
+    mHeldObj = nullptr;
+    mDinnetVariant = 0;
+    mTexSeqs[kDinnet].anim.frame = 0;
 }
 
-s32 Player::ThrowHeldActor(Player* p) {
-    dActor_c* held = p->mHeldObj;
+s32 Player::ThrowHeldActor() {
+    dActor_c* held = mHeldObj;
     if (!held) return 0;
     held->actorFlags = (held->actorFlags & ~(kCarryPose | kHeld)) | kThrown;
-    if (Player* h = as_player(held)) LetGoWithVelocity(h, kThrowSpeed, kThrowRise, p->rotation[1]);
-    p->mHeldObj = nullptr;
+    if (Player* h = as_player(held)) h->LetGoWithVelocity(kThrowSpeed, kThrowRise, rotation[1]);
+    mHeldObj = nullptr;
     return 1;
 }
 
-fx32 Player::CarrySpeed(const Player* p, bool heavy) {
+fx32 Player::CarrySpeed(bool heavy) const {
     const s32* speeds = data_binding<const s32>("player.carry_speeds");
     if (!speeds || stick() == 0) return 0;
-    const u32 c = CharacterColumn(CurrentCharacter(p));
+    const u32 c = CharacterColumn(CurrentCharacter());
     const fx32 target = speeds[heavy ? c + 4 : c];
     if (analog()) return ScaleByStick(target, 0);
     if (held(kKeyRun)) return target;
     return heavy ? target / 2 : mul(target, kLightShare);
 }
 
-void Player::CrateBounce(Player* p, u32 n) {
+void Player::CrateBounce(u32 n) {
     const s32* vertical = data_binding<const s32>("player.crate_vert_speeds");
     const s32* horizontal = data_binding<const s32>("player.crate_horz_speeds");
     if (!vertical || !horizontal || n >= 3) return;
-    p->velocity.y = vertical[n];
-    p->horzSpeed = horizontal[n];
-    if (n > 0) spawn_ground_effect(p, 0);
-    Sound::PlayBank3(n == 2 ? 109 : 108, &p->cameraPosition.x);
+    velocity.y = vertical[n];
+    horzSpeed = horizontal[n];
+    if (n > 0) spawn_ground_effect(this, 0);
+    Sound::PlayBank3(n == 2 ? 109 : 108, &cameraPosition.x);
 }
 
 // ---- State tests ----
 
-bool Player::IsTalkOrSpecialKind(const Player* p) {
-    return Player::IsSpecialStateKind(p, 14) || GetHoldKind(p) > 0;
+bool Player::IsTalkOrSpecialKind() const {
+    return IsSpecialStateKind(14) || GetHoldKind() > 0;
 }
-s32 Player::GetLookState(const Player* p) { return IsInState(p, ST_LOOK) ? 1 : IsInState(p, ST_INERT) ? 2 : 0; }
-bool Player::IsInEntranceState(const Player* p) { return IsInState(p, ST_ENTRANCE) || IsInState(p, ST_FREE_MOVE); }
+s32 Player::GetLookState() const { return IsInState(ST_LOOK) ? 1 : IsInState(ST_INERT) ? 2 : 0; }
+bool Player::IsInEntranceState() const { return IsInState(ST_ENTRANCE) || IsInState(ST_FREE_MOVE); }
 // The power star's test of its collector: the special state a pick-up puts it
 // in, where it holds the caught star up until it stands in the pick-up's pose
 // (a star caught in the air rides over it until it lands).
-bool player_in_star_carry_state(const Player* p) { return p && Player::IsInState(p, ST_SPECIAL); }
+bool player_in_star_carry_state(const Player* p) { return p && p->IsInState(ST_SPECIAL); }
 
 namespace player_states {
 
@@ -158,13 +158,13 @@ s32 CarryInit(Player* p) {
 }
 
 s32 CarryMain(Player* p) {
-    if (!p->mHeldObj) return Player::ChangeState(p, ST_WALK), 1;
-    if (Player::IsSlippingDownhill(p)) return Player::StartSlide(p, 3), 1;
+    if (!p->mHeldObj) return p->ChangeState(ST_WALK), 1;
+    if (p->IsSlippingDownhill()) return p->StartSlide(3), 1;
     const bool heavy = carried_heavy(p);
     if (p->mStep == 0) {
         ApproachLinear(&p->horzSpeed, 0, U / 2);
         if (anim_ended(p)) {
-            if (Player::CheckCrateRide(p, p->mHeldObj)) return 1;
+            if (p->CheckCrateRide(p->mHeldObj)) return 1;
             p->rotation[1] = p->motionAngle[1];
             p->horzSpeed = 0;
             p->mStep = 1;
@@ -182,24 +182,24 @@ s32 CarryMain(Player* p) {
                 ApproachAngle(&yaw, u16(p->mDesiredYaw), 4, 8192, 2048);
             }
             p->motionAngle[1] = yaw;
-            target = Player::CarrySpeed(p, heavy);
+            target = p->CarrySpeed(heavy);
         } else {
             p->mEventFlag = 0;
         }
-        Player::MoveToward(p, target, U);
+        p->MoveToward(target, U);
         if (p->horzSpeed != 0) ApproachAngle(&p->rotation[1], p->motionAngle[1], 8, 8192, 2048);
-        if (pressed(kKeyAttack)) return Player::ChangeState(p, ST_THROW), 1;
+        if (pressed(kKeyAttack)) return p->ChangeState(ST_THROW), 1;
         if (pressed(kKeyJump)) {
             p->mLandTimer = 0;
-            return Player::ChangeState(p, ST_JUMP), 1;
+            return p->ChangeState(ST_JUMP), 1;
         }
         if (pressed(kKeyCrouch)) return put_down(p), 1;
-        if (p->mAirborne) return Player::ChangeState(p, ST_FALL), 1;
+        if (p->mAirborne) return p->ChangeState(ST_FALL), 1;
         carry_walk_anim(p, heavy, heavy ? kCarryHeavyAnim : kCarryAnim);
     } else {
         return put_down(p), 1;
     }
-    Player::AdvanceAnim(p);
+    p->AdvanceAnim();
     return 1;
 }
 
@@ -218,30 +218,30 @@ s32 CarryHeavyInit(Player* p) {
 }
 
 s32 CarryHeavyMain(Player* p) {
-    if (!p->mHeldObj) return Player::ChangeState(p, ST_WALK), 1;
+    if (!p->mHeldObj) return p->ChangeState(ST_WALK), 1;
     if (p->mStep == 0) {
         if (anim_ended(p)) p->mStep = 1;
         else pose_at_pickup(p, 1);
         ApproachLinear(&p->horzSpeed, 0, U);
     } else {
-        if (pressed(kKeyAttack)) return Player::ChangeState(p, ST_THROW), 1;
+        if (pressed(kKeyAttack)) return p->ChangeState(ST_THROW), 1;
         if (p->mAirborne) {
-            Player::DropHeldActor(p);
-            Player::ChangeState(p, ST_FALL);
+            p->DropHeldActor();
+            p->ChangeState(ST_FALL);
             p->mLedgeBlockTimer = 10;
             return 1;
         }
         fx32 target = 0;
         if (stick()) {
             ApproachAngle(&p->motionAngle[1], u16(p->mDesiredYaw), 8, 4096, 1024);
-            target = Player::CarrySpeed(p, true);
+            target = p->CarrySpeed(true);
         }
-        Player::MoveToward(p, target, U);
-        if (Player::CurrentCharacter(p) == kGarro) ApproachAngle(&p->rotation[1], p->motionAngle[1], 16, 4096, 256);
+        p->MoveToward(target, U);
+        if (p->CurrentCharacter() == kGarro) ApproachAngle(&p->rotation[1], p->motionAngle[1], 16, 4096, 256);
         else ApproachAngle(&p->rotation[1], p->motionAngle[1], 8, 8192, 1024);
         carry_walk_anim(p, true, kCarryHeavyAnim);
     }
-    Player::AdvanceAnim(p);
+    p->AdvanceAnim();
     return 1;
 }
 
@@ -263,17 +263,17 @@ s32 ThrowMain(Player* p) {
     if (!p->mAirborne) ApproachLinear(&p->horzSpeed, 0, U);
     dActor_c* a = p->mHeldObj;
     if (a) {
-        s32 release = Player::ProbeWallAhead(p, kWallNear, 0) ? 0 : 5;
+        s32 release = p->ProbeWallAhead(kWallNear, 0) ? 0 : 5;
         if (a->profileId == kKingFizZot || a->profileId == kHeftrog) release = 7;
         if (a->actorFlags & kPutDown) release = 13;
         const bool at_release = release == 0 ? anim_frame(p) == 0 : anim_passes(p, release);
         if (at_release) {
-            if (a->actorFlags & kPutDown) Player::DropHeldActor(p);
-            else Player::ThrowHeldActor(p);
+            if (a->actorFlags & kPutDown) p->DropHeldActor();
+            else p->ThrowHeldActor();
         }
     }
-    if (anim_ended(p)) return Player::ChangeState(p, ST_WALK), 1;
-    Player::AdvanceAnim(p);
+    if (anim_ended(p)) return p->ChangeState(ST_WALK), 1;
+    p->AdvanceAnim();
     return 1;
 }
 
@@ -294,7 +294,7 @@ s32 SwingHeldMain(Player* p) {
         voice(p, abs32(p->mTurnRate) <= kSwingQuietSpin ? 51 : 50);
         p->mStep = 2;
         anim_once(p, 127);
-        Player::ThrowHeldActor(p);
+        p->ThrowHeldActor();
     };
     if (p->mStep == 0) {
         if (anim_ended(p)) {
@@ -339,14 +339,14 @@ s32 SwingHeldMain(Player* p) {
             p->mLean = s16(-abs32(spin));
         }
     } else if (anim_ended(p)) {
-        return Player::ChangeState(p, ST_WAIT), 1;
+        return p->ChangeState(ST_WAIT), 1;
     }
-    Player::AdvanceAnim(p);
+    p->AdvanceAnim();
     return 1;
 }
 
 s32 SwingCleanup(Player* p) {
-    Player::ThrowHeldActor(p);
+    p->ThrowHeldActor();
     return 1;
 }
 
@@ -354,8 +354,8 @@ s32 SwingCleanup(Player* p) {
 
 s32 SpitInit(Player* p) {
     dActor_c* carried = p->mCarriedPlayer;
-    if (carried && slot_call<slot::OnDinnetTryEat>(carried, p) == kCarriedKindNoControl) Player::SetNoControl(p);
-    if (as_player(carried)) return Player::ChangeState(p, ST_TONGUE);
+    if (carried && slot_call<slot::OnDinnetTryEat>(carried, p) == kCarriedKindNoControl) p->SetNoControl();
+    if (as_player(carried)) return p->ChangeState(ST_TONGUE);
     anim_once(p, 112);
     return 1;
 }
@@ -377,22 +377,22 @@ s32 SpitMain(Player* p) {
             victim->mTimer = kSpitTimer;
             victim->mAlpha = 0;
             victim->mStep = kCarriedSpat;
-            Player::LinkCarrier(victim, nullptr);
+            victim->LinkCarrier(nullptr);
             Sound::PlayCharVoice(0, kSpitVoice, &p->cameraPosition.x);
         } else if (carried) {
             const s32 kind = slot_call<slot::OnDinnetTryEat>(carried, p);
             slot_call<slot::Virtual50>(carried);
             if (kind != kCarriedKindKeep && !(p->mStateFlags & kNoEggFlag)) {
                 p->mEggKind |= carried->profileId == kCrate || level_egg_rule() ? 2 : 1;
-                Player::SpawnEgg(p);
+                p->SpawnEgg();
                 Sound::PlayCharVoice(0, kSpitVoice, &p->cameraPosition.x);
             }
         }
-        Player::LinkCarried(p, nullptr);
+        p->LinkCarried(nullptr);
     }
-    if (p->mInWater) p->velocity.y += Player::GetBuoyancySpeed(p);
-    if (anim_ended(p)) return Player::ChangeState(p, p->mInWater ? ST_SWIM : ST_WALK), 1;
-    Player::AdvanceAnim(p);
+    if (p->mInWater) p->velocity.y += p->GetBuoyancySpeed();
+    if (anim_ended(p)) return p->ChangeState(p->mInWater ? ST_SWIM : ST_WALK), 1;
+    p->AdvanceAnim();
     return 1;
 }
 

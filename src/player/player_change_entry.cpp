@@ -14,6 +14,6 @@ void player_begin_character_change(void* player, u32 character, u32 keep_target,
                      unsigned(character));
         return;
     }
-    Player::BeginCharacterChange(static_cast<Player*>(player), u8(character),
+    static_cast<Player*>(player)->BeginCharacterChange(u8(character),
                                  (keep_target ? Player::kChangeKeepTarget : 0) | (quiet ? Player::kChangeQuiet : 0));
 }

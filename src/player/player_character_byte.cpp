@@ -5,5 +5,5 @@
 #include "src/player/player.h"
 
 int game_player_character(void* player) {
-    return player ? Player::CurrentCharacter(static_cast<const Player*>(player)) : 0;
+    return player ? static_cast<const Player*>(player)->CurrentCharacter() : 0;
 }

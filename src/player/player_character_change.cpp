@@ -47,7 +47,7 @@ u16 timing(const Player* p, u32 byte) {
 }
 
 ModelAnim* body_of(Player* p, u32 character) {
-    return p->mBodyModels[Player::BodyModelIndex(p, character, false)].get();
+    return p->mBodyModels[p->BodyModelIndex(character, false)].get();
 }
 
 // The models of a character: its body, its head part and its further part,
@@ -58,7 +58,7 @@ struct CharacterModels {
 };
 CharacterModels models_of(Player* p, u32 character) {
     const u32 c = Player::CharacterColumn(character);
-    const u32 body = Player::BodyModelIndex(p, c, false);
+    const u32 body = p->BodyModelIndex(c, false);
     return {{body_of(p, c), p->mHeadModels[c].get(), p->mExtraModels[c].get()},
             {static_cast<const u32*>(p->mMatBuffers[0][body < 4 ? body : c].get()),
              static_cast<const u32*>(p->mMatBuffers[1][c].get()), static_cast<const u32*>(p->mMatBuffers[2][c].get())}};
@@ -76,8 +76,8 @@ void polygon_mode(Model* m, u32 mode) {
 }
 void flash(Model* m, const u32* saved, bool on) {
     if (!material_count(m)) return;
-    if (!on) Model::ClearTexImageParams(m);
-    else if (saved) Model::RestoreTexImageParams(m, saved);
+    if (!on) m->ClearTexImageParams();
+    else if (saved) m->RestoreTexImageParams(saved);
 }
 
 // The body model and the head part of a character (first `parts` of three).
@@ -116,7 +116,7 @@ SharedFilePtr* anim_file(const Player* p, u32 character) {
 void restart_texture_anim(Player* p, u32 c) {
     const P32<SharedFilePtr>* files = data_binding<const P32<SharedFilePtr>>("player.body_tex_anims");
     if (SharedFilePtr* tex = files && c < 4 ? files[c].get() : nullptr)
-        if (void* file = tex->data.get()) TextureSequence_SetAnim(&p->mTexSeqs[c], file, 0, kOne, 0);
+        if (void* file = tex->data.get()) p->mTexSeqs[c].SetAnim(file, 0, kOne, 0);
 }
 
 void phase_end_3(Player* p) {
@@ -128,7 +128,7 @@ void phase_end_3(Player* p) {
     p->mWaterRun = 0;
     p->mWaterRunDone = 0;
     p->mWaterRunTimer = 0;
-    Player::EndMouthPower(p);
+    p->EndMouthPower();
     p->mMouthFull = 0;
     p->mDinnetVariant = 0;
     ModelAnim* to = body_of(p, p->mHatCharacter);
@@ -136,7 +136,7 @@ void phase_end_3(Player* p) {
     SharedFilePtr* f = anim_file(p, p->mHatCharacter);
     void* file = f ? shared_file_load_bca_guarded(f) : nullptr;
     if (to && from && file) {
-        ModelAnim::SetAnim(to, file, Animation::GetFlags(&from->anim), from->anim.speed, 0);
+        to->ModelAnim::SetAnim(file, from->anim.GetFlags(), from->anim.speed, 0);
         copy_anim_state(to, from);
     }
     p->mLoadFlags |= kLoadChanging;
@@ -153,181 +153,181 @@ void phase_end_4(Player* p) {
     restart_texture_anim(p, Player::CharacterColumn(p->mHatCharacter));
     if (SharedFilePtr* f = anim_file(p, p->mLeavingChar)) SharedFilePtr::Release(f);
     p->mLoadFlags &= u8(~kLoadChanging);
-    Player::ReleaseHeldForChange(p, 0);
+    p->ReleaseHeldForChange(0);
 }
 
 }  // namespace
 
-bool Player::IsCharacterChangeActive(const Player* p) { return p->mChangePhase != 0; }
+bool Player::IsCharacterChangeActive() const { return mChangePhase != 0; }
 
-void Player::RestartBodyMaterials(Player* p, u8 character) {
+void Player::RestartBodyMaterials(u8 character) {
     const u32 c = CharacterColumn(character);
-    restore_character(p, c);
-    restart_texture_anim(p, c);
+    restore_character(this, c);
+    restart_texture_anim(this, c);
 }
 
-void Player::StartSpawnCharacterChange(Player* p) {
-    p->mChangeFade = kFadeFull;
-    p->mLeavingChar = p->mHatCharacter = p->mCharacter;
-    p->mChangePhase = 5;
-    p->mChangeTimer = kSpawnFadeFrames;
-    highlight(p, p->mCharacter, kPolygonModeToon);
+void Player::StartSpawnCharacterChange() {
+    mChangeFade = kFadeFull;
+    mLeavingChar = mHatCharacter = mCharacter;
+    mChangePhase = 5;
+    mChangeTimer = kSpawnFadeFrames;
+    highlight(this, mCharacter, kPolygonModeToon);
 }
 
-void Player::UpdateCharacterChange(Player* p) {
-    const u16 phase = p->mChangePhase & kPhaseMask;
+void Player::UpdateCharacterChange() {
+    const u16 phase = mChangePhase & kPhaseMask;
     if (phase == 0) return;
-    const u16 t = p->mChangeTimer;
-    const u32 c = period(p);
+    const u16 t = mChangeTimer;
+    const u32 c = period(this);
     switch (phase) {
     case 1:
-        highlight(p, p->mLeavingChar, kPolygonModeToon);
-        p->mChangeFade = 0;
-        p->mChangeTimer = timing(p, 0);
-        p->mChangePhase = u16((p->mChangePhase & ~kPhaseMask) | 2);
-        p->param = p->mLeavingChar;
+        highlight(this, mLeavingChar, kPolygonModeToon);
+        mChangeFade = 0;
+        mChangeTimer = timing(this, 0);
+        mChangePhase = u16((mChangePhase & ~kPhaseMask) | 2);
+        param = mLeavingChar;
         break;
     case 2:
-        p->mChangeFade = u16(p->mChangeFade + kFadeStep > kFadeFull ? kFadeFull : p->mChangeFade + kFadeStep);
+        mChangeFade = u16(mChangeFade + kFadeStep > kFadeFull ? kFadeFull : mChangeFade + kFadeStep);
         if (t == 0) {
-            p->mChangePhase = u16((p->mChangePhase & ~kPhaseMask) | 3);
-            p->mChangeTimer = timing(p, 1);
+            mChangePhase = u16((mChangePhase & ~kPhaseMask) | 3);
+            mChangeTimer = timing(this, 1);
         }
-        p->param = p->mLeavingChar;
+        param = mLeavingChar;
         break;
     case 3:
-        if (t % c == 0) flash_character(p, p->mLeavingChar, t % (2 * c) == 0);
-        if (t == 0) phase_end_3(p);
-        p->param = p->mLeavingChar;
+        if (t % c == 0) flash_character(this, mLeavingChar, t % (2 * c) == 0);
+        if (t == 0) phase_end_3(this);
+        param = mLeavingChar;
         break;
     case 4:
-        if (t % c == 0) p->param = t % (2 * c) != 0 ? p->mHatCharacter : p->mLeavingChar;
+        if (t % c == 0) param = t % (2 * c) != 0 ? mHatCharacter : mLeavingChar;
         if (t > 0) {
-            const u8 shown = CurrentCharacter(p);
-            const u8 hidden = shown == p->mHatCharacter ? p->mLeavingChar : p->mHatCharacter;
-            copy_anim_state(body_of(p, hidden), body_of(p, shown));
+            const u8 shown = CurrentCharacter();
+            const u8 hidden = shown == mHatCharacter ? mLeavingChar : mHatCharacter;
+            copy_anim_state(body_of(this, hidden), body_of(this, shown));
         } else {
-            phase_end_4(p);
+            phase_end_4(this);
         }
         break;
     case 5:
         if (t == 0) {
-            p->mChangePhase = u16((p->mChangePhase & ~kPhaseMask) | 6);
-            p->mChangeTimer = timing(p, 4);
-            if (p->mHatCharacter != p->mCharacter && !IsInState(p, ST_ENTRANCE)) voice(p, kChangeVoice);
+            mChangePhase = u16((mChangePhase & ~kPhaseMask) | 6);
+            mChangeTimer = timing(this, 4);
+            if (mHatCharacter != mCharacter && !IsInState(ST_ENTRANCE)) voice(this, kChangeVoice);
         }
         break;
     case 6: {
-        const u16 length = timing(p, 4);
+        const u16 length = timing(this, 4);
         const u16 step = length ? u16(kFadeFull / length) : 0;
-        p->mChangeFade = p->mChangeFade > step ? u16(p->mChangeFade - step) : 0;
-        if (t == 0) p->mChangePhase = u16((p->mChangePhase & ~kPhaseMask) | 7);
+        mChangeFade = mChangeFade > step ? u16(mChangeFade - step) : 0;
+        if (t == 0) mChangePhase = u16((mChangePhase & ~kPhaseMask) | 7);
         break;
     }
     default:
-        restore_character(p, p->mLeavingChar);
-        restore_character(p, p->mHatCharacter);
-        p->mChangePhase = 0;
+        restore_character(this, mLeavingChar);
+        restore_character(this, mHatCharacter);
+        mChangePhase = 0;
         break;
     }
-    if (p->mChangeTimer > 0) --p->mChangeTimer;
+    if (mChangeTimer > 0) --mChangeTimer;
     ToonCycle::Rotate();
-    if (const u16* record = data_binding<const u16>("player.toon_record")) ToonCycle::BlendAndLoad(record, p->mChangeFade);
+    if (const u16* record = data_binding<const u16>("player.toon_record")) ToonCycle::BlendAndLoad(record, mChangeFade);
 }
 
-void Player::BeginCharacterChange(Player* p, u8 character, u32 flags) {
-    const u8 current = CurrentCharacter(p);
+void Player::BeginCharacterChange(u8 character, u32 flags) {
+    const u8 current = CurrentCharacter();
     if (character == current) return;
-    p->mLeavingChar = current;
-    p->mHatCharacter = character;
-    p->mChangePhase = character != p->mCharacter ? u16(kOtherCharacterBit | 1) : 1;
-    ReleaseHeldForChange(p, flags & kChangeKeepTarget);
-    EndMouthPower(p);
-    EndFlightForm(p);
-    EndTextureForm(p);
-    EndExtraBodyForm(p);
-    EndGiantForm(p);
-    EndAltForm(p);
-    if (IsInState(p, ST_SWINGPLAYER)) {
-        Player::ReleaseHeld(p);
-        ChangeState(p, ST_WALK);
+    mLeavingChar = current;
+    mHatCharacter = character;
+    mChangePhase = character != mCharacter ? u16(kOtherCharacterBit | 1) : 1;
+    ReleaseHeldForChange(flags & kChangeKeepTarget);
+    EndMouthPower();
+    EndFlightForm();
+    EndTextureForm();
+    EndExtraBodyForm();
+    EndGiantForm();
+    EndAltForm();
+    if (IsInState(ST_SWINGPLAYER)) {
+        ReleaseHeld();
+        ChangeState(ST_WALK);
     }
-    if (!(flags & kChangeQuiet)) interface_sound(character == p->mCharacter ? kSoundBackToOwn : kSoundToOther);
+    if (!(flags & kChangeQuiet)) interface_sound(character == mCharacter ? kSoundBackToOwn : kSoundToOther);
     // What the taken-on character needs beyond what the player holds: its cap
     // model, when it is not the own character.
-    LoadCapModel(p, character);
+    LoadCapModel(character);
 }
 
-void Player::ChangeCharacterNow(Player* p, u8 character) {
-    const u8 from = CurrentCharacter(p);
-    if (character >= kPlayerCharacters || (character == from && character == p->mCharacter)) return;
-    ModelAnim* old_body = body_of(p, from);
-    if (SharedFilePtr* f = anim_file(p, from); f && f->ref_count) SharedFilePtr::Release(f);
+void Player::ChangeCharacterNow(u8 character) {
+    const u8 from = CurrentCharacter();
+    if (character >= kPlayerCharacters || (character == from && character == mCharacter)) return;
+    ModelAnim* old_body = body_of(this, from);
+    if (SharedFilePtr* f = anim_file(this, from); f && f->ref_count) SharedFilePtr::Release(f);
     // The taken-on character becomes the own one first, so that no cap model
     // is taken for it.
-    p->mCharacter = character;
-    BeginCharacterChange(p, character, kChangeQuiet);
-    p->param = character;
-    p->mLeavingChar = p->mHatCharacter = character;
-    if (u8* entry = game_player_character_entry(p->mPlayerNo)) *entry = character;
+    mCharacter = character;
+    BeginCharacterChange(character, kChangeQuiet);
+    param = character;
+    mLeavingChar = mHatCharacter = character;
+    if (u8* entry = game_player_character_entry(mPlayerNo)) *entry = character;
     game_current_character_byte_set(character);
-    if (p->mPlayerNo == GetLocalPlayerIndex()) player_voice_bank_select(character);
-    SharedFilePtr* f = anim_file(p, character);
+    if (mPlayerNo == GetLocalPlayerIndex()) player_voice_bank_select(character);
+    SharedFilePtr* f = anim_file(this, character);
     void* file = f ? SharedFilePtr::LoadBCA(f) : nullptr;
-    restore_character(p, character);
-    if (s16* health = game_player_health(p->mPlayerNo)) *health = kPlayerFullHealth;
-    p->mChangePhase = 0;
+    restore_character(this, character);
+    if (s16* health = game_player_health(mPlayerNo)) *health = kPlayerFullHealth;
+    mChangePhase = 0;
     // The new body goes on with the old one's motion.
-    ModelAnim* new_body = p->mBodyModels[character].get();
+    ModelAnim* new_body = mBodyModels[character].get();
     if (old_body && new_body && new_body != old_body && file) {
-        ModelAnim::SetAnim(new_body, file, Animation::GetFlags(&old_body->anim), old_body->anim.speed, 0);
-        const s32 end = s32(Animation::GetFrameCount(&new_body->anim)) << 12;
+        new_body->ModelAnim::SetAnim(file, old_body->anim.GetFlags(), old_body->anim.speed, 0);
+        const s32 end = s32(new_body->anim.GetFrameCount()) << 12;
         new_body->anim.frame = old_body->anim.frame < end ? old_body->anim.frame : 0;
     }
-    restart_texture_anim(p, character);
+    restart_texture_anim(this, character);
 }
 
-void Player::ReleaseMouth(Player* p) {
-    if (!p->mMouth) return;
+void Player::ReleaseMouth() {
+    if (!mMouth) return;
     for (int i = 0; i < kPlayerMouthSlots; ++i)
-        if (dActor_c* a = p->mMouth[i].get()) {
+        if (dActor_c* a = mMouth[i].get()) {
             dActor_c::BreakAndDropContents(a);
-            p->mMouth[i] = nullptr;
+            mMouth[i] = nullptr;
         }
 }
 
-void Player::ReleaseHeldForChange(Player* p, u32 keep_target) {
-    ReleaseMouth(p);
-    if (dActor_c* held = p->mHeldObj.get()) {
+void Player::ReleaseHeldForChange(u32 keep_target) {
+    ReleaseMouth();
+    if (dActor_c* held = mHeldObj.get()) {
         if (held->profileId == kPlayerClassId)
-            LetGoWithVelocity(static_cast<Player*>(held), kHeldReleaseSpeed, kHeldReleaseSpeed, u16(p->rotation[1]));
+            static_cast<Player*>(held)->LetGoWithVelocity(kHeldReleaseSpeed, kHeldReleaseSpeed, u16(rotation[1]));
         held->actorFlags &= ~kCarriedFlags;
-        p->mHeldObj = nullptr;
+        mHeldObj = nullptr;
     }
     if (keep_target) return;
-    dActor_c* carried = p->mCarriedPlayer.get();
+    dActor_c* carried = mCarriedPlayer.get();
     if (!carried) return;
-    player_hand_frame_reset(p);
-    if (slot_call<slot::OnDinnetTryEat>(carried, p) == 0) return;
+    player_hand_frame_reset(this);
+    if (slot_call<slot::OnDinnetTryEat>(carried, this) == 0) return;
     if (carried->profileId == kPlayerClassId) {
-        Player::ReleaseHeld(p);
-        p->mStateFlags &= u16(~kFlagMouthHold);
+        ReleaseHeld();
+        mStateFlags &= u16(~kFlagMouthHold);
     } else {
-        slot_call<slot::OnTurnIntoEgg>(carried, p);
+        slot_call<slot::OnTurnIntoEgg>(carried, this);
     }
-    p->mCarriedPlayer = nullptr;
-    p->mCarriedId = 0;
+    mCarriedPlayer = nullptr;
+    mCarriedId = 0;
 }
 
-bool Player::ApplyQueuedSwap(Player* p) {
-    const bool from_entrance = WasInState(p, ST_ENTRANCE);
+bool Player::ApplyQueuedSwap() {
+    const bool from_entrance = WasInState(ST_ENTRANCE);
     if (game_mode() == kVersus || !from_entrance) return from_entrance;
     s8* swap = game_queued_swap();
-    if (!swap || *swap < 0 || u8(*swap) == CurrentCharacter(p)) return from_entrance;
+    if (!swap || *swap < 0 || u8(*swap) == CurrentCharacter()) return from_entrance;
     const u8 to = u8(*swap) & 3;
-    BeginCharacterChange(p, to, 0);
-    StartPickupState(p, kSpecialStateRecovered, 0, false);
-    Actor::Spawn(kCapProfile, u32(to) * 256 + kCapParamKind, &p->position, p->rotation, p->area, 0xFFFF);
+    BeginCharacterChange(to, 0);
+    StartPickupState(kSpecialStateRecovered, 0, false);
+    Actor::Spawn(kCapProfile, u32(to) * 256 + kCapParamKind, &position, rotation, area, 0xFFFF);
     *swap = kNoSwap;
     return from_entrance;
 }

@@ -57,14 +57,14 @@ s32 climb_by_stick(Player* p, ClimbNode* node) {
         const u16 away = u16(p->rotation[1] + 0x8000);
         p->position.x += mul(sin_of(away), kLeapAway);
         p->position.z += mul(cos_of(away), kLeapAway);
-        Player::ChangeState(p, ST_FALL);
+        p->ChangeState(ST_FALL);
         return 1;
     }
     const s32 s = r.stickY;
     const fx32 length = climb_node_length(node);
     const bool fast = analog() || held(kKeyRun);
     if (s < kClimbUp) {
-        Player::ClimbVoice(p);
+        p->ClimbVoice();
         p->mTurnRate = 0;
         StepAngleToward(&p->rotation[1], GetPlayerRecordAngle(p->mPlayerNo), kFaceRecordStep);
         if (p->mEventMessage < length) {
@@ -76,7 +76,7 @@ s32 climb_by_stick(Player* p, ClimbNode* node) {
             p->mTopLatch = 0;
         } else {
             if ((climb_node_flags(node) & kNodeHasTop) && p->velocity.y == 0 && s < kToTop && p->mTopLatch) {
-                Player::ChangeState(p, ST_POLE_TOP);
+                p->ChangeState(ST_POLE_TOP);
                 return 1;
             }
             p->mEventMessage = length;
@@ -85,28 +85,28 @@ s32 climb_by_stick(Player* p, ClimbNode* node) {
     } else if (s <= kSlideDown) {
         p->velocity.y = 0;
         p->mTimer = kStillTimer;
-        Player::SpinOnNode(p);
-        if (!Player::IsPlayingAnim(p, 38)) anim_loop(p, 38);
+        p->SpinOnNode();
+        if (!p->IsPlayingAnim(38)) anim_loop(p, 38);
     } else {
-        Player::ClimbSlideSound(p);
+        p->ClimbSlideSound();
         p->mTimer = kStillTimer;
         p->velocity.y -= kClimbAccel;
         climb_speed_clamp(p, mul(abs32(r.stickMagnitude), fast ? kSlideFast : kSlideSlow));
         const s32 slower = p->mTurnRate - 64;
         p->mTurnRate = s16(s < slower ? s : slower);
-        if (!Player::IsPlayingAnim(p, 37)) anim_loop(p, 37);
+        if (!p->IsPlayingAnim(37)) anim_loop(p, 37);
         if (p->mEventMessage < -kBelowPoint) {
-            Player::ChangeState(p, ST_FALL);
+            p->ChangeState(ST_FALL);
             return 1;
         }
     }
     if (!p->mAirborne) {
-        Player::ChangeState(p, ST_WALK);
+        p->ChangeState(ST_WALK);
         return 1;
     }
     if (pressed(kKeyJump)) {
         p->motionAngle[1] = p->rotation[1];
-        Player::ChangeState(p, ST_CLIMB_JUMP);
+        p->ChangeState(ST_CLIMB_JUMP);
         return 1;
     }
     return 0;
@@ -114,32 +114,32 @@ s32 climb_by_stick(Player* p, ClimbNode* node) {
 
 }  // namespace
 
-void Player::SetClimbCamera(Player* p) {
-    if (void* c = game_current_camera()) camera_climb_view(c, p);
+void Player::SetClimbCamera() {
+    if (void* c = game_current_camera()) camera_climb_view(c, this);
 }
 
-void Player::SetClimbCameraLow(Player*) {
-    if (Camera* c = as_game_camera(game_current_camera())) Camera::SetModeParams(c, kLowCameraMode);
+void Player::SetClimbCameraLow() {
+    if (Camera* c = as_game_camera(game_current_camera())) c->SetModeParams(kLowCameraMode);
 }
 
-s32 Player::ReleaseCarried(Player* p) {
-    dActor_c* a = p->mCarriedPlayer;
+s32 Player::ReleaseCarried() {
+    dActor_c* a = mCarriedPlayer;
     if (!a) return 0;
-    if (Player* held = as_player(a)) LetGoWithVelocity(held, kLetGo, kLetGo, p->rotation[1]);
+    if (Player* held = as_player(a)) held->LetGoWithVelocity(kLetGo, kLetGo, rotation[1]);
     a->actorFlags = (a->actorFlags & ~(kHeld | kCarried)) | kDropped;
-    LinkCarried(p, nullptr);
+    LinkCarried(nullptr);
     return 1;
 }
 
-s32 Player::ThrowCarried(Player* p) {
-    dActor_c* a = p->mCarriedPlayer;
+s32 Player::ThrowCarried() {
+    dActor_c* a = mCarriedPlayer;
     if (!a) return 0;
-    const s32 spin = abs32(p->mTurnRate);
+    const s32 spin = abs32(mTurnRate);
     const fx32 speed = mul(spin, kThrowSpeed);
     const s32 turn = mul(spin, kThrowTurn);
-    const u16 direction = u16(p->rotation[1] + (p->mTurnRate < 0 ? -turn : turn));
+    const u16 direction = u16(rotation[1] + (mTurnRate < 0 ? -turn : turn));
     if (Player* held = as_player(a)) {
-        LetGoWithVelocity(held, speed, kThrowRise, direction);
+        held->LetGoWithVelocity(speed, kThrowRise, direction);
     } else {
         a->motionAngle[1] = direction;
         a->rotation[0] = 0;
@@ -152,11 +152,11 @@ s32 Player::ThrowCarried(Player* p) {
     return 1;
 }
 
-s32 Player::DropCarriedSoft(Player* p) {
-    dActor_c* a = p->mCarriedPlayer;
+s32 Player::DropCarriedSoft() {
+    dActor_c* a = mCarriedPlayer;
     if (!a) return 0;
     a->actorFlags = (a->actorFlags & ~(kCarriedAbove | kHeld | kCarried)) | kSoftDropped;
-    LinkCarried(p, nullptr);
+    LinkCarried(nullptr);
     return 1;
 }
 
@@ -167,7 +167,7 @@ s32 ClimbMain(Player* p) {
     if (!node) return 1;  // no node to climb: the state waits for its end
     Vec3 point;
     climb_node_point(node, &point);
-    if (Player::CurrentCharacter(p) == kBrusk) {
+    if (p->CurrentCharacter() == kBrusk) {
         const Vec3 reach{0, 0, kBrusksReach};
         const Vec3 base = point;
         Vec3::RotateYAdd(&point, &base, p->rotation[1], &reach);
@@ -176,9 +176,9 @@ s32 ClimbMain(Player* p) {
     p->position.z = point.z;
     const fx32 length = climb_node_length(node);
     if (p->mPlayerNo == GetLocalPlayerIndex()) {
-        Player::SetClimbCamera(p);
+        p->SetClimbCamera();
         if (!(climb_node_flags(node) & kNodeSpinning) && p->mEventMessage < mul(length, kLowShare))
-            Player::SetClimbCameraLow(p);
+            p->SetClimbCameraLow();
     }
     if (p->mStep == kTakingHold) {
         u16 spin = u16(p->mTurnRate);
@@ -194,13 +194,13 @@ s32 ClimbMain(Player* p) {
     if (s64(p->position.y) < s64(point.y) - kBelowPoint) p->position.y = point.y - kBelowPoint;
     if (p->mEventMessage < -kBelowPoint) p->mEventMessage = -kBelowPoint;
     if (p->mEventMessage > length) p->mEventMessage = length;
-    if (p->mWait || (p->mStep == kClimbing && p->velocity.y != 0)) Player::ClimbParticles(p);
+    if (p->mWait || (p->mStep == kClimbing && p->velocity.y != 0)) p->ClimbParticles();
     p->rotation[1] = u16(p->rotation[1] + p->mTurnRate);
     p->mEventMessage += p->velocity.y;
-    if (Player::SeparatePlayersOnNode(p)) return 1;
+    if (p->SeparatePlayersOnNode()) return 1;
     p->position.y = point.y + p->mEventMessage;
     if (pad().stickY == 0) p->mTopLatch = 1;
-    Player::AdvanceAnim(p);
+    p->AdvanceAnim();
     return 1;
 }
 
@@ -218,10 +218,10 @@ s32 SwingMain(Player* p) {
             dActor_c* carried = p->mCarriedPlayer;
             if (!carried) return 1;
             if (carried->actorFlags & kCarriedNoThrow) {
-                Player::ReleaseCarried(p);
+                p->ReleaseCarried();
             } else {
-                Player::ThrowCarried(p);
-                Player::DropCarriedSoft(p);
+                p->ThrowCarried();
+                p->DropCarriedSoft();
                 anim_once(p, 110);
                 p->mStep = kThrown;
             }
@@ -263,10 +263,10 @@ s32 SwingMain(Player* p) {
         dCc_c::ClearHits(&p->mAttackCyl);
         dCc_c::Register(&p->mAttackCyl);
     } else if (anim_ended(p)) {
-        Player::ChangeState(p, ST_WALK);
+        p->ChangeState(ST_WALK);
         return 1;
     }
-    Player::AdvanceAnim(p);
+    p->AdvanceAnim();
     return 1;
 }
 

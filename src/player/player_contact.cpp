@@ -33,7 +33,7 @@ std::bitset<0x10000>& told_classes() {
 u32 knock_back_speed(Player* p, dActor_c* actor) {
     const auto t = data_table<const u16>("player.knockback_speeds");
     if (!t || t.count == 0) return 0;
-    const u32 character = Player::CharacterColumn(Player::CurrentCharacter(p));
+    const u32 character = Player::CharacterColumn(p->CurrentCharacter());
     if (p->mExtraBodyForm) return kMaterialFormEntry < t.count ? t[kMaterialFormEntry] : 0;
     const u64 index = u64(actor->param) * 4 + character;
     if (index < t.count) return t[u32(index)];
@@ -53,8 +53,8 @@ u32 knock_back_speed(Player* p, dActor_c* actor) {
 bool player_knock_back_speed(Player* p, Player* attacker, fx32* speed) {
     const auto t = data_table<const u16>("player.knockback_speeds");
     const u32 index = p->mExtraBodyForm ? kMaterialFormEntry
-                                        : Player::CharacterColumn(Player::CurrentCharacter(attacker)) * 4 +
-                                              Player::CharacterColumn(Player::CurrentCharacter(p));
+                                        : Player::CharacterColumn(attacker->CurrentCharacter()) * 4 +
+                                              Player::CharacterColumn(p->CurrentCharacter());
     if (!t || index >= t.count) return false;
     *speed = fx32(t[index]);
     return true;
@@ -62,60 +62,60 @@ bool player_knock_back_speed(Player* p, Player* attacker, fx32* speed) {
 
 }  // namespace
 
-s32 Player::OnActorContact(Player* p, dActor_c* actor, u32 flags) {
-    if (!actor || !CanBeHurt(p)) return 0;
+s32 Player::OnActorContact(dActor_c* actor, u32 flags) {
+    if (!actor || !CanBeHurt()) return 0;
     if (u8* latch = actor_contact_latch(actor); latch && *latch) return *latch;
-    if (NotPunching(p, actor)) {
-        if (flags & kKnockFlags) p->mKnockMarker = 1;
-        if (Hurt(p, &actor->position, 1, fx32(actor->param + 1), 0, 0, 0)) {
+    if (NotPunching(actor)) {
+        if (flags & kKnockFlags) mKnockMarker = 1;
+        if (Hurt(&actor->position, 1, fx32(actor->param + 1), 0, 0, 0)) {
             Vec3 at;
-            Vec3::RotateYAdd(&at, &p->position, p->rotation[1], &kHitEffectsAt);
-            SpawnHitEffects(p, &at);
-            PlayHitSound(p, flags);
-            const fx32 d = fx32(knock_back_speed(p, actor));
-            p->horzSpeed = d << 3;
+            Vec3::RotateYAdd(&at, &position, rotation[1], &kHitEffectsAt);
+            SpawnHitEffects(&at);
+            PlayHitSound(flags);
+            const fx32 d = fx32(knock_back_speed(this, actor));
+            horzSpeed = d << 3;
             if (flags & kKnockFlags) {
-                p->velocity.y = d * 8 + kKnockRise;
-                p->horzSpeed = d * 4;
+                velocity.y = d * 8 + kKnockRise;
+                horzSpeed = d * 4;
             } else {
-                p->velocity.y = kPlainRise;
+                velocity.y = kPlainRise;
             }
             return 1;
         }
     }
-    if ((p->mAttackCyl.kind & kOwnAttackFlags) && actor_accepts_hit(actor, p)) {
+    if ((mAttackCyl.kind & kOwnAttackFlags) && actor_accepts_hit(actor, this)) {
         if (u8* latch = actor_contact_latch(actor)) *latch = 1;
-        p->mHitDone = 1;
+        mHitDone = 1;
         return 1;
     }
     return 0;
 }
 
-s32 Player::ReactToPlayerAttack(Player* p, Player* attacker, u32 flags) {
-    if (!attacker || !CanBeHurt(p)) return 0;
-    Hurt(p, &attacker->position, 1, 0, 0, u32(CurrentCharacter(attacker)) + 1, 1);
+s32 Player::ReactToPlayerAttack(Player* attacker, u32 flags) {
+    if (!attacker || !CanBeHurt()) return 0;
+    Hurt(&attacker->position, 1, 0, 0, u32(attacker->CurrentCharacter()) + 1, 1);
     fx32 d = 0;
-    if (!player_knock_back_speed(p, attacker, &d)) return 1;
+    if (!player_knock_back_speed(this, attacker, &d)) return 1;
     if (flags & kKnockFlags) {
-        p->mAirborne = 1;
-        p->velocity.y = d * 8 + kKnockRise;
-        p->horzSpeed = d * 4;
+        mAirborne = 1;
+        velocity.y = d * 8 + kKnockRise;
+        horzSpeed = d * 4;
     } else {
-        p->horzSpeed = d * 8;
-        p->velocity.y = kPlainRise;
+        horzSpeed = d * 8;
+        velocity.y = kPlainRise;
     }
     return 1;
 }
 
-void Player::PlayHitSound(Player* p, u32 flags) {
-    if (flags & kKnockFlags) sound(p, kKnockSound);
-    else if (flags & kSmallHit) sound(p, kSmallHitSound);
+void Player::PlayHitSound(u32 flags) {
+    if (flags & kKnockFlags) sound(this, kKnockSound);
+    else if (flags & kSmallHit) sound(this, kSmallHitSound);
 }
 
-void Player::SpawnHitEffects(Player* p, const Vec3* at) {
-    const u16 back = u16(p->rotation[1] + 0x8000);
+void Player::SpawnHitEffects(const Vec3* at) {
+    const u16 back = u16(rotation[1] + 0x8000);
     const s16 axis[3] = {s16(sin_of(back)), 0, s16(cos_of(back))};
-    if (CurrentCharacter(p) == kBrusk) {
+    if (CurrentCharacter() == kBrusk) {
         dPa_c::SpawnOrMove(0, 303, at->x, at->y, at->z, axis, nullptr);
         dPa_c::SpawnOrMove(0, 304, at->x, at->y, at->z, axis, nullptr);
         dPa_c::SpawnOrMove(0, 305, at->x, at->y, at->z, nullptr, nullptr);
@@ -125,26 +125,26 @@ void Player::SpawnHitEffects(Player* p, const Vec3* at) {
     }
 }
 
-void Player::PlayHurtVoice(Player* p, u32 kind) {
-    if (const u32* voices = data_binding<const u32>("player.hurt_voices")) voice(p, voices[kind & 1]);
+void Player::PlayHurtVoice(u32 kind) {
+    if (const u32* voices = data_binding<const u32>("player.hurt_voices")) voice(this, voices[kind & 1]);
 }
 
-s32 Player::TryGrabPlayer(Player* p, Player* other, u32 flags) {
-    if (!(flags & kGrabAttack) || !other || CurrentCharacter(other) != kBrusk) return 0;
-    if (!IsInState(p, ST_DIZZY) && !(IsInState(p, ST_HURT) && p->mTimer)) return 0;
-    EnterGrabbed(p, other);
+s32 Player::TryGrabPlayer(Player* other, u32 flags) {
+    if (!(flags & kGrabAttack) || !other || other->CurrentCharacter() != kBrusk) return 0;
+    if (!IsInState(ST_DIZZY) && !(IsInState(ST_HURT) && mTimer)) return 0;
+    EnterGrabbed(other);
     return 1;
 }
 
-s32 Player::OnStompBounce(Player* p) {
-    if (IsInState(p, ST_GROUND_POUND)) return 0;
-    voice(p, kBounceVoice);
-    if (IsInState(p, ST_BURN_BOUNCE)) {
-        p->velocity.y = kBurnBounceRise;
+s32 Player::OnStompBounce() {
+    if (IsInState(ST_GROUND_POUND)) return 0;
+    voice(this, kBounceVoice);
+    if (IsInState(ST_BURN_BOUNCE)) {
+        velocity.y = kBurnBounceRise;
         return 1;
     }
-    if (IsInState(p, ST_JUMP)) p->mLandTimer = kChainAfterStomp;
-    ChangeState(p, ST_JUMP);
+    if (IsInState(ST_JUMP)) mLandTimer = kChainAfterStomp;
+    ChangeState(ST_JUMP);
     return 1;
 }
 

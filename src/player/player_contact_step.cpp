@@ -32,15 +32,15 @@ s32 Player_UpdateHeldObject(Player* p) {
     }
     const u32 flags = p->mBodyCyl.hitFlags;
     if (flags & kAttackMask) {
-        if (Player::TryGrabPlayer(p, other, flags)) return 0;
-        if (flags & kReactMask) Player::ReactToPlayerAttack(p, other, flags & ~kGrabAttack);
+        if (p->TryGrabPlayer(other, flags)) return 0;
+        if (flags & kReactMask) p->ReactToPlayerAttack(other, flags & ~kGrabAttack);
         return 1;
     }
     if (p->mIsNoControl) return 0;
     if (!dCc_c::CanHit(p, &p->mBodyCyl, other, other->mAirborne)) return 1;
-    if (!Player::IsHoldFlagSet(other)) return 0;
-    if (Player::OnStompBounce(other)) {
-        Player::StartScaleBounce(p, 0);
+    if (!other->IsHoldFlagSet()) return 0;
+    if (other->OnStompBounce()) {
+        p->StartScaleBounce(0);
         dPa_c::Spawn(kSquashEffect, p->position.x, p->position.y + kSquashEffectAbove, p->position.z);
         sound(p, kSquashSound);
         voice(p, kSquashedVoice);

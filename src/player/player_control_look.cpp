@@ -41,7 +41,7 @@ void* local_camera(const Player* p) {
 }
 bool in_any(const Player* p, std::initializer_list<PlayerStateId> states) {
     for (PlayerStateId s : states)
-        if (Player::IsInState(p, s)) return true;
+        if (p->IsInState(s)) return true;
     return false;
 }
 bool look_mode_allowed() { return game_mode() == kVersus || (game_mode() != kMinigame && opening_seen()); }
@@ -52,7 +52,7 @@ s32 rounded(s32 a, s32 b) { return s32((s64(a) * b + 2048) >> 12); }
 void toggle_to_zero(Player* p) {
     camera_look_flag(local_camera(p), false);
     interface_sound(kLookOffSound);
-    p->mLookToggle = (p->mStateFlags & kFlagLook) || Player::IsInState(p, ST_LOOK) ? 2 : 0;
+    p->mLookToggle = (p->mStateFlags & kFlagLook) || p->IsInState(ST_LOOK) ? 2 : 0;
     p->mLookRefused = 0;
 }
 
@@ -60,10 +60,10 @@ void toggle_to_zero(Player* p) {
 
 // ---- Control and the small state tests ----
 
-bool Player::HasControl(const Player* p) { return !p->mIsNoControl; }
-bool Player::IsSpecial(const Player* p) { return IsInState(p, ST_SPECIAL); }
-bool Player::IsDeadInPit(const Player* p) { return IsInState(p, ST_DEAD_PIT) && p->mStep == 1; }
-bool Player::IsCeilingHanging(const Player* p) { return IsInState(p, ST_CEILING_HANG); }
+bool Player::HasControl() const { return !mIsNoControl; }
+bool Player::IsSpecial() const { return IsInState(ST_SPECIAL); }
+bool Player::IsDeadInPit() const { return IsInState(ST_DEAD_PIT) && mStep == 1; }
+bool Player::IsCeilingHanging() const { return IsInState(ST_CEILING_HANG); }
 
 // The pause stays shut while the local player dies or runs a level event (the
 // star catch, the exits, the scripted moments of the special state): a pause
@@ -72,99 +72,99 @@ bool Player::IsCeilingHanging(const Player* p) { return IsInState(p, ST_CEILING_
 bool Player_CanPauseNow() {
     const auto* p = static_cast<const Player*>(game_player_actor(GetLocalPlayerIndex()));
     if (!p) return true;
-    return !Player::IsInState(p, ST_DEAD_HIT) && !Player::IsInState(p, ST_DEAD_PIT) && !Player::IsInState(p, ST_SPECIAL);
+    return !p->IsInState(ST_DEAD_HIT) && !p->IsInState(ST_DEAD_PIT) && !p->IsInState(ST_SPECIAL);
 }
 
-bool Player::CanStartCapEvent(const Player* p) {
-    if (IsInState(p, ST_SPECIAL) && !(p->mStep == 19 && p->mStayInEvent)) return false;
+bool Player::CanStartCapEvent() const {
+    if (IsInState(ST_SPECIAL) && !(mStep == 19 && mStayInEvent)) return false;
     // The pick-up state's start test for kind 16, not forced.
-    return !IsInState(p, ST_DEAD_HIT) && !IsInState(p, ST_DEAD_PIT) && !p->mIsNoControl;
+    return !IsInState(ST_DEAD_HIT) && !IsInState(ST_DEAD_PIT) && !mIsNoControl;
 }
 
-s32 Player::RequestState60(Player* p) { return ChangeState(p, ST_SCRIPTED_FLIGHT); }
-s32 Player::RequestWalk(Player* p) { return ChangeState(p, ST_WALK); }
-s32 Player::RequestPose(Player* p) { return ChangeState(p, ST_POSE); }
+s32 Player::RequestState60() { return ChangeState(ST_SCRIPTED_FLIGHT); }
+s32 Player::RequestWalk() { return ChangeState(ST_WALK); }
+s32 Player::RequestPose() { return ChangeState(ST_POSE); }
 
-s32 Player::PlayReactAnim(Player* p) {
-    anim_once(p, 179);
-    p->mStep = 2;
+s32 Player::PlayReactAnim() {
+    anim_once(this, 179);
+    mStep = 2;
     return 2;
 }
 
-void Player::DinnetFlamePuff(Player* p) {
-    p->mPhase = 1;
-    if (CurrentCharacter(p) != kDinnet || IsInState(p, ST_SWIM_SURFACE)) return;
-    sound(p, 188);
-    voice(p, 47);
-    const Vec3 at = ahead(p->position, p->rotation[1], kPuffAhead, kPuffUp);
+void Player::DinnetFlamePuff() {
+    mPhase = 1;
+    if (CurrentCharacter() != kDinnet || IsInState(ST_SWIM_SURFACE)) return;
+    sound(this, 188);
+    voice(this, 47);
+    const Vec3 at = ahead(position, rotation[1], kPuffAhead, kPuffUp);
     dPa_c::Spawn(254, at.x, at.y, at.z);
     dPa_c::Spawn(255, at.x, at.y, at.z);
 }
 
 // ---- Warps ----
 
-void Player::CheckWarp(Player* p) {
-    u8* warp = game_player_warp_byte(p->mPlayerNo);
+void Player::CheckWarp() {
+    u8* warp = game_player_warp_byte(mPlayerNo);
     if (!warp || !*warp) return;
-    if (IsInState(p, ST_WAIT)) {
-        p->mStateFlags |= kFlagWarp;
-        p->mTeleportId = *warp;
+    if (IsInState(ST_WAIT)) {
+        mStateFlags |= kFlagWarp;
+        mTeleportId = *warp;
         return;
     }
-    *warp = p->mPlayerNo == GetLocalPlayerIndex() ? u8(*warp & kWarpKeptBits) : 0;
+    *warp = mPlayerNo == GetLocalPlayerIndex() ? u8(*warp & kWarpKeptBits) : 0;
 }
 
-s32 Player::EnterPendingWarp(Player* p) {
-    if (!(p->mStateFlags & kFlagWarp)) return 0;
-    p->mStateFlags &= u16(~kFlagWarp);
-    ChangeState(p, ST_TELEPORT);
+s32 Player::EnterPendingWarp() {
+    if (!(mStateFlags & kFlagWarp)) return 0;
+    mStateFlags &= u16(~kFlagWarp);
+    ChangeState(ST_TELEPORT);
     return 1;
 }
 
 // ---- Looking ----
 
-void Player::UpdateLookToggle(Player* p) {
-    if (!in_any(p, {ST_WALK, ST_WAIT, ST_PUSH, ST_LOOK, ST_INERT})) p->mStateFlags &= u16(~kFlagLook);
-    if (!look_mode_allowed() || p->mIsNoControl || !pressed(kLookKey)) return;
-    switch (p->mLookToggle) {
+void Player::UpdateLookToggle() {
+    if (!in_any(this, {ST_WALK, ST_WAIT, ST_PUSH, ST_LOOK, ST_INERT})) mStateFlags &= u16(~kFlagLook);
+    if (!look_mode_allowed() || mIsNoControl || !pressed(kLookKey)) return;
+    switch (mLookToggle) {
     case 0:
-        if (camera_look_flag(local_camera(p), true)) {
+        if (camera_look_flag(local_camera(this), true)) {
             interface_sound(kLookOnSound);
-            p->mLookToggle = 1;
+            mLookToggle = 1;
         } else {
-            p->mLookRefused = 1;
-            p->mLookToggle = 2;
+            mLookRefused = 1;
+            mLookToggle = 2;
         }
         break;
     case 1:
-        if (game_mode() != kVersus && !p->mGiantForm && in_any(p, {ST_WALK, ST_PUSH, ST_WAIT})) {
-            p->mStateFlags |= kFlagLook;
-            p->mLookToggle = 2;
+        if (game_mode() != kVersus && !mGiantForm && in_any(this, {ST_WALK, ST_PUSH, ST_WAIT})) {
+            mStateFlags |= kFlagLook;
+            mLookToggle = 2;
         } else {
-            toggle_to_zero(p);
+            toggle_to_zero(this);
         }
         break;
     default:
-        if (p->mLookRefused) {
+        if (mLookRefused) {
             interface_sound(kLookRefusedSound);
-            p->mLookRefused = 0;
-            p->mLookToggle = 0;
+            mLookRefused = 0;
+            mLookToggle = 0;
         } else {
-            toggle_to_zero(p);
+            toggle_to_zero(this);
         }
         break;
     }
 }
 
-s32 Player::EnterLookIfAsked(Player* p) {
-    if (!(p->mStateFlags & kFlagLook)) return 0;
-    ChangeState(p, ST_LOOK);
+s32 Player::EnterLookIfAsked() {
+    if (!(mStateFlags & kFlagLook)) return 0;
+    ChangeState(ST_LOOK);
     return 1;
 }
 
-s32 Player::LookUpWarp(Player* p) {
-    if (p->mFloorKind != kLookFloor || NumStars() <= kLookStars || p->mHeadAngles[2] > kLookPitchMost) return 0;
-    const u16 record = GetPlayerRecordAngle(p->mPlayerNo);
+s32 Player::LookUpWarp() {
+    if (mFloorKind != kLookFloor || NumStars() <= kLookStars || mHeadAngles[2] > kLookPitchMost) return 0;
+    const u16 record = GetPlayerRecordAngle(mPlayerNo);
     if (AngleDiffAbs(record, 0) > kLookFacingWithin) return 0;
     LoadLevelWithReturnRule(31, 0, 14, 0, 0);
     game_level_change_word_set(kLookWarpWord);
@@ -172,110 +172,110 @@ s32 Player::LookUpWarp(Player* p) {
     return 1;
 }
 
-void Player::UpdateLookAngles(Player* p) {
-    p->mHeadLookMode = 2;
-    const s16 offset = clamp16(s16(u16(p->rotation[1] - GetPlayerRecordAngle(p->mPlayerNo) - 0x8000)), -kLookYawMost,
+void Player::UpdateLookAngles() {
+    mHeadLookMode = 2;
+    const s16 offset = clamp16(s16(u16(rotation[1] - GetPlayerRecordAngle(mPlayerNo) - 0x8000)), -kLookYawMost,
                                kLookYawMost);
-    p->mHeadAngles[1] = s16(offset * 3 / 4);
-    const s32 pitch = p->mPlayerNo == GetLocalPlayerIndex() ? 0x4000 - camera_pitch(game_current_camera()) : 0x4000;
-    p->mHeadAngles[2] = s16(pitch * 3 / 4);
+    mHeadAngles[1] = s16(offset * 3 / 4);
+    const s32 pitch = mPlayerNo == GetLocalPlayerIndex() ? 0x4000 - camera_pitch(game_current_camera()) : 0x4000;
+    mHeadAngles[2] = s16(pitch * 3 / 4);
 }
 
-s32 Player::TurnHeadToPoint(Player* p, const Vec3* point) {
-    p->mEventPoint = *point;
-    const Vec3 head{p->position.x, p->position.y, p->position.z};
-    const fx32 flat = Vec3::HorzDist(&head, &p->mEventPoint);
-    const s16 pitch = s16(cstd::atan2(p->position.y - p->mEventPoint.y, flat));
-    ApproachLinearShort(&p->mHeadAngles[0], pitch, 512);
-    const u16 yaw = u16(cstd::atan2(p->mEventPoint.x - p->position.x, p->mEventPoint.z - p->position.z));
-    u16 facing = p->rotation[1];
+s32 Player::TurnHeadToPoint(const Vec3* point) {
+    mEventPoint = *point;
+    const Vec3 head{position.x, position.y, position.z};
+    const fx32 flat = Vec3::HorzDist(&head, &mEventPoint);
+    const s16 pitch = s16(cstd::atan2(position.y - mEventPoint.y, flat));
+    ApproachLinearShort(&mHeadAngles[0], pitch, 512);
+    const u16 yaw = u16(cstd::atan2(mEventPoint.x - position.x, mEventPoint.z - position.z));
+    u16 facing = rotation[1];
     ApproachAngle(&facing, yaw, 4, 4096, 512);
-    p->rotation[1] = facing;
-    p->mHeadLookMode = 3;
-    return p->mHeadAngles[0] == pitch && facing == yaw ? 1 : 0;
+    rotation[1] = facing;
+    mHeadLookMode = 3;
+    return mHeadAngles[0] == pitch && facing == yaw ? 1 : 0;
 }
 
-s32 Player::SetTalkLookPoint(Player* p, const Vec3* point) {
-    if (!IsInState(p, ST_TALK) || p->mStep != 0) return 0;
-    p->mEventPoint = *point;
-    p->mSubStep = 1;
+s32 Player::SetTalkLookPoint(const Vec3* point) {
+    if (!IsInState(ST_TALK) || mStep != 0) return 0;
+    mEventPoint = *point;
+    mSubStep = 1;
     return 1;
 }
 
 // ---- The climbing node ----
 
-s32 Player::AttachToNode(Player* p, ClimbNode* node) {
+s32 Player::AttachToNode(ClimbNode* node) {
     if (!node) return 0;
-    const bool moving = (p->mAirborne && p->mJumped) || in_any(p, {ST_CANNON, ST_DIVE, ST_DIVE_SLIDE, ST_FLY});
-    const bool let_go = IsInState(p, ST_FALL) && WasInState(p, ST_CLIMB);
-    if (IsInState(p, ST_WALK) || p->mHoldTimer || p->mTarget || p->mPoleNode || p->mHeldObj || p->mHurtReact ||
-        p->mIsNoControl || p->mInWater || p->mGiantForm || !moving || let_go || (climb_node_flags(node) & kNodeNoGrab))
+    const bool moving = (mAirborne && mJumped) || in_any(this, {ST_CANNON, ST_DIVE, ST_DIVE_SLIDE, ST_FLY});
+    const bool let_go = IsInState(ST_FALL) && WasInState(ST_CLIMB);
+    if (IsInState(ST_WALK) || mHoldTimer || mTarget || mPoleNode || mHeldObj || mHurtReact ||
+        mIsNoControl || mInWater || mGiantForm || !moving || let_go || (climb_node_flags(node) & kNodeNoGrab))
         return 0;
     Vec3 at;
     climb_node_point(node, &at);
-    if (s64(p->position.y) < s64(at.y) - kNodeBelow) p->position.y = at.y - kNodeBelow;
-    p->mPoleNode = node;
-    ChangeState(p, ST_CLIMB);
+    if (s64(position.y) < s64(at.y) - kNodeBelow) position.y = at.y - kNodeBelow;
+    mPoleNode = node;
+    ChangeState(ST_CLIMB);
     return 1;
 }
 
-void Player::DetachFromNode(Player* p) {
-    p->mPoleNode = nullptr;
-    p->mBodyCyl.kind = (p->mBodyCyl.kind & ~kCylNoControl) | kCylOffNode;
-    p->mBodyCyl.radius = kBodyRadius;
-    p->mBodyCyl.height = kBodyHeight;
+void Player::DetachFromNode() {
+    mPoleNode = nullptr;
+    mBodyCyl.kind = (mBodyCyl.kind & ~kCylNoControl) | kCylOffNode;
+    mBodyCyl.radius = kBodyRadius;
+    mBodyCyl.height = kBodyHeight;
 }
 
-void Player::ClimbVoice(Player* p) {
-    if (!IsPlayingAnim(p, 36)) return;
-    if (anim_frame(p) >= 8) {
-        p->mEventFlag = 0;
+void Player::ClimbVoice() {
+    if (!IsPlayingAnim(36)) return;
+    if (anim_frame(this) >= 8) {
+        mEventFlag = 0;
         return;
     }
-    if (p->mEventFlag) return;
-    const bool spinning = p->mPoleNode && (climb_node_flags(p->mPoleNode.get()) & kNodeSpinning);
-    sound(p, spinning ? 13 : 176);
-    p->mEventFlag = 1;
+    if (mEventFlag) return;
+    const bool spinning = mPoleNode && (climb_node_flags(mPoleNode.get()) & kNodeSpinning);
+    sound(this, spinning ? 13 : 176);
+    mEventFlag = 1;
 }
 
-void Player::ClimbSlideSound(Player* p) {
-    const bool spinning = p->mPoleNode && (climb_node_flags(p->mPoleNode.get()) & kNodeSpinning);
-    s32 value = p->mTurnRate / 16;
+void Player::ClimbSlideSound() {
+    const bool spinning = mPoleNode && (climb_node_flags(mPoleNode.get()) & kNodeSpinning);
+    s32 value = mTurnRate / 16;
     if (value < 0) value = -value;
     if (value > 256) value = 256;
-    p->mFootstepHandle = Sound::PlayLoopingWithParam(p->mFootstepHandle, 0, spinning ? 0x105 : 0x107, 0xFFFF, u32(value),
-                                                     &p->cameraPosition.x, 0);
+    mFootstepHandle = Sound::PlayLoopingWithParam(mFootstepHandle, 0, spinning ? 0x105 : 0x107, 0xFFFF, u32(value),
+                                                     &cameraPosition.x, 0);
 }
 
-void Player::ClimbParticles(Player* p) {
-    ClimbNode* node = p->mPoleNode.get();
+void Player::ClimbParticles() {
+    ClimbNode* node = mPoleNode.get();
     if (!node || !(climb_node_flags(node) & kNodeSpinning)) return;
-    if (s64(p->mEventMessage) < s64(climb_node_length(node)) / 4) return;
+    if (s64(mEventMessage) < s64(climb_node_length(node)) / 4) return;
     u32 effect = 185;
     if (level() == 6) effect = 184;
     else if (level() == 10 || level() == 19) effect = 186;
     else if (level() == 16) return;
-    p->mEffectHandle3 = dPa_c::SpawnOrMove(p->mEffectHandle3, effect, p->position.x, p->position.y + kClimbParticleUp,
-                                           p->position.z, nullptr, nullptr);
+    mEffectHandle3 = dPa_c::SpawnOrMove(mEffectHandle3, effect, position.x, position.y + kClimbParticleUp,
+                                           position.z, nullptr, nullptr);
 }
 
-s32 Player::SeparatePlayersOnNode(Player* p) {
-    if (!(p->mBodyCyl.hitFlags & kCylTouchedPlayer) || !p->mPoleNode) return 0;
-    dActor_c* a = dActor_c::FindWithUniqueId(p->mBodyCyl.hitOwnerId);
+s32 Player::SeparatePlayersOnNode() {
+    if (!(mBodyCyl.hitFlags & kCylTouchedPlayer) || !mPoleNode) return 0;
+    dActor_c* a = dActor_c::FindWithUniqueId(mBodyCyl.hitOwnerId);
     if (!a || a->profileId != kPlayerClassId) return 0;
     Player* o = static_cast<Player*>(a);
     if (!o->mPoleNode) return 0;
-    if (p->mMoveTimer || o->mMoveTimer) {
-        ChangeState(p->mMoveTimer ? p : o, ST_FALL);
+    if (mMoveTimer || o->mMoveTimer) {
+        (mMoveTimer ? this : o)->ChangeState(ST_FALL);
         return 1;
     }
-    const bool p_moves = p->velocity.y != 0, o_moves = o->velocity.y != 0;
-    fx32 c = p->mBodyCyl.push.y < 0 ? -p->mBodyCyl.push.y : p->mBodyCyl.push.y;
+    const bool p_moves = velocity.y != 0, o_moves = o->velocity.y != 0;
+    fx32 c = mBodyCyl.push.y < 0 ? -mBodyCyl.push.y : mBodyCyl.push.y;
     if (p_moves != o_moves) c *= 2;
     if (p_moves) {
-        p->mEventMessage += 2 * c;
-        p->velocity.y = 0;
-        p->mTurnRate = 0;
+        mEventMessage += 2 * c;
+        velocity.y = 0;
+        mTurnRate = 0;
     }
     if (o_moves) {
         o->mEventMessage -= 2 * c;
@@ -285,68 +285,68 @@ s32 Player::SeparatePlayersOnNode(Player* p) {
     return 0;
 }
 
-s32 Player::ClimbTimeout(Player* p) {
-    if (!p->mMoveTimer) return 0;
-    ChangeState(p, ST_FALL);
+s32 Player::ClimbTimeout() {
+    if (!mMoveTimer) return 0;
+    ChangeState(ST_FALL);
     return 1;
 }
 
-void Player::SpinOnNode(Player* p) {
+void Player::SpinOnNode() {
     const s32 x = player_moves::pad().stickX;
     const s32 limit = rounded(x < 0 ? -x : x, 1152);
-    s32 rate = p->mTurnRate + rounded(x, 128);
+    s32 rate = mTurnRate + rounded(x, 128);
     if (rate > limit) rate = limit;
     if (rate < -limit) rate = -limit;
-    p->mTurnRate = s16(rate);
+    mTurnRate = s16(rate);
 }
 
 // ---- The shell ride ----
 
-s32 Player::StartShellRide(Player* p, dActor_c* target) {
-    if (p->mTarget) return 0;
-    if (p->mExtraBodyForm || p->mTextureForm) {
-        EndTextureForm(p);
-        EndExtraBodyForm(p);
+s32 Player::StartShellRide(dActor_c* target) {
+    if (mTarget) return 0;
+    if (mExtraBodyForm || mTextureForm) {
+        EndTextureForm();
+        EndExtraBodyForm();
     }
-    if (p->mMouthPower) EndMouthPower(p);
-    p->mTarget = target;
-    ChangeState(p, ST_SHELL_RIDE);
+    if (mMouthPower) EndMouthPower();
+    mTarget = target;
+    ChangeState(ST_SHELL_RIDE);
     return 1;
 }
 
-void Player::EndShellRide(Player* p) {
-    dActor_c* target = p->mTarget.get();
+void Player::EndShellRide() {
+    dActor_c* target = mTarget.get();
     if (!target) return;
     TarrakShell::ReleaseRider(target);
-    ChangeState(p, ST_WALK);
+    ChangeState(ST_WALK);
 }
 
-void Player::LeanOnShell(Player* p, u16 target_yaw) {
-    const s32 turn = s16(u16(target_yaw - p->motionAngle[1]));
-    const s16 lean = clamp16(rounded(p->horzSpeed / 12, turn), -6144, 6144);
-    u16 l = u16(p->mLean);
+void Player::LeanOnShell(u16 target_yaw) {
+    const s32 turn = s16(u16(target_yaw - motionAngle[1]));
+    const s16 lean = clamp16(rounded(horzSpeed / 12, turn), -6144, 6144);
+    u16 l = u16(mLean);
     ApproachAngle(&l, u16(lean), 8, 512, 32);
-    p->mLean = s16(l);
-    p->rotation[2] = u16(p->mLean);
-    p->mHeadAngles[0] = s16(-p->mLean);
-    const s16 pitch = clamp16(rounded(p->horzSpeed, 170), 0, 4096);
-    u16 lp = u16(p->mLeanPitch);
+    mLean = s16(l);
+    rotation[2] = u16(mLean);
+    mHeadAngles[0] = s16(-mLean);
+    const s16 pitch = clamp16(rounded(horzSpeed, 170), 0, 4096);
+    u16 lp = u16(mLeanPitch);
     ApproachAngle(&lp, u16(pitch), 8, 512, 32);
-    p->mLeanPitch = s16(lp);
-    p->mHeadLookMode = 1;
-    p->mBodyLift = kShellLift;
+    mLeanPitch = s16(lp);
+    mHeadLookMode = 1;
+    mBodyLift = kShellLift;
 }
 
 // ---- Hanging ----
 
-s32 Player::ProbeHangCeiling(Player* p) {
+s32 Player::ProbeHangCeiling() {
     dBgCh_Lin line;
-    const Vec3 from{p->position.x, p->position.y + kHangFrom, p->position.z};
-    const Vec3 to{p->position.x, p->position.y + kHangTo, p->position.z};
-    dBgCh_Lin::SetLine(&line, &from, &to, p);
+    const Vec3 from{position.x, position.y + kHangFrom, position.z};
+    const Vec3 to{position.x, position.y + kHangTo, position.z};
+    dBgCh_Lin::SetLine(&line, &from, &to, this);
     if (!dBgCh_Lin::Check(&line) || s32(line.info.clps.GetField19()) != kHangKind) return kNoHeight;
-    if (void* camera = local_camera(p)) camera_ceiling_attribute(camera, line.info.clps.GetField15());
+    if (void* camera = local_camera(this)) camera_ceiling_attribute(camera, line.info.clps.GetField15());
     return line.hitPoint.y;
 }
 
-void Player::ClearSpeeds(Player* p) { p->gravity = p->velocity.y = p->horzSpeed = 0; }
+void Player::ClearSpeeds() { gravity = velocity.y = horzSpeed = 0; }

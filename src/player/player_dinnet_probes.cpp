@@ -76,7 +76,7 @@ void egg_window(Player* p, int frame) {
     if (p->mStep == last_step && p->mIsNoControl == last_noctl && frame % kTraceEvery != 0) return;
     last_step = p->mStep;
     last_noctl = p->mIsNoControl;
-    const ModelAnim* body = p->mBodyModels[Player::BodyModelIndex(p, Player::CurrentCharacter(p), false)].get();
+    const ModelAnim* body = p->mBodyModels[p->BodyModelIndex(p->CurrentCharacter(), false)].get();
     const ModelAnim* head = static_cast<const ModelAnim*>(p->mHeadModels[kDinnet].get());
     const AnimView b = view(body), h = view(head);
     std::fprintf(stderr,

@@ -98,36 +98,36 @@ Vec3 back_joint(Player* p) {
     return out;
 }
 
-void run_dust(Player* p) { Player::LandingDust(p); }
+void run_dust(Player* p) { p->LandingDust(); }
 
 }  // namespace
 
-s32 Player::RunEndingPhase(Player* p) {
-    switch (p->mPhase) {
-    case 0: EndingDropIn(p); break;
+s32 Player::RunEndingPhase() {
+    switch (mPhase) {
+    case 0: EndingDropIn(); break;
     case 1:
-        if (EndingRun(p)) EndingFly(p);
+        if (EndingRun()) EndingFly();
         break;
-    default: EndingFly(p); break;
+    default: EndingFly(); break;
     }
     return 1;
 }
 
-void Player::NextEndingPhase(Player* p) {
-    ++p->mPhase;
-    p->mStep = 0;
-    p->mSubStep = 0;
+void Player::NextEndingPhase() {
+    ++mPhase;
+    mStep = 0;
+    mSubStep = 0;
 }
 
-void Player::StartSpline(Player* p) {
-    p->mSplineSeg = 0;
-    p->mSplineT = 0;
-    p->mSplineCase = 1;
+void Player::StartSpline() {
+    mSplineSeg = 0;
+    mSplineT = 0;
+    mSplineCase = 1;
 }
 
-void Player::SplineWeights(const Player* p, fx32 w[4]) {
-    const fx32 t = p->mSplineT;
-    switch (p->mSplineCase) {
+void Player::SplineWeights(fx32 w[4]) const {
+    const fx32 t = mSplineT;
+    switch (mSplineCase) {
     case 1: first_segment(t, w); break;
     case 2: second_segment(t, w); break;
     case 4: mirrored(second_segment, t, w); break;
@@ -136,135 +136,135 @@ void Player::SplineWeights(const Player* p, fx32 w[4]) {
     }
 }
 
-s32 Player::SplineStep(Player* p, Vec3* point) {
+s32 Player::SplineStep(Vec3* point) {
     // A segment whose four points are not all in the table ends the path (a
     // table without a terminating record stops at its end).
     PathRecord r[4];
     for (u32 i = 0; i < 4; ++i)
-        if (!path_record(u32(p->mSplineSeg) + i, &r[i])) return 1;
+        if (!path_record(u32(mSplineSeg) + i, &r[i])) return 1;
     fx32 w[4];
-    SplineWeights(p, w);
+    SplineWeights(w);
     s32 sum[3] = {0, 0, 0};
     for (int i = 0; i < 4; ++i)
         for (int k = 0; k < 3; ++k) sum[k] += w[i] * r[i].xyz[k];
     *point = Vec3{sum[0], sum[1], sum[2]};
     // A path that runs backwards stops at the word's smallest value.
-    const s32 t = s32(p->mSplineT) + r[0].speed / kSpeedDivisor;
-    p->mSplineT = s16(t < -0x8000 ? -0x8000 : t);
+    const s32 t = s32(mSplineT) + r[0].speed / kSpeedDivisor;
+    mSplineT = s16(t < -0x8000 ? -0x8000 : t);
     if (t <= 4095) return 0;
-    p->mSplineT = s16(t - 4096);
-    switch (p->mSplineCase) {
+    mSplineT = s16(t - 4096);
+    switch (mSplineCase) {
     case 1:
     case 2:
-    case 4: ++p->mSplineCase; break;
+    case 4: ++mSplineCase; break;
     case 5: return 1;
     default: {
         // The last two segments begin where the record two past the new
         // segment's start ends the path, or where the table holds no more
         // than them (the path's data need not end with a zero speed).
-        const u32 seg = u32(p->mSplineSeg) + 1;
+        const u32 seg = u32(mSplineSeg) + 1;
         PathRecord end;
-        if (seg + 5 >= path_records() || (path_record(seg + 2, &end) && end.speed == 0)) p->mSplineCase = 4;
+        if (seg + 5 >= path_records() || (path_record(seg + 2, &end) && end.speed == 0)) mSplineCase = 4;
         break;
     }
     }
-    ++p->mSplineSeg;
+    ++mSplineSeg;
     return 0;
 }
 
-void Player::KeepWingTrails(Player* p, const Vec3& offset) {
-    const u16 yaw = p->rotation[1];
+void Player::KeepWingTrails(const Vec3& offset) {
+    const u16 yaw = rotation[1];
     const fx32 s = sin_of(yaw), c = cos_of(yaw);
-    Vec3 at = back_joint(p);
+    Vec3 at = back_joint(this);
     at.x += fmul(offset.x, c) + fmul(offset.z, s);
     at.y += offset.y;
     at.z += fmul(offset.z, c) - fmul(offset.x, s);
-    const s16 axis[3] = {s16(p->rotation[0]), s16(yaw), s16(p->rotation[2])};
-    p->mEffectHandle = dPa_c::SpawnOrMove(p->mEffectHandle, kTrailLeft, at.x, at.y, at.z, axis, nullptr);
-    p->mEffectHandle2 = dPa_c::SpawnOrMove(p->mEffectHandle2, kTrailRight, at.x, at.y, at.z, axis, nullptr);
+    const s16 axis[3] = {s16(rotation[0]), s16(yaw), s16(rotation[2])};
+    mEffectHandle = dPa_c::SpawnOrMove(mEffectHandle, kTrailLeft, at.x, at.y, at.z, axis, nullptr);
+    mEffectHandle2 = dPa_c::SpawnOrMove(mEffectHandle2, kTrailRight, at.x, at.y, at.z, axis, nullptr);
 }
 
-s32 Player::EndingDropIn(Player* p) {
-    if (p->mStep == 0) {
-        p->mCapTimer = kEndingCapTimer;
-        p->mFlightForm = 1;
-        p->rotation[1] = p->motionAngle[1] = kFacingIn;
-        p->position.x = p->position.z = 0;
-        p->horzSpeed = 0;
-        p->gravity = kDropGravity;
-        if (!p->mAirborne) {
-            anim_once(p, kAnimLand);
-            p->mStep = 1;
+s32 Player::EndingDropIn() {
+    if (mStep == 0) {
+        mCapTimer = kEndingCapTimer;
+        mFlightForm = 1;
+        rotation[1] = motionAngle[1] = kFacingIn;
+        position.x = position.z = 0;
+        horzSpeed = 0;
+        gravity = kDropGravity;
+        if (!mAirborne) {
+            anim_once(this, kAnimLand);
+            mStep = 1;
         }
-    } else if (anim_ended(p)) {
+    } else if (anim_ended(this)) {
         if (const void* script = data_binding<const u8>("player.ending_script")) StartTarkoScript(script);
         else std::fprintf(stderr, "[player] the game's data has no ending script: the ending plays without it\n");
-        NextEndingPhase(p);
-        anim_once(p, kAnimRun);
-        p->mPoseFlag = kPoseRun;
-        p->mSkipBgResponse = 1;
-        p->mBodyCylOn = 0;
-        p->velocity.y = 0;
-        p->gravity = 0;
-        p->position.y = kFlightStartHeight;
+        NextEndingPhase();
+        anim_once(this, kAnimRun);
+        mPoseFlag = kPoseRun;
+        mSkipBgResponse = 1;
+        mBodyCylOn = 0;
+        velocity.y = 0;
+        gravity = 0;
+        position.y = kFlightStartHeight;
     }
-    AdvanceAnim(p);
+    AdvanceAnim();
     return 0;
 }
 
-s32 Player::EndingRun(Player* p) {
+s32 Player::EndingRun() {
     s32 ended = 0;
-    if (p->mStep == 0) {
-        p->mEventMessage = 0;
-        if (anim_passes(p, kRunDustFirst)) {
-            run_dust(p);
-            voice(p, 0);
-            p->mStep = 1;
+    if (mStep == 0) {
+        mEventMessage = 0;
+        if (anim_passes(this, kRunDustFirst)) {
+            run_dust(this);
+            voice(this, 0);
+            mStep = 1;
         }
     } else {
-        KeepWingTrails(p, Vec3{0, 0, 0});
-        if (anim_passes(p, kRunDust2) || anim_passes(p, kRunDust3)) run_dust(p);
-        if (anim_passes(p, kRunVoice2At)) voice(p, 2);
-        if (anim_passes(p, kRunVoice4At)) voice(p, 4);
-        p->mEventMessage -= kRunStep;
-        if (anim_ended(p)) {
-            NextEndingPhase(p);
+        KeepWingTrails(Vec3{0, 0, 0});
+        if (anim_passes(this, kRunDust2) || anim_passes(this, kRunDust3)) run_dust(this);
+        if (anim_passes(this, kRunVoice2At)) voice(this, 2);
+        if (anim_passes(this, kRunVoice4At)) voice(this, 4);
+        mEventMessage -= kRunStep;
+        if (anim_ended(this)) {
+            NextEndingPhase();
             ended = 1;
         }
     }
-    p->position.x = 0;
-    p->position.z = p->mEventMessage;
-    AdvanceAnim(p);
+    position.x = 0;
+    position.z = mEventMessage;
+    AdvanceAnim();
     return ended;
 }
 
-s32 Player::EndingFly(Player* p) {
-    if (p->mStep == 0) {
-        anim_loop(p, kAnimFly);
-        p->mPoseFlag = 0;
-        StartSpline(p);
-        p->mBodyLift = kFlightLift;
-        p->mStep = 1;
+s32 Player::EndingFly() {
+    if (mStep == 0) {
+        anim_loop(this, kAnimFly);
+        mPoseFlag = 0;
+        StartSpline();
+        mBodyLift = kFlightLift;
+        mStep = 1;
     }
-    if (p->mStep == 1) {
+    if (mStep == 1) {
         Vec3 to;
-        if (SplineStep(p, &to)) {
-            p->mStep = 2;
+        if (SplineStep(&to)) {
+            mStep = 2;
         } else {
-            const s64 dx = s64(to.x) - p->position.x, dy = s64(to.y) - p->position.y, dz = s64(to.z) - p->position.z;
+            const s64 dx = s64(to.x) - position.x, dy = s64(to.y) - position.y, dz = s64(to.z) - position.z;
             const fx32 across = fx32(Sqrt64(u64(dx * dx + dz * dz)));
-            p->position = to;
+            position = to;
             if (dx != 0 || dz != 0) {
-                p->rotation[0] = u16(-cstd::atan2(fx32(dy), across));
-                p->rotation[1] = u16(cstd::atan2(fx32(dx), fx32(dz)));
-                StepAngleToward(&p->rotation[2], kRollTarget, kRollStep);
+                rotation[0] = u16(-cstd::atan2(fx32(dy), across));
+                rotation[1] = u16(cstd::atan2(fx32(dx), fx32(dz)));
+                StepAngleToward(&rotation[2], kRollTarget, kRollStep);
             } else {
-                p->rotation[0] = 0;
-                p->rotation[1] = kFacingStill;
+                rotation[0] = 0;
+                rotation[1] = kFacingStill;
             }
-            KeepWingTrails(p, Vec3{0, 0, kTrailBehind});
+            KeepWingTrails(Vec3{0, 0, kTrailBehind});
         }
     }
-    AdvanceAnim(p);
+    AdvanceAnim();
     return 0;
 }

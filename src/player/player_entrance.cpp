@@ -50,7 +50,7 @@ bool at_milestone() {
 }
 
 // The routines of the seven sub-steps, by sub-step.
-using Step = s32 (*)(Player*);
+using Step = s32 (Player::*)();
 constexpr Step kStepRoutines[kSteps] = {&Player::EntranceStep0, &Player::EntranceStep1, &Player::EntranceStep2,
                                         &Player::EntranceStep3, &Player::EntranceStep4, &Player::EntranceStep5,
                                         &Player::EntranceStep6};
@@ -83,161 +83,161 @@ void entrance_sounds(const Player* p) {
 
 }  // namespace
 
-void Player::StartEntrance(Player* p, u8 slot) {
-    p->mKeyVariant = -1;
+void Player::StartEntrance(u8 slot) {
+    mKeyVariant = -1;
     const auto kinds = data_table<const u8>("player.entrance_kinds");
     if (slot < kinds.count) {
-        p->mStep = kinds[slot];
+        mStep = kinds[slot];
     } else {
         std::fprintf(stderr, "[player] entrance slot %u is past the %u entrance kinds: the player drops in\n",
                      unsigned(slot), unsigned(kinds.count));
-        p->mStep = 0;
+        mStep = 0;
     }
     if (reason_is(kReasonLifeLost)) {
-        if (p->mStep == 4 || p->mStep == 8 || p->mStep == 11) ++p->mStep;
-        Player_AddHealth(p->mPlayerNo, -kPlayerFullHealth);
-        Player_AddHealth(p->mPlayerNo, kOneUnitHealth);
-    } else if (reason_is(kReasonNormal) && p->mStep == 4) {
-        p->mStep = 15;
+        if (mStep == 4 || mStep == 8 || mStep == 11) ++mStep;
+        Player_AddHealth(mPlayerNo, -kPlayerFullHealth);
+        Player_AddHealth(mPlayerNo, kOneUnitHealth);
+    } else if (reason_is(kReasonNormal) && mStep == 4) {
+        mStep = 15;
     }
-    ChangeState(p, ST_ENTRANCE);
+    ChangeState(ST_ENTRANCE);
 }
 
-s32 Player::StartKeyEntrance(Player* p) {
+s32 Player::StartKeyEntrance() {
     if (!reason_is(kReasonNormal)) return 0;
     const s8 left = game_level_left();
     for (s8 v = 0; v < 5; ++v)
-        if (left == kKeyLevels[v]) p->mKeyVariant = v;
-    if (p->mKeyVariant < 0 || p->mKeyVariant > 4) return 0;
-    LoadKeyVariantModels(u32(p->mKeyVariant));
-    p->mLoadFlags |= kLoadKeyModels;
-    anim_once(p, kAnimKeyHold);
+        if (left == kKeyLevels[v]) mKeyVariant = v;
+    if (mKeyVariant < 0 || mKeyVariant > 4) return 0;
+    LoadKeyVariantModels(u32(mKeyVariant));
+    mLoadFlags |= kLoadKeyModels;
+    anim_once(this, kAnimKeyHold);
     return 1;
 }
 
-s32 Player::EntranceStep0(Player* p) {
-    if (IsPlayingAnim(p, kAnimDrop) && anim_passes(p, 0)) sound(p, 6);
-    if (p->mAirborne) {
-        if ((p->mStep == 11 || p->mStep == 12 || p->mStep == 18) && p->mWait == 1)
-            Sound::PlayBank3(40, &p->cameraPosition.x);
+s32 Player::EntranceStep0() {
+    if (IsPlayingAnim(kAnimDrop) && anim_passes(this, 0)) sound(this, 6);
+    if (mAirborne) {
+        if ((mStep == 11 || mStep == 12 || mStep == 18) && mWait == 1)
+            Sound::PlayBank3(40, &cameraPosition.x);
         return 0;
     }
-    PlayLandSound(p);
-    p->mEventFlag = 0;
-    p->mSubStep = 1;
-    if (reason_is(kReasonNormal) || reason_is(kReasonLifeLost)) Player_AddHealth(p->mPlayerNo, kPlayerFullHealth);
-    const u8 k = p->mStep;
-    if (k == 3 || k == 10) anim_once(p, 81);
-    else if (k == 4) anim_once(p, 85, 0);
-    else if (k == 13 || (k >= 16 && k <= 18)) anim_once(p, 82, 0);
+    PlayLandSound();
+    mEventFlag = 0;
+    mSubStep = 1;
+    if (reason_is(kReasonNormal) || reason_is(kReasonLifeLost)) Player_AddHealth(mPlayerNo, kPlayerFullHealth);
+    const u8 k = mStep;
+    if (k == 3 || k == 10) anim_once(this, 81);
+    else if (k == 4) anim_once(this, 85, 0);
+    else if (k == 13 || (k >= 16 && k <= 18)) anim_once(this, 82, 0);
     if (k == 6 || k == 7) {
-        p->mAirborne = 1;
-        p->horzSpeed /= 4;
-        p->velocity.y = -(p->velocity.y / 4);
-        p->mEventFlag = 0;
-        anim_once(p, 19);
+        mAirborne = 1;
+        horzSpeed /= 4;
+        velocity.y = -(velocity.y / 4);
+        mEventFlag = 0;
+        anim_once(this, 19);
     } else if (k >= 3 && k <= 18 && k != 14) {
-        stop_speed(p);
+        stop_speed(this);
     }
-    if (reason_is(kReasonLifeLost)) voice(p, 36);
+    if (reason_is(kReasonLifeLost)) voice(this, 36);
     return 1;
 }
 
-s32 Player::EntranceStep1(Player* p) {
-    if (IsPlayingAnim(p, 16) && anim_passes(p, 82)) voice(p, 39);
-    if (IsPlayingAnim(p, 133) && anim_passes(p, 32)) voice(p, 53);
-    if (IsPlayingAnim(p, 165) && anim_passes(p, 35)) voice(p, 55);
-    if (IsPlayingAnim(p, 165) && anim_passes(p, 142)) game_shared_screen_flag_set();
-    if (!anim_ended(p)) return 0;
-    if (p->mStep == 16 || p->mStep == 18) {
-        anim_once(p, kAnimKey);
-        if (fBase_c* key = Actor::Spawn(kKeyProfile, u32(u8(p->mKeyVariant)), &p->position, p->rotation, p->area, 0xFFFF))
-            Key::SetPose(static_cast<dActor_c*>(key), CurrentCharacter(p) == kBrusk ? 4 : 1);
-        p->mSubStep = 6;
+s32 Player::EntranceStep1() {
+    if (IsPlayingAnim(16) && anim_passes(this, 82)) voice(this, 39);
+    if (IsPlayingAnim(133) && anim_passes(this, 32)) voice(this, 53);
+    if (IsPlayingAnim(165) && anim_passes(this, 35)) voice(this, 55);
+    if (IsPlayingAnim(165) && anim_passes(this, 142)) game_shared_screen_flag_set();
+    if (!anim_ended(this)) return 0;
+    if (mStep == 16 || mStep == 18) {
+        anim_once(this, kAnimKey);
+        if (fBase_c* key = Actor::Spawn(kKeyProfile, u32(u8(mKeyVariant)), &position, rotation, area, 0xFFFF))
+            Key::SetPose(static_cast<dActor_c*>(key), CurrentCharacter() == kBrusk ? 4 : 1);
+        mSubStep = 6;
         return 1;
     }
-    if (message_mode()) anim_loop(p, kAnimDone);
-    p->mSubStep = 2;
+    if (message_mode()) anim_loop(this, kAnimDone);
+    mSubStep = 2;
     return 1;
 }
 
-s32 Player::EntranceStep2(Player* p) {
-    p->mEntranceDone = 1;
+s32 Player::EntranceStep2() {
+    mEntranceDone = 1;
     if (game_versus_countdown_digit() != 0) return 0;
-    if (p->mWait) {
-        ApplyQueuedSwap(p);
+    if (mWait) {
+        ApplyQueuedSwap();
         return 0;
     }
-    p->motionAngle[1] = p->rotation[1];
-    if (p->mStep == 1) {
-        ChangeState(p, ST_SWIM);
+    motionAngle[1] = rotation[1];
+    if (mStep == 1) {
+        ChangeState(ST_SWIM);
         return 1;
     }
-    ChangeState(p, ST_WALK);
-    if (reason_is(kReasonNormal) && p->mKeyVariant < 0 && game_star_message_flag()) {
-        if (at_milestone() && ShowStarMilestone(p)) return 1;
-        if (ShowLevelMessage(p)) return 1;
+    ChangeState(ST_WALK);
+    if (reason_is(kReasonNormal) && mKeyVariant < 0 && game_star_message_flag()) {
+        if (at_milestone() && ShowStarMilestone()) return 1;
+        if (ShowLevelMessage()) return 1;
     }
-    ApplyQueuedSwap(p);
+    ApplyQueuedSwap();
     return 1;
 }
 
-s32 Player::EntranceStep3(Player* p) {
-    if (anim_passes(p, 88)) voice(p, 53);
-    if (anim_passes(p, 117)) game_shared_screen_flag_set();
-    if (!anim_ended(p)) return 0;
-    anim_loop(p, kAnimDone);
-    p->mSubStep = 2;
+s32 Player::EntranceStep3() {
+    if (anim_passes(this, 88)) voice(this, 53);
+    if (anim_passes(this, 117)) game_shared_screen_flag_set();
+    if (!anim_ended(this)) return 0;
+    anim_loop(this, kAnimDone);
+    mSubStep = 2;
     return 1;
 }
 
-s32 Player::EntranceStep4(Player* p) {
-    if (p->mInWater) {
+s32 Player::EntranceStep4() {
+    if (mInWater) {
         dBgCh_Gnd g;
         g.flags |= kBgChHitFlag20 | kBgChBit3;  // the water surface answers
-        const Vec3 from{p->position.x, level_top_height(), p->position.z};
-        dBgCh_Gnd::SetPos(&g, &from, p);
+        const Vec3 from{position.x, level_top_height(), position.z};
+        dBgCh_Gnd::SetPos(&g, &from, this);
         if (dBgCh_Gnd::Check(&g)) {
-            p->mWaterY = g.height;
+            mWaterY = g.height;
             if (s32* shared = game_shared_water_height()) *shared = g.height;
         }
     }
-    return EntranceStep2(p);
+    return EntranceStep2();
 }
 
-s32 Player::EntranceStep5(Player* p) {
-    if (p->mTimer) {
-        p->horzSpeed = 0;
-        p->velocity.y = 0;
+s32 Player::EntranceStep5() {
+    if (mTimer) {
+        horzSpeed = 0;
+        velocity.y = 0;
         return 0;
     }
-    p->gravity = kLaunchGravity;
-    p->mWait = 0;
-    p->mSubStep = 0;
-    const u8 k = p->mStep;
-    if (k == 9 || k == 12) p->rotation[1] = p->motionAngle[1] = u16(p->rotation[1] - 0x8000);
+    gravity = kLaunchGravity;
+    mWait = 0;
+    mSubStep = 0;
+    const u8 k = mStep;
+    if (k == 9 || k == 12) rotation[1] = motionAngle[1] = u16(rotation[1] - 0x8000);
     if (k == 8 || k == 9 || k == 16) {
-        p->velocity.y = 64 * kOne;
-        p->horzSpeed = 24 * kOne;
+        velocity.y = 64 * kOne;
+        horzSpeed = 24 * kOne;
     } else if (k == 11 || k == 12 || k == 18) {
-        p->horzSpeed = 32 * kOne;
-        p->mWait = 6;
+        horzSpeed = 32 * kOne;
+        mWait = 6;
     } else if (k == 13) {
-        p->velocity.y = 54 * kOne;
-        p->horzSpeed = 10 * kOne;
-        p->mEventFlag = 0;
+        velocity.y = 54 * kOne;
+        horzSpeed = 10 * kOne;
+        mEventFlag = 0;
     } else if (k == 17) {
-        p->velocity.y = 60 * kOne;
-        p->horzSpeed = 10 * kOne;
-        p->mEventFlag = 0;
+        velocity.y = 60 * kOne;
+        horzSpeed = 10 * kOne;
+        mEventFlag = 0;
     }
     return 1;
 }
 
-s32 Player::EntranceStep6(Player* p) {
-    if (!anim_ended(p)) return 0;
-    p->mStep = 1;
-    if (!ShowLevelMessage(p)) ChangeState(p, ST_FLY);
+s32 Player::EntranceStep6() {
+    if (!anim_ended(this)) return 0;
+    mStep = 1;
+    if (!ShowLevelMessage()) ChangeState(ST_FLY);
     return 1;
 }
 
@@ -253,7 +253,7 @@ s32 EntranceInit(Player* p) {
         if (p->mStep == 0 || p->mStep == 3 || p->mStep == 10) anim_loop(p, anim);
         else anim_once(p, anim, kOne, p->mStep == 2 ? kSecondAnimStart : 0);
     }
-    Player::SetNoControl(p);
+    p->SetNoControl();
     p->motionAngle[1] = p->rotation[1];
     p->mJumpStage = 0;
     p->horzSpeed = 0;
@@ -275,12 +275,12 @@ s32 EntranceInit(Player* p) {
         p->gravity = 0;
         break;
     case 2:
-        if (Player::CurrentCharacter(p) != kPello) {
+        if (p->CurrentCharacter() != kPello) {
             p->mStep = 10;
             const auto others = data_table<const s32>("player.entrance_anims_others");
             if (p->mStep < others.count) anim_loop(p, others[p->mStep]);
         } else {
-            Player::StartFlightForm(p, false);
+            p->StartFlightForm(false);
             p->mSubStep = 3;
             p->velocity.y = 0;
             p->gravity = 0;
@@ -290,7 +290,7 @@ s32 EntranceInit(Player* p) {
     case 15: p->mEventFlag = 1; break;
     case 8:
     case 9:
-        if (Player::StartKeyEntrance(p)) p->mStep = 16;
+        if (p->StartKeyEntrance()) p->mStep = 16;
         p->mTimer = 2;
         p->mEventFlag = 1;
         p->mSubStep = 5;
@@ -298,7 +298,7 @@ s32 EntranceInit(Player* p) {
         break;
     case 11:
     case 12: {
-        if (Player::StartKeyEntrance(p)) p->mStep = 18;
+        if (p->StartKeyEntrance()) p->mStep = 18;
         const Vec3 back = ahead(p->position, p->rotation[1], -kKeyBack, kKeyRaise);
         p->position = back;
         p->mTimer = 32;
@@ -328,9 +328,9 @@ s32 EntranceMain(Player* p) {
     if (before < table.count && table[before].function && !(table[before].adjustment & 1))
         player_state_dispatch(p, table[before].function);
     else
-        kStepRoutines[before](p);
+        (p->*kStepRoutines[before])();
     const bool landing = before == 0 && p->mSubStep == 1;
-    if (!landing && Player::IsInState(p, ST_ENTRANCE)) Player::AdvanceAnim(p);
+    if (!landing && p->IsInState(ST_ENTRANCE)) p->AdvanceAnim();
     return 1;
 }
 
@@ -339,7 +339,7 @@ s32 EntranceMain(Player* p) {
 // routine a sub-step runs is fixed).
 s32 EntranceSubStep(Player* p) {
     if (!substep_known(p)) return 1;
-    return kStepRoutines[p->mSubStep](p);
+    return (p->*kStepRoutines[p->mSubStep])();
 }
 
 s32 EntranceCleanup(Player*) { return 1; }

@@ -43,151 +43,151 @@ void face_record(Player* p) {
 
 }  // namespace
 
-s32 Player::EventEnterWait(Player* p) {
-    mode_anim(p, 19, -1);
+s32 Player::EventEnterWait() {
+    mode_anim(this, 19, -1);
     return 1;
 }
 
-s32 Player::EventEnterLook(Player* p) {
-    mode_anim(p, 26, 71);
-    p->mTurnRate = 0;
+s32 Player::EventEnterLook() {
+    mode_anim(this, 26, 71);
+    mTurnRate = 0;
     return 1;
 }
 
-s32 Player::EventEnterVoice(Player* p) {
-    mode_anim(p, 24, 71);
-    p->mCapLost = 0;
-    p->mTimer = 2;
-    p->mEventFlag = 0;
-    voice(p, 4);
+s32 Player::EventEnterVoice() {
+    mode_anim(this, 24, 71);
+    mCapLost = 0;
+    mTimer = 2;
+    mEventFlag = 0;
+    voice(this, 4);
     return 1;
 }
 
-s32 Player::EventEnterCamera(Player* p) {
-    mode_anim(p, 24, 71);
-    p->mCapLost = 0;
-    p->mTimer = 2;
-    p->mEventFlag = 0;
-    if (p->mPlayerNo == GetLocalPlayerIndex())
-        camera_enter_player_view(game_current_camera(), p, PlayerCameraView::EventMode, 0);
+s32 Player::EventEnterCamera() {
+    mode_anim(this, 24, 71);
+    mCapLost = 0;
+    mTimer = 2;
+    mEventFlag = 0;
+    if (mPlayerNo == GetLocalPlayerIndex())
+        camera_enter_player_view(game_current_camera(), this, PlayerCameraView::EventMode, 0);
     return 1;
 }
 
-s32 Player::EventEnterCapThrow(Player* p) {
-    stop(p);
-    if (p->mAirborne) {
-        p->mStep = 22;
-        anim_once(p, 84);
+s32 Player::EventEnterCapThrow() {
+    stop(this);
+    if (mAirborne) {
+        mStep = 22;
+        anim_once(this, 84);
     } else {
-        p->mStep = 23;
-        anim_once(p, 152);
+        mStep = 23;
+        anim_once(this, 152);
     }
-    p->mCapLost = 1;
-    voice(p, 41);
+    mCapLost = 1;
+    voice(this, 41);
     return 1;
 }
 
-s32 Player::EventEnterStarAppear(Player* p) {
-    stop(p);
-    p->mStep = 18;
-    anim_once(p, 146);
-    Actor::Spawn(kStarProfile, 0xFFFF, &p->position, p->rotation, p->area, 0xFFFF);
+s32 Player::EventEnterStarAppear() {
+    stop(this);
+    mStep = 18;
+    anim_once(this, 146);
+    Actor::Spawn(kStarProfile, 0xFFFF, &position, rotation, area, 0xFFFF);
     return 1;
 }
 
-s32 Player::EventEnterGrow(Player* p) {
-    stop(p);
-    p->mStep = 17;
-    anim_once(p, 154);
-    const fx32 s = p->classVector.y;
-    dPa_c::Spawn(95, p->position.x, p->position.y + mul(40 * kOne, s), p->position.z);
-    dPa_c::Spawn(96, p->position.x, p->position.y + mul(80 * kOne, s), p->position.z);
+s32 Player::EventEnterGrow() {
+    stop(this);
+    mStep = 17;
+    anim_once(this, 154);
+    const fx32 s = classVector.y;
+    dPa_c::Spawn(95, position.x, position.y + mul(40 * kOne, s), position.z);
+    dPa_c::Spawn(96, position.x, position.y + mul(80 * kOne, s), position.z);
     return 1;
 }
 
-s32 Player::EventEnterPose(Player* p) {
-    stop(p);
-    p->mStep = 16;
-    anim_once(p, 147);
-    no_background(p);
-    p->mPoseFlag = 1;
+s32 Player::EventEnterPose() {
+    stop(this);
+    mStep = 16;
+    anim_once(this, 147);
+    no_background(this);
+    mPoseFlag = 1;
     return 1;
 }
 
-s32 Player::EventEnterWalk(Player* p) {
-    mode_anim(p, 14, 71);
-    p->mTimer = 20;
+s32 Player::EventEnterWalk() {
+    mode_anim(this, 14, 71);
+    mTimer = 20;
     return 1;
 }
 
-s32 Player::EventEnterWalkStill(Player* p) {
-    no_background(p);
-    return EventEnterWalk(p);
+s32 Player::EventEnterWalkStill() {
+    no_background(this);
+    return EventEnterWalk();
 }
 
-s32 Player::EventEnterDrawn(Player* p) {
-    stop(p);
-    p->mStep = 11;
-    if (p->mAirborne) {
-        anim_loop(p, 86);
-        sound(p, 6);
+s32 Player::EventEnterDrawn() {
+    stop(this);
+    mStep = 11;
+    if (mAirborne) {
+        anim_loop(this, 86);
+        sound(this, 6);
     } else {
-        anim_once(p, 79);
-        PlayLandSound(p);
+        anim_once(this, 79);
+        PlayLandSound();
     }
-    p->mBodyCylOn = 0;
-    p->gravity = 0;
+    mBodyCylOn = 0;
+    gravity = 0;
     return 1;
 }
 
-s32 Player::EventEnterLand(Player* p) {
-    stop(p);
-    p->mStep = 0;
-    if (p->mAirborne) anim_once(p, 84);
+s32 Player::EventEnterLand() {
+    stop(this);
+    mStep = 0;
+    if (mAirborne) anim_once(this, 84);
     return 1;
 }
 
-s32 Player::EventEnterByTable(Player* p) {
-    stop(p);
-    const u8 mode = p->mStep;
+s32 Player::EventEnterByTable() {
+    stop(this);
+    const u8 mode = mStep;
     const auto anims = data_table<const u8>("player.event_anims");
-    p->mStep = u8(mode + 7);
-    if (u32(mode) + 2 < anims.count) anim_once(p, anims[u32(mode) + 2]);
+    mStep = u8(mode + 7);
+    if (u32(mode) + 2 < anims.count) anim_once(this, anims[u32(mode) + 2]);
     else std::fprintf(stderr, "[player] event animation %u is past the %u event animations: none plays\n",
                       unsigned(mode) + 2, unsigned(anims.count));
-    p->mPoseFlag = 1;
-    no_background(p);
+    mPoseFlag = 1;
+    no_background(this);
     return 1;
 }
 
-s32 Player::EventEnterFall(Player* p) {
-    p->mStep = 6;
-    p->mWait = 3;
-    p->mSkipBgResponse = 1;
-    p->mBodyCylOn = 0;
-    if (p->velocity.y > kFallCap) p->velocity.y = kFallCap;
+s32 Player::EventEnterFall() {
+    mStep = 6;
+    mWait = 3;
+    mSkipBgResponse = 1;
+    mBodyCylOn = 0;
+    if (velocity.y > kFallCap) velocity.y = kFallCap;
     const s8 entering = pending_level().pendingLevel;
-    if (entering == 38 || entering == 18) p->mAlpha = 0;
+    if (entering == 38 || entering == 18) mAlpha = 0;
     return 1;
 }
 
-s32 Player::EventEnterTurn(Player* p) {
-    mode_anim(p, 4, 71);
-    p->mTurnRate = 0x4000;
+s32 Player::EventEnterTurn() {
+    mode_anim(this, 4, 71);
+    mTurnRate = 0x4000;
     return 1;
 }
 
-s32 Player::EventEnterFace(Player* p) {
-    face_record(p);
+s32 Player::EventEnterFace() {
+    face_record(this);
     return 1;
 }
 
-s32 Player::EventEnterClearForms(Player* p) {
-    EndExtraBodyForm(p);
-    EndTextureForm(p);
-    EndGiantForm(p);
-    EndMouthPower(p);
-    face_record(p);
+s32 Player::EventEnterClearForms() {
+    EndExtraBodyForm();
+    EndTextureForm();
+    EndGiantForm();
+    EndMouthPower();
+    face_record(this);
     return 1;
 }
 
@@ -211,22 +211,22 @@ namespace player_states {
 
 // The host bodies of the seventeen entry addresses, in the order the game's
 // code holds them.
-s32 EventEnterWait(Player* p) { return Player::EventEnterWait(p); }
-s32 EventEnterLook(Player* p) { return Player::EventEnterLook(p); }
-s32 EventEnterVoice(Player* p) { return Player::EventEnterVoice(p); }
-s32 EventEnterCamera(Player* p) { return Player::EventEnterCamera(p); }
-s32 EventEnterCapThrow(Player* p) { return Player::EventEnterCapThrow(p); }
-s32 EventEnterStarAppear(Player* p) { return Player::EventEnterStarAppear(p); }
-s32 EventEnterGrow(Player* p) { return Player::EventEnterGrow(p); }
-s32 EventEnterPose(Player* p) { return Player::EventEnterPose(p); }
-s32 EventEnterWalk(Player* p) { return Player::EventEnterWalk(p); }
-s32 EventEnterWalkStill(Player* p) { return Player::EventEnterWalkStill(p); }
-s32 EventEnterDrawn(Player* p) { return Player::EventEnterDrawn(p); }
-s32 EventEnterLand(Player* p) { return Player::EventEnterLand(p); }
-s32 EventEnterByTable(Player* p) { return Player::EventEnterByTable(p); }
-s32 EventEnterFall(Player* p) { return Player::EventEnterFall(p); }
-s32 EventEnterTurn(Player* p) { return Player::EventEnterTurn(p); }
-s32 EventEnterFace(Player* p) { return Player::EventEnterFace(p); }
-s32 EventEnterClearForms(Player* p) { return Player::EventEnterClearForms(p); }
+s32 EventEnterWait(Player* p) { return p->EventEnterWait(); }
+s32 EventEnterLook(Player* p) { return p->EventEnterLook(); }
+s32 EventEnterVoice(Player* p) { return p->EventEnterVoice(); }
+s32 EventEnterCamera(Player* p) { return p->EventEnterCamera(); }
+s32 EventEnterCapThrow(Player* p) { return p->EventEnterCapThrow(); }
+s32 EventEnterStarAppear(Player* p) { return p->EventEnterStarAppear(); }
+s32 EventEnterGrow(Player* p) { return p->EventEnterGrow(); }
+s32 EventEnterPose(Player* p) { return p->EventEnterPose(); }
+s32 EventEnterWalk(Player* p) { return p->EventEnterWalk(); }
+s32 EventEnterWalkStill(Player* p) { return p->EventEnterWalkStill(); }
+s32 EventEnterDrawn(Player* p) { return p->EventEnterDrawn(); }
+s32 EventEnterLand(Player* p) { return p->EventEnterLand(); }
+s32 EventEnterByTable(Player* p) { return p->EventEnterByTable(); }
+s32 EventEnterFall(Player* p) { return p->EventEnterFall(); }
+s32 EventEnterTurn(Player* p) { return p->EventEnterTurn(); }
+s32 EventEnterFace(Player* p) { return p->EventEnterFace(); }
+s32 EventEnterClearForms(Player* p) { return p->EventEnterClearForms(); }
 
 }  // namespace player_states

@@ -108,7 +108,7 @@ u8 GetSettingBit0() {
     return record ? record[kSettingByte] & 1 : 0;
 }
 
-void Player::MarkPlayerBit(Player*) {
+void Player::MarkPlayerBit() {
     if (!CheckCharAndModeBytes()) return;
     const int slot = game_current_player_index();
     s32* word = game_second_flag_word_ref();

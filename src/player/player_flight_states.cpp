@@ -42,8 +42,8 @@ fx32 clamp(fx32 v, fx32 lo, fx32 hi) { return v < lo ? lo : v > hi ? hi : v; }
 u32 wind_level(fx32 speed) { return u32(clamp(3 * (speed >> 12), 0, kWindTop)); }
 
 void land_dive(Player* p) {
-    Player::PlayLandSound(p);
-    Player::ChangeState(p, ST_DIVE);
+    p->PlayLandSound();
+    p->ChangeState(ST_DIVE);
     anim_once(p, kAnimDiveLand);
     p->velocity.y = 0;
 }
@@ -59,7 +59,7 @@ s32 FlyInit(Player* p) {
     p->mRollTarget = 0;
     p->motionAngle[0] = p->motionAngle[2] = 0;
     p->motionAngle[1] = p->rotation[1];
-    Player::ReleaseHeldActor(p);
+    p->ReleaseHeldActor();
     if (p->mStep) {
         p->gravity = 0;
         anim_loop(p, kAnimGlide);
@@ -75,20 +75,20 @@ s32 FlyInit(Player* p) {
 s32 FlyMain(Player* p) {
     p->mFallTop = p->position.y;
     if (pressed(kKeyCrouch)) {
-        Player::ChangeState(p, Player::MouthHoldsKind6(p) ? ST_SPIT : ST_GROUND_POUND);
+        p->ChangeState(p->MouthHoldsKind6() ? ST_SPIT : ST_GROUND_POUND);
         return 1;
     }
     if (!p->mFlightForm) {
-        Player::ChangeState(p, ST_FALL);
+        p->ChangeState(ST_FALL);
         return 1;
     }
     if (p->mAirborne) {
-        if (!Player::IsPlayingAnim(p, kAnimTakeOff)) {
-            Player::FlightStep(p);
+        if (!p->IsPlayingAnim(kAnimTakeOff)) {
+            p->FlightStep();
         } else if (p->velocity.y <= kSteerBelow) {
             p->gravity = 0;
             p->terminalVelocity = kGlideFall;
-            Player::FlightStep(p);
+            p->FlightStep();
         } else {
             p->gravity = held(kKeyJump) ? -kHeldGravity : kFreeGravity;
             if (anim_ended(p)) {
@@ -110,7 +110,7 @@ s32 FlyMain(Player* p) {
             if (!p->mEventFlag) {
                 p->mEventFlag = 1;
                 sound(p, kDiveSound);
-                Player::JumpSounds(p, 2);
+                p->JumpSounds(2);
             }
             p->mEffectHandle2 = dPa_c::SpawnOrMove(p->mEffectHandle2, kHandEffect, p->position.x, p->position.y,
                                                    p->position.z, nullptr, nullptr);
@@ -126,7 +126,7 @@ s32 FlyMain(Player* p) {
 // ---- ST_FLOAT ----
 
 s32 FloatInit(Player* p) {
-    Player::ReleaseHeldActor(p);
+    p->ReleaseHeldActor();
     p->mJumped = 1;
     p->mLongFallVoiced = 0;
     p->velocity.y = clamp(p->velocity.y, -16 * U, 16 * U);
@@ -145,13 +145,13 @@ s32 FloatMain(Player* p) {
     p->terminalVelocity = kFloatFall;
     ApproachLinear(&p->velocity.y, kFloatSink, kFloatEase);
     if (p->mAltFormTimer == 0) {
-        Player::EndAltForm(p);
-        Player::ChangeState(p, ST_FALL);
+        p->EndAltForm();
+        p->ChangeState(ST_FALL);
         return 1;
     }
     if (pressed(kKeyCrouch)) {
-        Player::EndAltForm(p);
-        Player::ChangeState(p, ST_GROUND_POUND);
+        p->EndAltForm();
+        p->ChangeState(ST_GROUND_POUND);
         return 1;
     }
     if (pressed(kKeyJump) && !p->mWait) {
@@ -194,18 +194,18 @@ s32 FloatMain(Player* p) {
 }
 
 s32 FloatCleanup(Player* p) {
-    Player::EndAltForm(p);
+    p->EndAltForm();
     return 1;
 }
 
 // ---- ST_CANNON ----
 
 s32 CannonInit(Player* p) {
-    Player::SetNoControl(p);
+    p->SetNoControl();
     p->mInWater = 0;
     p->mJumped = 1;
     p->mAirborne = 1;
-    Player::ReleaseHeldActor(p);
+    p->ReleaseHeldActor();
     p->mStep = 0;
     anim_loop(p, kAnimCannon);
     p->gravity = kCannonGravity;
@@ -234,17 +234,17 @@ s32 CannonMain(Player* p) {
             Sound::PlayBank3(kCannonSound, &p->cameraPosition.x);
             sound(p, kDiveSound);
             voice(p, kCannonVoice);
-            Player::ClearNoControl(p);
+            p->ClearNoControl();
             p->mFreezeTimers = 0;
         }
         return 1;
     case 2:
         if (p->mBgContacts & (kBgWall | kBgCeiling)) {
-            Player::BumpWall(p, u16(p->rotation[1] - 0x8000));
+            p->BumpWall(u16(p->rotation[1] - 0x8000));
             return 1;
         }
         if (!p->mAirborne) {
-            Player::ChangeState(p, ST_DIVE_SLIDE);
+            p->ChangeState(ST_DIVE_SLIDE);
             if (p->mSubStep == 0) {
                 p->mAirborne = 1;
                 p->velocity.y = kCannonBounce;
@@ -257,13 +257,13 @@ s32 CannonMain(Player* p) {
             return 1;
         }
         p->horzSpeed = p->horzSpeed - kCannonSlow < kCannonLeast ? kCannonLeast : p->horzSpeed - kCannonSlow;
-        if (p->velocity.y > 0) Player::SpawnDustAt(p, &p->position, false);
+        if (p->velocity.y > 0) p->SpawnDustAt(&p->position, false);
         if (!p->mSubStep) p->rotation[0] = u16(cstd::atan2(p->horzSpeed, p->velocity.y) - 0x4000);
         return 1;
     case 3:
         if (anim_ended(p)) {
             p->mStep = 1;
-            Player::ChangeState(p, ST_FLY);
+            p->ChangeState(ST_FLY);
         }
         return 1;
     default: return 1;
@@ -278,7 +278,7 @@ s32 CannonCleanup(Player* p) {
 // ---- ST_WIND_LIFT ----
 
 s32 WindLiftInit(Player* p) {
-    Player::DropHeldActor(p);
+    p->DropHeldActor();
     anim_once(p, kAnimTakeOff);
     p->velocity.y = 0;
     p->mAirborne = 1;
@@ -291,7 +291,7 @@ s32 WindLiftMain(Player* p) {
         land_dive(p);
         return 1;
     }
-    Player::AirControl(p, 6144, 2048);
+    p->AirControl(6144, 2048);
     const s32 y = p->position.y >> 12;
     if (p->mFloorKind == kWindFloor && y >= -9800 && y <= 900) {
         const fx32 lift = y + 1300 < 0 ? 50 * U : fx32(40960000 / (y + 1500));
@@ -308,7 +308,7 @@ s32 WindLiftMain(Player* p) {
 // ---- ST_WHIRL ----
 
 s32 WhirlInit(Player* p) {
-    Player::ReleaseHeldActor(p);
+    p->ReleaseHeldActor();
     anim_once(p, 95);
     p->velocity.y = 0;
     p->gravity = 0;
@@ -324,7 +324,7 @@ s32 WhirlInit(Player* p) {
 s32 WhirlMain(Player* p) {
     dActor_c* a = p->mActingActor.get();
     if (!a) {
-        Player::ChangeState(p, ST_FALL);
+        p->ChangeState(ST_FALL);
         return 1;
     }
     Vec3 offset{mul(p->position.x - a->position.x, 3891), 0, mul(p->position.z - a->position.z, 3891)};
@@ -335,7 +335,7 @@ s32 WhirlMain(Player* p) {
     p->mEventMessage = p->mEventMessage + vy < 0 ? 0 : p->mEventMessage + vy;
     if (p->mEventMessage > actor_whirl_height(a) || (p->mBgContacts & kBgCeiling)) {
         p->mPhase = 0;
-        Player::ChangeState(p, ST_SPIN);
+        p->ChangeState(ST_SPIN);
         p->velocity.y = vy < kSpinRise ? kSpinRise : vy;
         return 1;
     }

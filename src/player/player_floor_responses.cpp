@@ -42,7 +42,7 @@ constexpr fx32 kWaterRunProbe = 100 * U;
 
 s64 above(fx32 y, fx32 floor) { return s64(y) - s64(floor); }
 
-bool dead(const Player* p) { return Player::IsInState(p, ST_DEAD_PIT) || Player::IsInState(p, ST_DEAD_HIT); }
+bool dead(const Player* p) { return p->IsInState(ST_DEAD_PIT) || p->IsInState(ST_DEAD_HIT); }
 bool sinking_kind(s32 kind) { return kind >= 6 && kind <= 9; }
 
 u32 now_ms() { return u32(monotonic_ns() / 1000000u); }
@@ -61,54 +61,54 @@ bool probe_floor(Player* p, fx32 raise, fx32* height, dBgPi* info = nullptr) {
 // feet or above and nothing solid lies over it.
 bool on_water(const Player* p) { return p->mWaterY != kNoHeight && above(p->mWaterY, p->position.y) >= 0; }
 
-bool is_garro(const Player* p) { return Player::CurrentCharacter(p) == kGarro && !p->mGiantForm; }
+bool is_garro(const Player* p) { return p->CurrentCharacter() == kGarro && !p->mGiantForm; }
 
 }  // namespace
 
-void Player::ApplySpecialFloor(Player* p) {
-    switch (p->mFloorKind) {
+void Player::ApplySpecialFloor() {
+    switch (mFloorKind) {
     case 15:
-        if (!p->mFloorTimerOn) {
-            p->mFloorTimerOn = 1;
-            p->mFloorTimerStartMs = now_ms();
+        if (!mFloorTimerOn) {
+            mFloorTimerOn = 1;
+            mFloorTimerStartMs = now_ms();
         }
         break;
     case 16:
-        if (p->mFloorTimerOn && now_ms() - p->mFloorTimerStartMs < kFloorTimerWindowMs) {
-            const Vec3 at{p->position.x, p->position.y + kPowerStarRaise, p->position.z};
+        if (mFloorTimerOn && now_ms() - mFloorTimerStartMs < kFloorTimerWindowMs) {
+            const Vec3 at{position.x, position.y + kPowerStarRaise, position.z};
             const u16 rotation[3] = {0, 0, 0};
-            Actor::Spawn(kPowerStarProfile, kPowerStarParam, &at, rotation, p->area, 0xFFFF);
+            Actor::Spawn(kPowerStarProfile, kPowerStarParam, &at, rotation, area, 0xFFFF);
         }
         break;
-    case 18: ApplyDisplacementFloor(p); break;
+    case 18: ApplyDisplacementFloor(); break;
     case 19:
-        if (!HandleLiftFloor(p)) CheckDeathPlane(p);
+        if (!HandleLiftFloor()) CheckDeathPlane();
         break;
     case 4:
-    case 5: CheckDeathPlane(p); break;
+    case 5: CheckDeathPlane(); break;
     default: break;
     }
-    if (level() == kLavaLevel && p->position.y < kLavaLevelFloor) {
-        p->position.y = kLavaLevelFloor;
-        if (StartBurnBounce(p)) return;
+    if (level() == kLavaLevel && position.y < kLavaLevelFloor) {
+        position.y = kLavaLevelFloor;
+        if (StartBurnBounce()) return;
     }
-    if (p->mBgContacts & kBgGround) {
-        if (p->mProbeFloorKind == 1 && p->mProbeFloorY != kNoHeight &&
-            above(p->position.y, p->mProbeFloorY) <= kLavaReach && above(p->position.y, p->mProbeFloorY) >= -kLavaReach &&
-            StartBurnBounce(p))
+    if (mBgContacts & kBgGround) {
+        if (mProbeFloorKind == 1 && mProbeFloorY != kNoHeight &&
+            above(position.y, mProbeFloorY) <= kLavaReach && above(position.y, mProbeFloorY) >= -kLavaReach &&
+            StartBurnBounce())
             return;
-        UpdateSinkingSand(p);
+        UpdateSinkingSand();
     }
-    if (!CheckWaterEntry(p, p->mWaterY) && !TryLedgeGrabFromFall(p)) IsOnTooSteepFloor(p);
+    if (!CheckWaterEntry(mWaterY) && !TryLedgeGrabFromFall()) IsOnTooSteepFloor();
 }
 
-void Player::ApplyDisplacementFloor(Player* p) {
-    if (NumStars() >= kDisplacementStars && CurrentCharacter(p) == kPello) return;
+void Player::ApplyDisplacementFloor() {
+    if (NumStars() >= kDisplacementStars && CurrentCharacter() == kPello) return;
     const Vec3* by = data_binding<const Vec3>("level.displacement_vector");
     if (!by) return;
-    p->position.x += by->x;
-    p->position.y += by->y;
-    p->position.z += by->z;
+    position.x += by->x;
+    position.y += by->y;
+    position.z += by->z;
     if (Camera* camera = as_game_camera(game_current_camera())) {
         for (Vec3* point : {&camera->mTarget, &camera->mEye}) {
             point->x += by->x;
@@ -118,153 +118,153 @@ void Player::ApplyDisplacementFloor(Player* p) {
     }
     fx32 height;
     dBgPi floor;
-    if (probe_floor(p, kReprobeRaise, &height, &floor)) {
-        ReadFloorAttributes(p, &floor);
-        p->mProbeFloorY = p->mGroundY = height;
-        p->mProbeFloorKind = p->mFloorKind;
+    if (probe_floor(this, kReprobeRaise, &height, &floor)) {
+        ReadFloorAttributes(&floor);
+        mProbeFloorY = mGroundY = height;
+        mProbeFloorKind = mFloorKind;
     } else {
-        p->mProbeFloorY = p->mGroundY = kNoHeight;
+        mProbeFloorY = mGroundY = kNoHeight;
     }
 }
 
-s32 Player::CheckDeathPlane(Player* p) {
-    if (p->mGroundY == kNoHeight || above(p->position.y, p->mGroundY) >= kDeathPlaneReach) return 0;
-    p->mStateFlags |= kStateFlagLeaveSpecial;
-    return Die(p, kDeathFell);
+s32 Player::CheckDeathPlane() {
+    if (mGroundY == kNoHeight || above(position.y, mGroundY) >= kDeathPlaneReach) return 0;
+    mStateFlags |= kStateFlagLeaveSpecial;
+    return Die(kDeathFell);
 }
 
-void Player::UpdateSinkingSand(Player* p) {
-    s32 kind = p->mFloorKind;
-    if (p->mExtraBodyForm && kind == 1) kind = 8;
+void Player::UpdateSinkingSand() {
+    s32 kind = mFloorKind;
+    if (mExtraBodyForm && kind == 1) kind = 8;
     if (!sinking_kind(kind)) {
-        if (!dead(p)) p->mSinkDepth = 0;
+        if (!dead(this)) mSinkDepth = 0;
         return;
     }
-    if (p->mAirborne || p->mPoleNode || p->mGiantForm || p->mIsNoControl) return;
-    p->mGarroFloorFlags |= 0x01;
-    if (p->mTarget || p->mSinkGrace) {
-        p->mSinkDepth = 0;
+    if (mAirborne || mPoleNode || mGiantForm || mIsNoControl) return;
+    mGarroFloorFlags |= 0x01;
+    if (mTarget || mSinkGrace) {
+        mSinkDepth = 0;
         return;
     }
     if (kind == 9) {
-        Die(p, kDeathSand);
+        Die(kDeathSand);
         return;
     }
-    const fx32 step = IsInState(p, ST_WAIT) || IsInState(p, ST_QUICKSAND) ? kSinkStepStanding : kSinkStep;
-    fx32 depth = (p->mSinkDepth < kSinkStart ? kSinkStart : p->mSinkDepth) + step;
+    const fx32 step = IsInState(ST_WAIT) || IsInState(ST_QUICKSAND) ? kSinkStepStanding : kSinkStep;
+    fx32 depth = (mSinkDepth < kSinkStart ? kSinkStart : mSinkDepth) + step;
     if (kind == 6 && depth > kSinkStop6) depth = kSinkStop6;
     if (kind == 7 && depth > kSinkStop7) depth = kSinkStop7;
-    p->mSinkDepth = depth;
-    if (kind == 8 && depth >= kSinkDeath) Die(p, kDeathSand);
+    mSinkDepth = depth;
+    if (kind == 8 && depth >= kSinkDeath) Die(kDeathSand);
 }
 
-void Player::UpdateHarmfulVolume(Player* p) {
-    if (p->mExtraBodyForm) return;
-    if (p->mHarmfulY == kNoHeight || above(p->position.y, p->mHarmfulY) > -s64(kHarmDepth)) {
-        p->mHarmTimer = 0;
+void Player::UpdateHarmfulVolume() {
+    if (mExtraBodyForm) return;
+    if (mHarmfulY == kNoHeight || above(position.y, mHarmfulY) > -s64(kHarmDepth)) {
+        mHarmTimer = 0;
         return;
     }
-    if (!CanBeHurt(p) || p->mAirborne) return;
-    if (GetHealth(p) <= 2)
-        p->mEffectHandle3 = Sound::PlayLoopingAt(p->mEffectHandle3, 0, 39, &p->cameraPosition.x, 0);
-    if (p->mHarmTimer) {
-        --p->mHarmTimer;
+    if (!CanBeHurt() || mAirborne) return;
+    if (GetHealth() <= 2)
+        mEffectHandle3 = Sound::PlayLoopingAt(mEffectHandle3, 0, 39, &cameraPosition.x, 0);
+    if (mHarmTimer) {
+        --mHarmTimer;
         return;
     }
-    if (!Hurt(p, &p->position, 0, 0, 0, 0, 0)) return;
-    voice(p, 6);
-    if (ApplyDamage(p, kHarmDamage, 0) && GetHealth(p) == 0) Die(p, kDeathHarm);
-    p->mHarmTimer = kHarmInterval;
+    if (!Hurt(&position, 0, 0, 0, 0, 0)) return;
+    voice(this, 6);
+    if (ApplyDamage(kHarmDamage, 0) && GetHealth() == 0) Die(kDeathHarm);
+    mHarmTimer = kHarmInterval;
 }
 
-s32 Player::CheckWaterEntry(Player* p, s32 water_y) {
+s32 Player::CheckWaterEntry(s32 water_y) {
     if (water_y == kNoHeight) return 0;
-    const s64 depth = above(water_y, p->position.y);
+    const s64 depth = above(water_y, position.y);
     const u8 sunk = depth >= kSunkDepth;
-    if (sunk != p->mSunk && p->mAirborne) SplashIntoWater(p);
-    p->mSunk = sunk;
+    if (sunk != mSunk && mAirborne) SplashIntoWater();
+    mSunk = sunk;
     // The depth is compared whole: a surface less than 100.0 above the feet
     // never takes the player in, whatever fractions the two heights carry.
-    if (depth < kEntryDepth || p->velocity.y > 0 || p->mAltForm || p->mInWater) return 0;
-    if (IsInState(p, ST_CANNON) && p->mStep <= 1) return 0;
+    if (depth < kEntryDepth || velocity.y > 0 || mAltForm || mInWater) return 0;
+    if (IsInState(ST_CANNON) && mStep <= 1) return 0;
     for (PlayerStateId s : {ST_SWIM_SURFACE, ST_SURFACE_JUMP, ST_TELEPORT})
-        if (IsInState(p, s)) return 0;
-    if (LandCaughtInWater(p)) return 1;
-    p->mMoveTimer = kEntryMoveTimer;
-    if (p->mExtraBodyForm || p->mGiantForm) {
-        ChangeState(p, ST_SWIM_SURFACE);
+        if (IsInState(s)) return 0;
+    if (LandCaughtInWater()) return 1;
+    mMoveTimer = kEntryMoveTimer;
+    if (mExtraBodyForm || mGiantForm) {
+        ChangeState(ST_SWIM_SURFACE);
     } else {
-        ChangeState(p, ST_SWIM);
-        p->mTimer = kSwimEntryTimer;
+        ChangeState(ST_SWIM);
+        mTimer = kSwimEntryTimer;
     }
-    SplashIntoWater(p);
-    ApplyQueuedSwap(p);
+    SplashIntoWater();
+    ApplyQueuedSwap();
     return 1;
 }
 
-void Player::UpdateFloorMusic(Player* p) {
+void Player::UpdateFloorMusic() {
     if (!level_is({12, 46})) return;
-    if (p->mFloorSound == 10) {
+    if (mFloorSound == 10) {
         const fx32 rate = sound_entry_state().music_.eventVolume < 41 * U ? 3358 : 35635;
         Sound::FadeMusicTo(kFloorSong, 45, 40, rate, 0);
-        p->mFloorMusicFade = 1;
-    } else if (p->mFloorSound == 11) {
+        mFloorMusicFade = 1;
+    } else if (mFloorSound == 11) {
         Sound::FadeMusicTo(kFloorSong, 0, 127, 35635, 0);
-        p->mFloorMusicFade = 1;
-    } else if (p->mFloorMusicFade) {
-        if (Sound::FadeMusicTo(kFloorSong, 127, 0, 5201, 0)) p->mFloorMusicFade = 0;
+        mFloorMusicFade = 1;
+    } else if (mFloorMusicFade) {
+        if (Sound::FadeMusicTo(kFloorSong, 127, 0, 5201, 0)) mFloorMusicFade = 0;
     }
 }
 
-void Player::UpdateGarroSinkGrace(Player* p) {
-    if (!is_garro(p)) return;
-    if ((p->mGarroFloorFlags & 0x81) == 0x01) {
-        const bool runs = IsInState(p, ST_WALK) && p->horzSpeed >= scaled(p, kGarroGraceRun);
-        const bool falls = IsInState(p, ST_FALL) && p->velocity.y < 0 &&
-                           above(p->mFallTop, p->position.y) < kGarroGraceFall;
-        if (runs || falls) p->mSinkGrace = kGarroGrace;
-        p->mGarroFloorFlags = 0x80;
+void Player::UpdateGarroSinkGrace() {
+    if (!is_garro(this)) return;
+    if ((mGarroFloorFlags & 0x81) == 0x01) {
+        const bool runs = IsInState(ST_WALK) && horzSpeed >= scaled(this, kGarroGraceRun);
+        const bool falls = IsInState(ST_FALL) && velocity.y < 0 &&
+                           above(mFallTop, position.y) < kGarroGraceFall;
+        if (runs || falls) mSinkGrace = kGarroGrace;
+        mGarroFloorFlags = 0x80;
         return;
     }
-    if (!(p->mGarroFloorFlags & 0x80)) return;
-    if ((p->mBgContacts & kBgGround) && sinking_kind(p->mFloorKind)) return;
-    p->mSinkGrace = 0;
-    p->mGarroFloorFlags = 0;
+    if (!(mGarroFloorFlags & 0x80)) return;
+    if ((mBgContacts & kBgGround) && sinking_kind(mFloorKind)) return;
+    mSinkGrace = 0;
+    mGarroFloorFlags = 0;
 }
 
-void Player::UpdateGarroWaterRun(Player* p) {
-    if (!is_garro(p)) return;
-    const bool water = on_water(p);
-    if (!p->mWaterRun && water) {
-        p->mWaterRunTimer = p->horzSpeed < scaled(p, kGarroSlowRun) ? kWaterRunShort : kWaterRunLong;
-        p->mWaterRun = 1;
+void Player::UpdateGarroWaterRun() {
+    if (!is_garro(this)) return;
+    const bool water = on_water(this);
+    if (!mWaterRun && water) {
+        mWaterRunTimer = horzSpeed < scaled(this, kGarroSlowRun) ? kWaterRunShort : kWaterRunLong;
+        mWaterRun = 1;
     }
-    if (p->mWaterRunTimer) {
+    if (mWaterRunTimer) {
         if (!water) {
-            p->mWaterRunTimer = 0;
+            mWaterRunTimer = 0;
         } else {
-            p->mSunk = 1;
-            if (p->horzSpeed >= U) {
-                if (p->horzSpeed < scaled(p, kGarroFastRun) && p->mWaterRunTimer > 29) p->mWaterRunTimer = 30;
-                p->mFloorNormal = {0, U, 0};
+            mSunk = 1;
+            if (horzSpeed >= U) {
+                if (horzSpeed < scaled(this, kGarroFastRun) && mWaterRunTimer > 29) mWaterRunTimer = 30;
+                mFloorNormal = {0, U, 0};
                 fx32 floor;
-                if (probe_floor(p, kWaterRunProbe, &floor)) {
-                    p->mGroundY = floor;
-                    if (s64(floor) > s64(p->position.y) + p->mBodyLift) p->mWaterRunTimer = 0;
+                if (probe_floor(this, kWaterRunProbe, &floor)) {
+                    mGroundY = floor;
+                    if (s64(floor) > s64(position.y) + mBodyLift) mWaterRunTimer = 0;
                 }
             } else {
-                p->mWaterRunTimer = 0;
-                fx32 y = p->position.y + p->mBodyLift;
-                if (p->mGroundY != kNoHeight && y < p->mGroundY) y = p->mGroundY;
-                p->position.y = y;
+                mWaterRunTimer = 0;
+                fx32 y = position.y + mBodyLift;
+                if (mGroundY != kNoHeight && y < mGroundY) y = mGroundY;
+                position.y = y;
             }
         }
     }
-    if (p->mWaterRunTimer == 0) {
-        p->mWaterRunDone = 0;
-        if (p->mWaterRun && IsInState(p, ST_WALK) && !water && !p->mSunk && (p->mBgContacts & kBgGround)) {
-            p->mWaterRun = 0;
-            p->mWaterRunDone = 1;
+    if (mWaterRunTimer == 0) {
+        mWaterRunDone = 0;
+        if (mWaterRun && IsInState(ST_WALK) && !water && !mSunk && (mBgContacts & kBgGround)) {
+            mWaterRun = 0;
+            mWaterRunDone = 1;
         }
     }
 }

@@ -91,142 +91,142 @@ bool at_water_surface(const Player* p) { return p->mSunk && !p->mInWater; }
 
 // ---- Song slots ----
 
-void Player::StartFormSong(Player* p, s32 song) { start_slot(p, &p->mFormSong, &p->mStateSong, song); }
-void Player::EndFormSong(Player* p, s32 song) { end_slot(p, &p->mFormSong, &p->mStateSong, song); }
-void Player::StartStateSong(Player* p, s32 song) { start_slot(p, &p->mStateSong, &p->mFormSong, song); }
-void Player::EndStateSong(Player* p, s32 song) { end_slot(p, &p->mStateSong, &p->mFormSong, song); }
+void Player::StartFormSong(s32 song) { start_slot(this, &mFormSong, &mStateSong, song); }
+void Player::EndFormSong(s32 song) { end_slot(this, &mFormSong, &mStateSong, song); }
+void Player::StartStateSong(s32 song) { start_slot(this, &mStateSong, &mFormSong, song); }
+void Player::EndStateSong(s32 song) { end_slot(this, &mStateSong, &mFormSong, song); }
 
 // ---- Forms ----
 
-void Player::BecomeGiant(Player* p) {
-    EndAllForms(p);
-    StopScaleBounce(p);
-    if (!p->mGiantForm) {
-        StartPickupState(p, kGiantPickupKind, 0, false);
+void Player::BecomeGiant() {
+    EndAllForms();
+    StopScaleBounce();
+    if (!mGiantForm) {
+        StartPickupState(kGiantPickupKind, 0, false);
         interface_sound(kGiantSound);
     }
-    p->mGiantForm = 1;
-    p->mMegaTimer = kGiantFrames;
+    mGiantForm = 1;
+    mMegaTimer = kGiantFrames;
     if (u32* f = camera_flags()) *f |= kCameraGiant;
-    StartFormSong(p, kGiantSong);
+    StartFormSong(kGiantSong);
 }
 
-void Player::EndGiantForm(Player* p) {
-    if (p->mGiantForm) {
-        StartScaleBounce(p, kShrinkBack);
+void Player::EndGiantForm() {
+    if (mGiantForm) {
+        StartScaleBounce(kShrinkBack);
         if (u32* f = camera_flags()) *f &= ~kCameraGiant;
-        EndFormSong(p, kGiantSong);
-        p->mEffectHandle = p->mRippleFast = p->mRippleSlow = 0;
-        p->mChainCount = 0;
+        EndFormSong(kGiantSong);
+        mEffectHandle = mRippleFast = mRippleSlow = 0;
+        mChainCount = 0;
     }
-    p->mGiantForm = 0;
+    mGiantForm = 0;
 }
 
-void Player::EndExtraBodyForm(Player* p) {
-    if (p->mExtraBodyForm != 1) return;
-    p->mExtraBodyForm = 0;
-    ModelAnim* own = p->mBodyModels[CharacterColumn(CurrentCharacter(p))];
-    if (ModelAnim* form = p->mBodyModels[4]; form && own) {
+void Player::EndExtraBodyForm() {
+    if (mExtraBodyForm != 1) return;
+    mExtraBodyForm = 0;
+    ModelAnim* own = mBodyModels[CharacterColumn(CurrentCharacter())];
+    if (ModelAnim* form = mBodyModels[4]; form && own) {
         own->anim = form->anim;
         own->bca = form->bca;
     }
-    EndFormSong(p, kExtraBodySong);
+    EndFormSong(kExtraBodySong);
 }
 
-void Player::EndTextureForm(Player* p) {
-    if (!p->mTextureForm) return;
-    RestartBodyMaterials(p, kGarro);
-    p->mTextureForm = 0;
-    EndFormSong(p, kTextureSong);
+void Player::EndTextureForm() {
+    if (!mTextureForm) return;
+    RestartBodyMaterials(kGarro);
+    mTextureForm = 0;
+    EndFormSong(kTextureSong);
 }
 
-s32 Player::StartFlightForm(Player* p, bool hint) {
+s32 Player::StartFlightForm(bool hint) {
     const bool versus = game_mode() == kVersus;
-    if (!versus && CurrentCharacter(p) != kPello) return 0;
-    EndGiantForm(p);
-    p->mFlightForm = 1;
-    p->mCapTimer = kFlightFrames;
-    StartFormSong(p, versus ? kFlightVersusSong : kFlightSong);
-    if (hint) RequestHint(p, kFlightHint);
+    if (!versus && CurrentCharacter() != kPello) return 0;
+    EndGiantForm();
+    mFlightForm = 1;
+    mCapTimer = kFlightFrames;
+    StartFormSong(versus ? kFlightVersusSong : kFlightSong);
+    if (hint) RequestHint(kFlightHint);
     return 1;
 }
 
-void Player::StartAltForm(Player* p) {
-    EndAllForms(p);
-    p->mAltForm = 1;
-    p->mAltFormTimer = kAltFormFrames;
-    StartFormSong(p, kAltFormSong);
-    RequestHint(p, kAltFormHint);
-    ChangeState(p, ST_FLOAT);
+void Player::StartAltForm() {
+    EndAllForms();
+    mAltForm = 1;
+    mAltFormTimer = kAltFormFrames;
+    StartFormSong(kAltFormSong);
+    RequestHint(kAltFormHint);
+    ChangeState(ST_FLOAT);
 }
 
-void Player::EndFlightForm(Player* p) {
-    if (!p->mFlightForm) return;
-    p->mFlightForm = 0;
-    if (flight_has_song()) EndFormSong(p, kFlightSong);
+void Player::EndFlightForm() {
+    if (!mFlightForm) return;
+    mFlightForm = 0;
+    if (flight_has_song()) EndFormSong(kFlightSong);
 }
 
-void Player::EndAllForms(Player* p) {
-    p->mCapTimer = 0;
-    EndFlightForm(p);
-    EndTextureForm(p);
-    EndExtraBodyForm(p);
-    EndMouthPower(p);
-    EndGiantForm(p);
-    EndShellRide(p);
-    EndAltForm(p);
+void Player::EndAllForms() {
+    mCapTimer = 0;
+    EndFlightForm();
+    EndTextureForm();
+    EndExtraBodyForm();
+    EndMouthPower();
+    EndGiantForm();
+    EndShellRide();
+    EndAltForm();
 }
 
 // ---- Step effects ----
 
-void Player::GiantStompEffects(Player* p) {
-    if (!p->mGiantForm || !(IsPlayingAnim(p, 158) || IsPlayingAnim(p, 164))) return;
-    const bool f14 = anim_passes(p, 14), f28 = anim_passes(p, 28);
+void Player::GiantStompEffects() {
+    if (!mGiantForm || !(IsPlayingAnim(158) || IsPlayingAnim(164))) return;
+    const bool f14 = anim_passes(this, 14), f28 = anim_passes(this, 28);
     if (!f14 && !f28) return;
     const fx32 side = f28 ? kStompSide : -kStompSide;
-    const u16 facing = p->rotation[1];
-    const Vec3 at{p->position.x + mul(cos_of(facing), side) + mul(sin_of(facing), kStompAhead),
-                  p->position.y + kStompUp,
-                  p->position.z - mul(sin_of(facing), side) + mul(cos_of(facing), kStompAhead)};
-    dPa_c::Spawn(p->mSunk || p->mInWater ? 100 : 99, at.x, at.y, at.z);
-    sound(p, kStompSound);
-    if (at_water_surface(p) && p->mWaterY != kNoHeight)
-        p->mEffectHandle = dPa_c::SpawnOrMove(p->mEffectHandle, 98, p->position.x, p->mWaterY, p->position.z, nullptr,
+    const u16 facing = rotation[1];
+    const Vec3 at{position.x + mul(cos_of(facing), side) + mul(sin_of(facing), kStompAhead),
+                  position.y + kStompUp,
+                  position.z - mul(sin_of(facing), side) + mul(cos_of(facing), kStompAhead)};
+    dPa_c::Spawn(mSunk || mInWater ? 100 : 99, at.x, at.y, at.z);
+    sound(this, kStompSound);
+    if (at_water_surface(this) && mWaterY != kNoHeight)
+        mEffectHandle = dPa_c::SpawnOrMove(mEffectHandle, 98, position.x, mWaterY, position.z, nullptr,
                                               nullptr);
-    const s32 floor = p->mFloorSound;
+    const s32 floor = mFloorSound;
     const u32 second = floor == 6 ? 229 : floor == 8 ? 228 : floor == 9 ? 230 : 0;
     if (second) dPa_c::Spawn(second, at.x, at.y, at.z);
 }
 
-void Player::RunEffects(Player* p) {
-    if (p->mAirborne || p->horzSpeed == 0 || at_water_surface(p) || level() == kNoDustLevel) return;
-    KeepDust(p);
-    p->mFootstepHandle = Sound::PlayLoopingWithParam(p->mFootstepHandle, 0, kFootstepLoop + u32(p->mFloorSound),
-                                                     0xFFFF, u32(p->horzSpeed), &p->cameraPosition.x, 0);
+void Player::RunEffects() {
+    if (mAirborne || horzSpeed == 0 || at_water_surface(this) || level() == kNoDustLevel) return;
+    KeepDust();
+    mFootstepHandle = Sound::PlayLoopingWithParam(mFootstepHandle, 0, kFootstepLoop + u32(mFloorSound),
+                                                     0xFFFF, u32(horzSpeed), &cameraPosition.x, 0);
 }
 
-void Player::LandEffects(Player* p) {
+void Player::LandEffects() {
     if (level() == kNoDustLevel) return;
-    if (p->mGiantForm) {
-        const bool surface = at_water_surface(p);
-        dPa_c::Spawn(surface ? 92 : 91, p->position.x, p->position.y + (surface ? 25 : 35) * U, p->position.z);
+    if (mGiantForm) {
+        const bool surface = at_water_surface(this);
+        dPa_c::Spawn(surface ? 92 : 91, position.x, position.y + (surface ? 25 : 35) * U, position.z);
         return;
     }
-    LandingDust(p);
+    LandingDust();
 }
 
-void Player::PlayLandSound(Player* p) {
-    if (p->mLandSoundDone) return;
-    p->mLandSoundDone = 1;
-    sound(p, p->mExtraBodyForm ? kLandExtraBody : p->mGiantForm ? kLandGiant : kLandByFloor + u32(p->mFloorSound));
+void Player::PlayLandSound() {
+    if (mLandSoundDone) return;
+    mLandSoundDone = 1;
+    sound(this, mExtraBodyForm ? kLandExtraBody : mGiantForm ? kLandGiant : kLandByFloor + u32(mFloorSound));
 }
 
-void Player::SpawnImpactDust(Player* p) {
-    const fx32 x = p->position.x, y = p->position.y + kImpactUp, z = p->position.z;
-    if (p->mEventFlag == 1) {
+void Player::SpawnImpactDust() {
+    const fx32 x = position.x, y = position.y + kImpactUp, z = position.z;
+    if (mEventFlag == 1) {
         dPa_c::Spawn(216, x, y, z);
         dPa_c::Spawn(217, x, y, z);
-    } else if (p->mEventFlag == 0) {
+    } else if (mEventFlag == 0) {
         dPa_c::Spawn(219, x, y, z);
         dPa_c::Spawn(220, x, y, z);
     } else {
@@ -234,23 +234,23 @@ void Player::SpawnImpactDust(Player* p) {
     }
 }
 
-void Player::UpdateDinnetTrail(Player* p) {
-    if (CurrentCharacter(p) != kDinnet) return;
-    PlayerEffectSlot* slot = p->mEffectSlots;
-    u8* scratch = p->mScratch;
+void Player::UpdateDinnetTrail() {
+    if (CurrentCharacter() != kDinnet) return;
+    PlayerEffectSlot* slot = mEffectSlots;
+    u8* scratch = mScratch;
     if (!slot || !scratch) return;
-    const u16 back = u16(p->rotation[1] + 0x8000);
-    const Vec3 point{p->position.x + mul(sin_of(back), kTrailBehind), p->position.y + kTrailUp,
-                     p->position.z + mul(cos_of(back), kTrailBehind)};
+    const u16 back = u16(rotation[1] + 0x8000);
+    const Vec3 point{position.x + mul(sin_of(back), kTrailBehind), position.y + kTrailUp,
+                     position.z + mul(cos_of(back), kTrailBehind)};
     slot->point = point;
-    const fx32 speed = p->horzSpeed;
+    const fx32 speed = horzSpeed;
     u32 b = 16 + (speed < 0 ? 0 : speed < 0x20020 ? u32(speed >> 13) : 16);
-    if (p->mAirborne) b += 0x80;
+    if (mAirborne) b += 0x80;
     if (speed != 0) b += 0x40;
     scratch[0] = u8(b);
 }
 
-void Player::AddClamped(Player*, s32* value, s32 add, s32 limit) {
+void Player::AddClamped(s32* value, s32 add, s32 limit) {
     s32 v = *value + add;
     if (v > limit) v = limit;
     if (v < -limit) v = -limit;

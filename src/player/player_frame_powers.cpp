@@ -3,5 +3,5 @@
 // that a program can stand in for the frame's steps.
 #include "src/player/player.h"
 
-void Player::EndMouthPower(Player* p) { EndPowerFlower(p); }
-void Player::UpdateScaleBounce(Player* p) { UpdateSquash(p); }
+void Player::EndMouthPower() { EndPowerFlower(); }
+void Player::UpdateScaleBounce() { UpdateSquash(); }

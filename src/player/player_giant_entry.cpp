@@ -5,5 +5,5 @@
 #include "src/player/player.h"
 
 void Player_BecomeGiant(Player* player) {
-    if (player) Player::BecomeGiant(player);
+    if (player) player->BecomeGiant();
 }

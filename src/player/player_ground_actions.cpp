@@ -19,7 +19,7 @@ constexpr s32 kMouthSpit = 6;
 constexpr u8 kCaughtHeld = 1;
 
 s32 enter(Player* p, PlayerStateId s) {
-    Player::ChangeState(p, s);
+    p->ChangeState(s);
     return 1;
 }
 
@@ -27,75 +27,75 @@ Player* as_player(dActor_c* a) { return a && a->profileId == kPlayerProfileId ? 
 
 }  // namespace
 
-s32 Player::TryStartWalking(Player* p, s32 threshold) {
-    if (stick() > threshold) return enter(p, ST_WALK);
-    if (p->mStateFlags & kFlagLook) {
-        EnterLookIfAsked(p);
+s32 Player::TryStartWalking(s32 threshold) {
+    if (stick() > threshold) return enter(this, ST_WALK);
+    if (mStateFlags & kFlagLook) {
+        EnterLookIfAsked();
         return 1;
     }
-    return TryGroundAction(p, 0);
+    return TryGroundAction(0);
 }
 
-s32 Player::TryGroundAction(Player* p, u32 flags) {
-    if (p->mStateFlags & kFlagNoGroundAction) return 0;
-    if (IsSlippingDownhill(p)) {
-        StartSlide(p, kSlideByFloor);
+s32 Player::TryGroundAction(u32 flags) {
+    if (mStateFlags & kFlagNoGroundAction) return 0;
+    if (IsSlippingDownhill()) {
+        StartSlide(kSlideByFloor);
         return 1;
     }
-    if (TryStartDizzy(p) || CheckMouthHold(p)) return 1;
-    if (pressed(kKeyAttack)) return TryGroundAttack(p);
+    if (TryStartDizzy() || CheckMouthHold()) return 1;
+    if (pressed(kKeyAttack)) return TryGroundAttack();
     if (!held(kKeyCrouch) || (flags & 1)) {
-        if (pressed(kKeyJump)) return p->mJumpBlockTimer == 0 ? enter(p, ST_JUMP) : TryCrouchJump(p);
+        if (pressed(kKeyJump)) return mJumpBlockTimer == 0 ? enter(this, ST_JUMP) : TryCrouchJump();
         // A missing ground height lies below everything.
-        if (p->mAirborne && s64(p->position.y) - s64(p->mGroundY) >= kFallHeight) return enter(p, ST_FALL);
+        if (mAirborne && s64(position.y) - s64(mGroundY) >= kFallHeight) return enter(this, ST_FALL);
         return 0;
     }
-    if (MouthHoldsKind6(p)) return enter(p, ST_SPIT);
-    p->mStep = 0;
-    return enter(p, ST_CROUCH);
+    if (MouthHoldsKind6()) return enter(this, ST_SPIT);
+    mStep = 0;
+    return enter(this, ST_CROUCH);
 }
 
-s32 Player::TryCrouchJump(Player* p) {
+s32 Player::TryCrouchJump() {
     if (!pressed(kKeyJump)) return 0;
-    if (p->horzSpeed == 0) return enter(p, ST_BACK_FLIP);
-    if (p->mTimer && p->horzSpeed > kLongJumpSpeed) return enter(p, ST_LONG_JUMP);
-    return enter(p, ST_JUMP);
+    if (horzSpeed == 0) return enter(this, ST_BACK_FLIP);
+    if (mTimer && horzSpeed > kLongJumpSpeed) return enter(this, ST_LONG_JUMP);
+    return enter(this, ST_JUMP);
 }
 
-s32 Player::TryGroundAttack(Player* p) {
-    if (p->mHeldObj) return enter(p, ST_THROW);
-    if (CurrentCharacter(p) == kDinnet && !p->mGiantForm) return enter(p, ST_TONGUE);
-    if (!held(kKeyJump) && !p->mGiantForm &&
-        (p->horzSpeed >= scaled(p, kDiveSpeed) || IsInState(p, ST_SIDE_FLIP) ||
-         (IsInState(p, ST_JUMP) && p->mJumpStage == 2))) {
-        const fx32 least = scaled(p, kDiveLeastSpeed);
-        if (p->horzSpeed < least) p->horzSpeed = least;
-        return enter(p, ST_DIVE);
+s32 Player::TryGroundAttack() {
+    if (mHeldObj) return enter(this, ST_THROW);
+    if (CurrentCharacter() == kDinnet && !mGiantForm) return enter(this, ST_TONGUE);
+    if (!held(kKeyJump) && !mGiantForm &&
+        (horzSpeed >= scaled(this, kDiveSpeed) || IsInState(ST_SIDE_FLIP) ||
+         (IsInState(ST_JUMP) && mJumpStage == 2))) {
+        const fx32 least = scaled(this, kDiveLeastSpeed);
+        if (horzSpeed < least) horzSpeed = least;
+        return enter(this, ST_DIVE);
     }
-    p->mComboStep = p->mAirborne ? kComboInAir : 0;
-    return enter(p, ST_PUNCH);
+    mComboStep = mAirborne ? kComboInAir : 0;
+    return enter(this, ST_PUNCH);
 }
 
-s32 Player::CheckMouthHold(Player* p) {
-    if (!(p->mStateFlags & kFlagMouthHold)) return 0;
-    Player* caught = as_player(p->mCarriedPlayer);
-    if (caught && IsInState(caught, ST_CARRIED) && caught->mStep == kCaughtHeld) return enter(p, ST_TONGUE);
-    p->mStateFlags &= ~kFlagMouthHold;
+s32 Player::CheckMouthHold() {
+    if (!(mStateFlags & kFlagMouthHold)) return 0;
+    Player* caught = as_player(mCarriedPlayer);
+    if (caught && caught->IsInState(ST_CARRIED) && caught->mStep == kCaughtHeld) return enter(this, ST_TONGUE);
+    mStateFlags &= ~kFlagMouthHold;
     return 0;
 }
 
-s32 Player::TryStartDizzy(Player* p) {
-    if (p->mAirborne || !CanBeHurt(p) || p->mExtraBodyForm || !(p->mBodyCyl.hitFlags & kDizzyHit)) return 0;
-    return enter(p, ST_DIZZY);
+s32 Player::TryStartDizzy() {
+    if (mAirborne || !CanBeHurt() || mExtraBodyForm || !(mBodyCyl.hitFlags & kDizzyHit)) return 0;
+    return enter(this, ST_DIZZY);
 }
 
-bool Player::MouthHoldsKind6(Player* p) {
-    dActor_c* a = p->mCarriedPlayer;
-    return a && slot_call<slot::OnDinnetTryEat>(a, p) == kMouthSpit;
+bool Player::MouthHoldsKind6() {
+    dActor_c* a = mCarriedPlayer;
+    return a && slot_call<slot::OnDinnetTryEat>(a, this) == kMouthSpit;
 }
 
-s32 Player::AddEgg(Player* p, dActor_c* egg) {
-    for (P32<dActor_c>& place : p->mEggs)
+s32 Player::AddEgg(dActor_c* egg) {
+    for (P32<dActor_c>& place : mEggs)
         if (!place) {
             place = egg;
             return 1;

@@ -87,8 +87,8 @@ s32 steer(Player* p) {
         else move = to;
         return 0;
     }
-    Player::ChangeState(p, ST_SKID);
-    Player::AdvanceAnim(p);
+    p->ChangeState(ST_SKID);
+    p->AdvanceAnim();
     return 1;
 }
 
@@ -105,72 +105,72 @@ bool CheckThresholdByKind(s32 kind, fx32 normal_y) {
     }
 }
 
-s32 Player::UpdateWalkSpeed(Player* p) {
+s32 Player::UpdateWalkSpeed() {
     fx32 target = 0, rate = kOne;
-    if (stick() == 0 || (p->mStateFlags & (kFlagLook | kFlagWarp))) {
-        p->mDashFrames = 0;
-        if (p->mBraking) {
-            MoveToward(p, 0, kBrakeRate);
+    if (stick() == 0 || (mStateFlags & (kFlagLook | kFlagWarp))) {
+        mDashFrames = 0;
+        if (mBraking) {
+            MoveToward(0, kBrakeRate);
             return 0;
         }
-        if (p->mStopDelay) return 0;  // the speed is held
-        if (p->horzSpeed < kReverseLimit) p->horzSpeed = kReverseLimit;
-        rate = p->mGiantForm ? 4 * kOne : kOne;
-        if (!p->mGiantForm && p->horzSpeed > scaled(p, kBrakeAbove)) StartBraking(p);
-        if (p->horzSpeed < scaled(p, kStartWalk)) p->mTimer = kStartTimer;
+        if (mStopDelay) return 0;  // the speed is held
+        if (horzSpeed < kReverseLimit) horzSpeed = kReverseLimit;
+        rate = mGiantForm ? 4 * kOne : kOne;
+        if (!mGiantForm && horzSpeed > scaled(this, kBrakeAbove)) StartBraking();
+        if (horzSpeed < scaled(this, kStartWalk)) mTimer = kStartTimer;
     } else {
-        p->mStopDelay = kStopDelay;
-        target = stick_target(p);
-        if (p->mDashFrames && held(kKeyRun)) {
-            --p->mDashFrames;
+        mStopDelay = kStopDelay;
+        target = stick_target(this);
+        if (mDashFrames && held(kKeyRun)) {
+            --mDashFrames;
             target = mul(target, kDashFactor);
             rate = kDashRate;
         } else {
-            p->mDashFrames = 0;
+            mDashFrames = 0;
             rate = kOne;
         }
-        if (p->mSinkDepth > kSinkSlowsAbove) target = mul(target, div_or_zero(kSinkSlowing, p->mSinkDepth >> 12));
-        if (CurrentCharacter(p) == kGarro) {
-            p->mBodyLift = 0;
-            const s32 run = p->mWaterRunTimer;
-            if (p->mWaterRun && run >= 1 && run < kRunUpFrames) {
-                p->mBodyLift = (run - kRunUpFrames) << 13;
-                const fx32 cap = div_or_zero(s64(run) * scaled(p, kRunTop), kRunUpFrames);
+        if (mSinkDepth > kSinkSlowsAbove) target = mul(target, div_or_zero(kSinkSlowing, mSinkDepth >> 12));
+        if (CurrentCharacter() == kGarro) {
+            mBodyLift = 0;
+            const s32 run = mWaterRunTimer;
+            if (mWaterRun && run >= 1 && run < kRunUpFrames) {
+                mBodyLift = (run - kRunUpFrames) << 13;
+                const fx32 cap = div_or_zero(s64(run) * scaled(this, kRunTop), kRunUpFrames);
                 if (target > cap) target = cap;
             }
         }
-        if (CheckThresholdByKind(p->mSlopeClass, p->mFloorNormal.y)) rate = kOne;
-        if (steer(p)) return 1;
-        p->mBraking = 0;
+        if (CheckThresholdByKind(mSlopeClass, mFloorNormal.y)) rate = kOne;
+        if (steer(this)) return 1;
+        mBraking = 0;
     }
-    if (!player_walk_speed_hook(p, stick(), p->mDesiredYaw)) {
-        if (IsSlippingDownhill(p)) MoveToward(p, p->horzSpeed, 0);
-        else MoveToward(p, target, rate);
+    if (!player_walk_speed_hook(this, stick(), mDesiredYaw)) {
+        if (IsSlippingDownhill()) MoveToward(horzSpeed, 0);
+        else MoveToward(target, rate);
     }
-    TiltOnSlope(p, true);
-    p->rotation[2] = 0;
+    TiltOnSlope(true);
+    rotation[2] = 0;
     return 0;
 }
 
-void Player::StartBraking(Player* p) {
-    if (p->mAirborne) return;
-    const fx32 top = scaled(p, kBrakeAbove);
-    if (p->horzSpeed > top) p->horzSpeed = top;
-    p->mBraking = 1;
-    anim_once(p, 54);
+void Player::StartBraking() {
+    if (mAirborne) return;
+    const fx32 top = scaled(this, kBrakeAbove);
+    if (horzSpeed > top) horzSpeed = top;
+    mBraking = 1;
+    anim_once(this, 54);
 }
 
-s32 Player::MoveToward(Player* p, fx32 target, fx32 rate) {
-    ApproachLinear(&p->horzSpeed, target, rate);
-    if (target == 0 && !(p->mStateFlags & kFlagSteep)) return 0;
-    AccelerateOnSlope(p);
+s32 Player::MoveToward(fx32 target, fx32 rate) {
+    ApproachLinear(&horzSpeed, target, rate);
+    if (target == 0 && !(mStateFlags & kFlagSteep)) return 0;
+    AccelerateOnSlope();
     return 1;
 }
 
-void Player::TurnAround(Player* p) {
-    p->horzSpeed = -p->horzSpeed;
-    p->rotation[1] = u16(p->rotation[1] - 0x8000);
-    p->motionAngle[1] = p->rotation[1];
+void Player::TurnAround() {
+    horzSpeed = -horzSpeed;
+    rotation[1] = u16(rotation[1] - 0x8000);
+    motionAngle[1] = rotation[1];
 }
 
 void Player::AngleSpring(s16* angle, s16* speed) {
@@ -182,19 +182,19 @@ void Player::AngleSpring(s16* angle, s16* speed) {
     *angle = s16(*angle + v);
 }
 
-void Player::ClearSkidLatch(Player* p) { p->mBraking = 0; }
+void Player::ClearSkidLatch() { mBraking = 0; }
 
 // The body leans into the stick while the player moves: the two lean angles
 // ease toward the driving pad's stick x and y, mirrored when the player moves
 // backward (the facing a quarter turn or more from the motion).
-void Player::LeanWithStick(Player* p) {
-    if (p->horzSpeed == 0) return;
+void Player::LeanWithStick() {
+    if (horzSpeed == 0) return;
     const ControllerRecord* pad = player_controller_record();
     if (!pad) return;
     s32 x = pad->stickX, y = pad->stickY;
-    if (AngleDiffAbs(u16(p->rotation[1]), p->motionAngle[1]) >= 0x4000) x = -x, y = -y;
-    ApproachAngle(reinterpret_cast<u16*>(&p->mLean), u16(x), 8, 512, 32);
-    ApproachAngle(reinterpret_cast<u16*>(&p->mLeanPitch), u16(y), 8, 512, 32);
+    if (AngleDiffAbs(u16(rotation[1]), motionAngle[1]) >= 0x4000) x = -x, y = -y;
+    ApproachAngle(reinterpret_cast<u16*>(&mLean), u16(x), 8, 512, 32);
+    ApproachAngle(reinterpret_cast<u16*>(&mLeanPitch), u16(y), 8, 512, 32);
 }
 
 // The record's fine-stick byte, which other game code sets: off.

@@ -16,7 +16,7 @@ constexpr int kOwnHoldPoseAnims[] = {48, 47, 51, 24, 138, 135, 139, 109, 111, 10
 
 bool plays_own_hold_pose(const Player* p) {
     for (int anim : kOwnHoldPoseAnims)
-        if (Player::IsPlayingAnim(p, anim)) return true;
+        if (p->IsPlayingAnim(anim)) return true;
     return false;
 }
 
@@ -33,10 +33,10 @@ void Player::SetMaterialTexturePair(Model* model, u32 node, void* record, u32 fr
     bone.override_frame = u16(frame);
 }
 
-s32 Player::UpdateHandTexture(Player* p) {
-    ModelAnim* body = p->mBodyModels[CharacterColumn(CurrentCharacter(p))].get();
+s32 Player::UpdateHandTexture() {
+    ModelAnim* body = mBodyModels[CharacterColumn(CurrentCharacter())].get();
     SetMaterialTexturePair(body, kHandNode, nullptr, 0);
-    if (!body || !p->mHeldObj || plays_own_hold_pose(p)) return 0;
+    if (!body || !mHeldObj || plays_own_hold_pose(this)) return 0;
     SetMaterialTexturePair(body, kHandNode, body->bca.get(), u32(body->anim.frame) >> 12);
     return 1;
 }

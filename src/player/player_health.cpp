@@ -78,275 +78,275 @@ s32 Player_AddHealth(int player_no, s32 amount) {
     return sum;
 }
 
-s32 Player::GetHealth(const Player* p) {
-    const s16* health = game_player_health(p->mPlayerNo);
+s32 Player::GetHealth() const {
+    const s16* health = game_player_health(mPlayerNo);
     return health ? *health >> 8 : 0;
 }
 
-s32 Player::Heal(Player* p, s32 amount) {
-    if (IsInState(p, ST_DEAD_HIT) || IsInState(p, ST_DEAD_PIT)) return 1;
-    return Player_AddHealth(p->mPlayerNo, amount);
+s32 Player::Heal(s32 amount) {
+    if (IsInState(ST_DEAD_HIT) || IsInState(ST_DEAD_PIT)) return 1;
+    return Player_AddHealth(mPlayerNo, amount);
 }
 
-bool Player::CanBeHurt(Player* p) {
-    return !p->mInvincibleTimer && !p->mGiantForm && !p->mChangePhase && !p->mTextureForm && !p->mHurtReact &&
-           !p->mIsNoControl;
+bool Player::CanBeHurt() {
+    return !mInvincibleTimer && !mGiantForm && !mChangePhase && !mTextureForm && !mHurtReact &&
+           !mIsNoControl;
 }
 
 // A talker that holds the monkey waits for the player while it is in its
 // first power-up form (the giant form), dying, or blinking after a hurt.
 bool Player_IsBusy(const Player* p) {
-    return p->mGiantForm || p->mInvincibleTimer || Player::IsInState(p, ST_DEAD_HIT) ||
-           Player::IsInState(p, ST_DEAD_PIT);
+    return p->mGiantForm || p->mInvincibleTimer || p->IsInState(ST_DEAD_HIT) ||
+           p->IsInState(ST_DEAD_PIT);
 }
 
 void Player_SetNoDamageFlag(Player* p) { p->mStayInEvent = 1; }
 
 // ---- Links ----
 
-void Player::LinkGrabber(Player* p, dActor_c* a) {
-    p->mGrabber = a;
-    p->mGrabberId = LinkId(a);
+void Player::LinkGrabber(dActor_c* a) {
+    mGrabber = a;
+    mGrabberId = LinkId(a);
     // A new holder (or none) has not shown its hand yet.
-    actor_carried_matrix_set(p, nullptr);
+    actor_carried_matrix_set(this, nullptr);
 }
-void Player::LinkCarrier(Player* p, Player* a) {
-    p->mCarrier = a;
-    p->mCarrierId = LinkId(a);
+void Player::LinkCarrier(Player* a) {
+    mCarrier = a;
+    mCarrierId = LinkId(a);
 }
-void Player::LinkCarried(Player* p, dActor_c* a) {
-    p->mCarriedPlayer = a;
-    p->mCarriedId = LinkId(a);
+void Player::LinkCarried(dActor_c* a) {
+    mCarriedPlayer = a;
+    mCarriedId = LinkId(a);
 }
-void Player::LinkActing(Player* p, dActor_c* a) {
-    p->mActingActor = a;
-    p->mActingId = LinkId(a);
+void Player::LinkActing(dActor_c* a) {
+    mActingActor = a;
+    mActingId = LinkId(a);
 }
 
-void Player::LetGoOfCarried(Player* p) {
-    dActor_c* carried = LiveLink(p->mCarriedPlayer.get(), p->mCarriedId);
+void Player::LetGoOfCarried() {
+    dActor_c* carried = LiveLink(mCarriedPlayer.get(), mCarriedId);
     if (carried) {
         if (Player* held = as_player(carried)) {
-            ThrowOffHeld(held);
-            p->mStateFlags &= ~kCarriedPlayerFlag;
+            held->ThrowOffHeld();
+            mStateFlags &= ~kCarriedPlayerFlag;
         }
-        p->mDinnetVariant = 0;
+        mDinnetVariant = 0;
         carried->actorFlags = (carried->actorFlags | kCarriedLetGo) & ~kCarriedOn;
     }
-    LinkCarried(p, nullptr);
+    LinkCarried(nullptr);
 }
 
 // ---- Holding ----
 
-s32 Player::ReleaseHeldActor(Player* p) {
-    dActor_c* held = p->mHeldObj;
+s32 Player::ReleaseHeldActor() {
+    dActor_c* held = mHeldObj;
     if (!held) return 0;
-    if (Player* h = as_player(held)) LetGoWithVelocity(h, kLetGoSpeed, kLetGoSpeed, p->rotation[1]);
+    if (Player* h = as_player(held)) h->LetGoWithVelocity(kLetGoSpeed, kLetGoSpeed, rotation[1]);
     held->actorFlags &= ~(kHeldPose | kHeldCarried);
-    p->mHeldObj = nullptr;
+    mHeldObj = nullptr;
     return 1;
 }
 
-s32 Player::DropHeldActor(Player* p) {
-    dActor_c* held = p->mHeldObj;
-    if (!ReleaseHeldActor(p)) return 0;
+s32 Player::DropHeldActor() {
+    dActor_c* held = mHeldObj;
+    if (!ReleaseHeldActor()) return 0;
     held->actorFlags |= kHeldDropped;
     return 1;
 }
 
-void Player::LetGoWithVelocity(Player* p, fx32 speed, fx32 vertical_speed, u16 angle) {
-    p->motionAngle[1] = angle;
-    p->horzSpeed = speed;
-    p->velocity.y = vertical_speed;
-    if (Player* grabber = as_player(LiveLink(p->mGrabber.get(), p->mGrabberId))) {
+void Player::LetGoWithVelocity(fx32 speed, fx32 vertical_speed, u16 angle) {
+    motionAngle[1] = angle;
+    horzSpeed = speed;
+    velocity.y = vertical_speed;
+    if (Player* grabber = as_player(LiveLink(mGrabber.get(), mGrabberId))) {
         const Vec3 at = above(grabber, kGrabberAbove);
-        dBgCh_Actr::TeleportOwner(&p->mWallCheck, &at);
+        dBgCh_Actr::TeleportOwner(&mWallCheck, &at);
     }
-    LinkGrabber(p, nullptr);
-    ChangeState(p, ST_THROWN);
+    LinkGrabber(nullptr);
+    ChangeState(ST_THROWN);
 }
 
-void Player::SetNoControl(Player* p) {
-    p->mIsNoControl = 1;
-    p->mBodyCyl.kind |= kBodyCylNoControl;
+void Player::SetNoControl() {
+    mIsNoControl = 1;
+    mBodyCyl.kind |= kBodyCylNoControl;
 }
 
 // ---- The hurt entry and the damage ----
 
-s32 Player::Hurt(Player* p, const Vec3* source, u32 damage, fx32 knock_back, u32 scale, u32 kind, u32 effects) {
-    if (!CanBeHurt(p)) return 0;
+s32 Player::Hurt(const Vec3* source, u32 damage, fx32 knock_back, u32 scale, u32 kind, u32 effects) {
+    if (!CanBeHurt()) return 0;
     if (kind && damage < 2) damage += 2;
     const u32* hurt_voices = data_binding<const u32>("player.hurt_voices");
-    const bool borrowed = p->mCharacter != CurrentCharacter(p);
-    if (!Player_LevelModeGate(p) && borrowed && !p->mExtraBodyForm && damage) voice(p, kCapslessVoice);
-    else if (hurt_voices) voice(p, hurt_voices[damage > 1 ? 1 : 0]);
-    if (p->mExtraBodyForm) damage = 0;
-    LetGoOfCarried(p);
+    const bool borrowed = mCharacter != CurrentCharacter();
+    if (!Player_LevelModeGate(this) && borrowed && !mExtraBodyForm && damage) voice(this, kCapslessVoice);
+    else if (hurt_voices) voice(this, hurt_voices[damage > 1 ? 1 : 0]);
+    if (mExtraBodyForm) damage = 0;
+    LetGoOfCarried();
 
-    p->mStep = 0;
-    if (damage > 0 && (borrowed || damage > 1)) p->mStep = kHeavyStep;
-    if (p->mAirborne) p->mStep = kAirStep;
-    const u16 e = u16(Vec3_HorzAngle(&p->position, source));
-    if (AngleDiffAbs(p->rotation[1], e) > kFromBehind) ++p->mStep;
-    p->motionAngle[1] = u16(e - 0x8000);
-    p->rotation[1] = (p->mStep & 1) ? u16(e - 0x8000) : e;
-    p->horzSpeed = knock_back;
+    mStep = 0;
+    if (damage > 0 && (borrowed || damage > 1)) mStep = kHeavyStep;
+    if (mAirborne) mStep = kAirStep;
+    const u16 e = u16(Vec3_HorzAngle(&position, source));
+    if (AngleDiffAbs(rotation[1], e) > kFromBehind) ++mStep;
+    motionAngle[1] = u16(e - 0x8000);
+    rotation[1] = (mStep & 1) ? u16(e - 0x8000) : e;
+    horzSpeed = knock_back;
     const u16* percents = data_binding<const u16>("player.knockback_percents");
     if (scale == 1 && percents)
-        p->horzSpeed = fx32(s64(knock_back) * percents[CharacterColumn(CurrentCharacter(p))] / 100);
+        horzSpeed = fx32(s64(knock_back) * percents[CharacterColumn(CurrentCharacter())] / 100);
     if (kind) {
-        p->mStep |= kSpecialStep;
-        p->mSubStep = u8(kind - 1);
+        mStep |= kSpecialStep;
+        mSubStep = u8(kind - 1);
     }
-    dCc_c::ClearHits(&p->mAttackCyl);
-    p->mLastDamage = s32(damage);
+    dCc_c::ClearHits(&mAttackCyl);
+    mLastDamage = s32(damage);
 
     const s32 amount = s32(damage) * kUnit;
-    if (p->mInWater) {
-        ChangeState(p, ST_HURT_WATER);
-        ApplyDamage(p, amount, 1);
+    if (mInWater) {
+        ChangeState(ST_HURT_WATER);
+        ApplyDamage(amount, 1);
         return 1;
     }
     if (damage > 0 && effects) {
         const u32* sparks = damage == 1 ? kSparksLight : kSparksHeavy;
-        for (int i = 0; i < 2; ++i) dPa_c::Spawn(sparks[i], p->position.x, p->position.y + kSparksAbove, p->position.z);
+        for (int i = 0; i < 2; ++i) dPa_c::Spawn(sparks[i], position.x, position.y + kSparksAbove, position.z);
     }
-    ChangeState(p, ST_HURT);
-    if (ApplyDamage(p, amount, 1)) {
-        p->mStep &= 1;
-        ChangeState(p, ST_DEAD_HIT);
+    ChangeState(ST_HURT);
+    if (ApplyDamage(amount, 1)) {
+        mStep &= 1;
+        ChangeState(ST_DEAD_HIT);
     }
     return 1;
 }
 
-s32 Player::ApplyDamage(Player* p, s32 amount, u32 drop_held) {
-    if (drop_held) DropHeldActor(p);
-    if (SaveData::IsCharacterBitSet() && !p->mFlightForm) amount += amount >> 1;
+s32 Player::ApplyDamage(s32 amount, u32 drop_held) {
+    if (drop_held) DropHeldActor();
+    if (SaveData::IsCharacterBitSet() && !mFlightForm) amount += amount >> 1;
     if (versus_match()) return 0;
     const u32* no_damage = data_binding<const u32>("player.no_damage_word");
-    if (!no_damage || !*no_damage) Heal(p, -amount);
-    if (GetHealth(p) > 0) return 0;
-    Player_AddHealth(p->mPlayerNo, -kUnit);
+    if (!no_damage || !*no_damage) Heal(-amount);
+    if (GetHealth() > 0) return 0;
+    Player_AddHealth(mPlayerNo, -kUnit);
     return 1;
 }
 
 // ---- Fall damage, the crush, the shock and the burn ----
 
-s32 Player::CheckFallDamage(Player* p) {
-    const s64 h = s64(p->mFallTop) - s64(p->position.y);
-    if (CurrentCharacter(p) == kBrusk && h >= kBruskShakeFall) camera_shake_by_proximity(&p->position, kBruskShake);
-    if (WasInState(p, ST_SPIN) || WasInState(p, ST_CRATE_BOUNCE) || p->mGiantForm) return 0;
-    if (TryStuckLanding(p)) return 2;
+s32 Player::CheckFallDamage() {
+    const s64 h = s64(mFallTop) - s64(position.y);
+    if (CurrentCharacter() == kBrusk && h >= kBruskShakeFall) camera_shake_by_proximity(&position, kBruskShake);
+    if (WasInState(ST_SPIN) || WasInState(ST_CRATE_BOUNCE) || mGiantForm) return 0;
+    if (TryStuckLanding()) return 2;
     if (h > kLongFall) {
-        p->mFallTop = p->position.y;
-        p->mStep = kHeavyStep;
-        p->mLastDamage = 0;
-        ChangeState(p, ST_HURT);
-        if (ApplyDamage(p, kLongFallDamage, 1)) {
-            p->mStep &= 1;
-            ChangeState(p, ST_DEAD_HIT);
+        mFallTop = position.y;
+        mStep = kHeavyStep;
+        mLastDamage = 0;
+        ChangeState(ST_HURT);
+        if (ApplyDamage(kLongFallDamage, 1)) {
+            mStep &= 1;
+            ChangeState(ST_DEAD_HIT);
             return 1;
         }
-        camera_shake_by_proximity(&p->position, kFallShake);
-        p->mLongFallVoiced = 0;
-        voice(p, kLandHurtVoice);
+        camera_shake_by_proximity(&position, kFallShake);
+        mLongFallVoiced = 0;
+        voice(this, kLandHurtVoice);
         // The hurt state is entered: the landing state stops here.
         return 1;
     }
-    if (h > kHurtFall && !IsOnTooSteepFloor(p)) {
-        if (ApplyDamage(p, kHurtFallDamage, 1)) {
-            p->mFallTop = p->position.y;
-            if (IsInState(p, ST_HURT)) {
-                p->mStep &= 1;
-                ChangeState(p, ST_DEAD_HIT);
+    if (h > kHurtFall && !IsOnTooSteepFloor()) {
+        if (ApplyDamage(kHurtFallDamage, 1)) {
+            mFallTop = position.y;
+            if (IsInState(ST_HURT)) {
+                mStep &= 1;
+                ChangeState(ST_DEAD_HIT);
             } else {
-                Die(p, kDeathByDamage);
+                Die(kDeathByDamage);
             }
             return 1;
         }
-        StartScaleBounce(p, 1);
-        p->velocity.y = 0;
-        camera_shake_by_proximity(&p->position, kFallShake);
-        p->mLongFallVoiced = 0;
-        voice(p, kLandHurtVoice);
+        StartScaleBounce(1);
+        velocity.y = 0;
+        camera_shake_by_proximity(&position, kFallShake);
+        mLongFallVoiced = 0;
+        voice(this, kLandHurtVoice);
     }
-    p->mFallTop = p->position.y;
+    mFallTop = position.y;
     return 0;
 }
 
-s32 Player::StartCrush(Player* p, u32 damage) {
-    if (!(p->mBgContacts & kBgGround) || IsInState(p, ST_CRUSHED) || !CanBeHurt(p)) return 0;
-    const bool survived = p->mExtraBodyForm || !ApplyDamage(p, s32(damage) * kUnit, 1);
-    voice(p, kLandHurtVoice);
-    ChangeState(p, ST_CRUSHED);
-    p->mEventFlag = survived ? 1 : 0;
-    p->classVector.y = kSquashed;
-    p->mTimer = kCrushTimer;
-    p->mStep = kCrushAfterEntry;
-    StopScaleBounce(p);
+s32 Player::StartCrush(u32 damage) {
+    if (!(mBgContacts & kBgGround) || IsInState(ST_CRUSHED) || !CanBeHurt()) return 0;
+    const bool survived = mExtraBodyForm || !ApplyDamage(s32(damage) * kUnit, 1);
+    voice(this, kLandHurtVoice);
+    ChangeState(ST_CRUSHED);
+    mEventFlag = survived ? 1 : 0;
+    classVector.y = kSquashed;
+    mTimer = kCrushTimer;
+    mStep = kCrushAfterEntry;
+    StopScaleBounce();
     return 1;
 }
 
-s32 Player::StartShock(Player* p, u32 damage) {
-    if (!CanBeHurt(p)) return 0;
-    p->mSubStep = 0;
-    if (ApplyDamage(p, p->mExtraBodyForm ? 0 : s32(damage) * kUnit, 1)) p->mSubStep |= 1;
+s32 Player::StartShock(u32 damage) {
+    if (!CanBeHurt()) return 0;
+    mSubStep = 0;
+    if (ApplyDamage(mExtraBodyForm ? 0 : s32(damage) * kUnit, 1)) mSubStep |= 1;
     // In water the shock ends in the water, whether it killed or not.
-    if (p->mInWater) p->mSubStep |= 2;
-    ChangeState(p, ST_SHOCKED);
+    if (mInWater) mSubStep |= 2;
+    ChangeState(ST_SHOCKED);
     return 1;
 }
 
-s32 Player::StartBurning(Player* p) {
-    if (!CanBeHurt(p) || p->mExtraBodyForm || p->mInWater) return 0;
-    ChangeState(p, ST_BURNING);
+s32 Player::StartBurning() {
+    if (!CanBeHurt() || mExtraBodyForm || mInWater) return 0;
+    ChangeState(ST_BURNING);
     return 1;
 }
 
-s32 Player::TryBurnState(Player* p) {
-    if (!CanBeHurt(p) || p->mExtraBodyForm || p->mInWater || IsInState(p, ST_BURNING)) return 0;
-    return StartBurning(p);
+s32 Player::TryBurnState() {
+    if (!CanBeHurt() || mExtraBodyForm || mInWater || IsInState(ST_BURNING)) return 0;
+    return StartBurning();
 }
 
 // ---- Bonuses and penalties ----
 
-void Player::AwardChainBonus(Player* p) {
-    if (!p->mGiantForm) return;
-    ++p->mChainCount;
-    if (p->mChainCount >= kChainLifeFrom) {
-        p->mChainCount = kChainLifeFrom;
-        Sound::PlayBank3(kChainLifeSound, &p->cameraPosition.x);
+void Player::AwardChainBonus() {
+    if (!mGiantForm) return;
+    ++mChainCount;
+    if (mChainCount >= kChainLifeFrom) {
+        mChainCount = kChainLifeFrom;
+        Sound::PlayBank3(kChainLifeSound, &cameraPosition.x);
         u8& lives = pending_level().lives;
         // The count stops at its top rather than wrap to no lives.
         if (lives < 0xFF) ++lives;
     }
-    const Vec3 at = above(p, kLogoAbove);
-    if (fBase_c* logo = Actor::Spawn(kOneUpLogo, p->mChainCount, &at, p->rotation, p->area, 0xFFFF))
+    const Vec3 at = above(this, kLogoAbove);
+    if (fBase_c* logo = Actor::Spawn(kOneUpLogo, mChainCount, &at, rotation, area, 0xFFFF))
         one_up_logo_start(static_cast<dActor_c*>(logo));
 }
 
-s32 Player::DropVsStar(Player* p) {
+s32 Player::DropVsStar() {
     u8* counts = game_vs_star_counts();
-    if (!counts || p->mPlayerNo >= kVsPlayers || s8(counts[p->mPlayerNo]) <= 0) return 0;
+    if (!counts || mPlayerNo >= kVsPlayers || s8(counts[mPlayerNo]) <= 0) return 0;
     const bool versus = versus_match();
-    if (fBase_c* object = Actor::Spawn(kSoundObject, kVersusSoundObject, &p->position, p->rotation, p->area, 0xFFFF))
+    if (fBase_c* object = Actor::Spawn(kSoundObject, kVersusSoundObject, &position, rotation, area, 0xFFFF))
         if (versus) sound_object_life_set(static_cast<dActor_c*>(object), kVersusSoundObjectLife);
-    counts[p->mPlayerNo] = u8(s8(counts[p->mPlayerNo]) - 1);
-    const Vec3 at = above(p, kStarAbove);
-    fBase_c* spawned = Actor::Spawn(versus ? kPowerStar : kSilverStar, kStarParam, &at, p->rotation, p->area, 0xFFFF);
+    counts[mPlayerNo] = u8(s8(counts[mPlayerNo]) - 1);
+    const Vec3 at = above(this, kStarAbove);
+    fBase_c* spawned = Actor::Spawn(versus ? kPowerStar : kSilverStar, kStarParam, &at, rotation, area, 0xFFFF);
     if (spawned) {
         dActor_c* star = static_cast<dActor_c*>(spawned);
-        star_link_player(star, p);
-        fly_off(star, p, p->horzSpeed, versus);
+        star_link_player(star, this);
+        fly_off(star, this, horzSpeed, versus);
     }
     return 1;
 }
 
-void Player::LoseCapOnHit(Player* p) {
-    const u8 character = CurrentCharacter(p);
-    if (Player_LevelModeGate(p) || character == p->mCharacter || character == kDinnet) return;
-    BeginCharacterChange(p, p->mCharacter, 0);
-    const Vec3 at = above(p, kStarAbove);
-    if (fBase_c* cap = Actor::Spawn(kCapActor, u32(character) * 256 + 5, &at, p->rotation, p->area, 0xFFFF))
-        fly_off(static_cast<dActor_c*>(cap), p, kCapSpeed, versus_match());
+void Player::LoseCapOnHit() {
+    const u8 character = CurrentCharacter();
+    if (Player_LevelModeGate(this) || character == mCharacter || character == kDinnet) return;
+    BeginCharacterChange(mCharacter, 0);
+    const Vec3 at = above(this, kStarAbove);
+    if (fBase_c* cap = Actor::Spawn(kCapActor, u32(character) * 256 + 5, &at, rotation, area, 0xFFFF))
+        fly_off(static_cast<dActor_c*>(cap), this, kCapSpeed, versus_match());
 }

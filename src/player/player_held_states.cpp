@@ -49,8 +49,8 @@ bool exit_pending() {
 }
 
 s32 leave_crush(Player* p) {
-    Player::StartScaleBounce(p, 1);
-    Player::ChangeState(p, ST_WALK);
+    p->StartScaleBounce(1);
+    p->ChangeState(ST_WALK);
     return 1;
 }
 
@@ -101,8 +101,8 @@ EggOwnerView egg_owner_view(const Player* o) {
     if (!o) return v;
     v.fade = o->mAlpha;
     v.trailIndex = o->mScratch ? o->mScratch.get()[0] : 0;
-    v.hides = Player::IsInState(o, ST_CARRIED) && o->mStep != kThrownOff;
-    v.blocked = o->mAirborne || o->mInWater || Player::IsInState(o, ST_SPECIAL);
+    v.hides = o->IsInState(ST_CARRIED) && o->mStep != kThrownOff;
+    v.blocked = o->mAirborne || o->mInWater || o->IsInState(ST_SPECIAL);
     v.flagByte = o->mFreezeTimers != 0;
     v.attach = &o->mHeadMatrix;
     return v;
@@ -118,7 +118,7 @@ bool actor_attachment_matrix(dActor_c* carrier, const Vec3* offset, Matrix4x3* o
     return true;
 }
 
-bool Player_HoldsEgg(const Player* p) { return p && Player::IsInState(p, ST_CARRIED) && p->mStep == kSwallowed; }
+bool Player_HoldsEgg(const Player* p) { return p && p->IsInState(ST_CARRIED) && p->mStep == kSwallowed; }
 
 s32 Player_GetEggWobble(Player* p, u32* direction, u32* strength) {
     if (!Player_HoldsEgg(p) || p->mSubStep == 0) return 0;
@@ -129,7 +129,7 @@ s32 Player_GetEggWobble(Player* p, u32* direction, u32* strength) {
 
 // ---- Struggling ----
 
-u32 Player::StruggleCount(Player* p) {
+u32 Player::StruggleCount() {
     constexpr u16 kButtons[4] = {kKeyAttack, kKeyJump, kKeyCrouch, kKeyRun};
     constexpr u16 kDirections = 0xF0;
     constexpr s32 kQuarterTurn = 0x4000;
@@ -137,48 +137,48 @@ u32 Player::StruggleCount(Player* p) {
     for (u16 b : kButtons) n += pressed(b) ? 1 : 0;
     if (pressed(kDirections)) ++n;
     const u16 angle = player_moves::pad().stickAngle;
-    if (stick() > 0 && AngleDiffAbs(angle, p->mStruggleStickAngle) >= kQuarterTurn) n += 8;
-    p->mStruggleStickAngle = angle;
+    if (stick() > 0 && AngleDiffAbs(angle, mStruggleStickAngle) >= kQuarterTurn) n += 8;
+    mStruggleStickAngle = angle;
     return n;
 }
 
 // ---- The throw-off ----
 
-s32 Player::ThrowOffHeld(Player* p) { return SpitOutCaught(p); }
+s32 Player::ThrowOffHeld() { return SpitOutCaught(); }
 
 // ---- The crushed state's probes ----
 
-s32 Player::CeilingClearance(Player* p, fx32 height) {
+s32 Player::CeilingClearance(fx32 height) {
     fx32 hit = kNoHeight;
-    ProbeCrushMark(p, height - kRoomFrom, height + kRoomTo, &hit);
+    ProbeCrushMark(height - kRoomFrom, height + kRoomTo, &hit);
     if (hit == kNoHeight) return kRoomNone;
-    const s64 room = (s64(hit) - s64(p->position.y)) / U;
+    const s64 room = (s64(hit) - s64(position.y)) / U;
     return room < 0 ? 0 : room > kRoomTop ? kRoomTop : s32(room);
 }
 
-s32 Player::SnapToNearFloor(Player* p) {
+s32 Player::SnapToNearFloor() {
     dBgCh_Gnd g;
-    const Vec3 from{p->position.x, p->position.y + kNearFrom, p->position.z};
-    dBgCh_Gnd::SetPos(&g, &from, p);
-    if (!dBgCh_Gnd::Check(&g) || s64(p->position.y) - s64(g.height) > s64(kNearWithin)) return 0;
-    p->position.y = g.height;
-    p->mEventMessage = g.height;
+    const Vec3 from{position.x, position.y + kNearFrom, position.z};
+    dBgCh_Gnd::SetPos(&g, &from, this);
+    if (!dBgCh_Gnd::Check(&g) || s64(position.y) - s64(g.height) > s64(kNearWithin)) return 0;
+    position.y = g.height;
+    mEventMessage = g.height;
     return 1;
 }
 
-s32 Player::CrushedGround(Player* p) {
-    if (p->mSubStep != 1 && p->mSubStep != 2) return 0;
-    if (p->mSubStep == 1) {
-        const fx32 kept = p->mEventMessage;
-        if (SnapToNearFloor(p)) {
-            p->position.y = kept;
-            p->mEventMessage = kept;
+s32 Player::CrushedGround() {
+    if (mSubStep != 1 && mSubStep != 2) return 0;
+    if (mSubStep == 1) {
+        const fx32 kept = mEventMessage;
+        if (SnapToNearFloor()) {
+            position.y = kept;
+            mEventMessage = kept;
             return 0;
         }
-    } else if (SnapToNearFloor(p)) {
+    } else if (SnapToNearFloor()) {
         return 0;
     }
-    ChangeState(p, ST_FALL);
+    ChangeState(ST_FALL);
     return 1;
 }
 
@@ -187,7 +187,7 @@ namespace player_states {
 // ---- ST_CARRIED ----
 
 s32 CarriedInit(Player* p) {
-    Player::ReleaseHeldForChange(p, 0);
+    p->ReleaseHeldForChange(0);
     p->mBodyCyl.kind |= kCylHeld;
     p->mSubStep = 0;
     p->mPhase = 0;
@@ -200,11 +200,11 @@ s32 CarriedMain(Player* p) {
     case kHeld: {
         Player* holder = Player::LiveLink(p->mCarrier.get(), p->mCarrierId);
         if (!holder || holder->mCarriedPlayer.get() != p) {
-            if (Player::ThrowOffHeld(p)) return 1;
+            if (p->ThrowOffHeld()) return 1;
             break;
         }
         p->position = holder->position;
-        const u32 n = Player::StruggleCount(p);
+        const u32 n = p->StruggleCount();
         s32 hold = holder->mAreaTimer;
         if (!holder->mIsNoControl && !holder->mHurtReact) {
             const u32 phase = p->mPhase + n;
@@ -213,10 +213,10 @@ s32 CarriedMain(Player* p) {
         }
         if (hold < 2 && p->mPhase >= kBreakFree) {
             const Vec3 point = ahead(holder->position, holder->rotation[1], kBreakPoint, kBreakPoint);
-            Player::Hurt(holder, &point, 1, 0, 0, u32(Player::CurrentCharacter(holder)) + 1, 1);
-            Player::ChangeState(p, ST_JUMP);
-            Player::LinkCarried(holder, nullptr);
-            Player::LinkCarrier(p, nullptr);
+            holder->Hurt(&point, 1, 0, 0, u32(holder->CurrentCharacter()) + 1, 1);
+            p->ChangeState(ST_JUMP);
+            holder->LinkCarried(nullptr);
+            p->LinkCarrier(nullptr);
             return 1;
         }
         holder->mAreaTimer = u16(hold);
@@ -227,18 +227,18 @@ s32 CarriedMain(Player* p) {
         if (anim_ended(p)) {
             p->mStep = 3;
             p->mLastDamage = 1;
-            Player::ChangeState(p, ST_HURT);
+            p->ChangeState(ST_HURT);
             return 1;
         }
         break;
     case kSwallowed: {
-        const u32 n = Player::StruggleCount(p);
+        const u32 n = p->StruggleCount();
         p->mSubStep = u8(n);
         const s32 left = s32(p->mTimer) - 4 * s32(n);
         if (left <= 0) {
             p->mAlpha = kVisible;
             p->mTimer = 0;
-            Player::ChangeState(p, ST_HOP);
+            p->ChangeState(ST_HOP);
             return 1;
         }
         p->mTimer = u16(left);
@@ -247,7 +247,7 @@ s32 CarriedMain(Player* p) {
     default:
         break;
     }
-    Player::AdvanceAnim(p);
+    p->AdvanceAnim();
     return 1;
 }
 
@@ -261,7 +261,7 @@ s32 CarriedCleanup(Player* p) {
 // ---- ST_GRABBED ----
 
 s32 GrabbedInit(Player* p) {
-    Player::DropHeldActor(p);
+    p->DropHeldActor();
     p->mBodyCyl.kind |= kCylHeld;
     p->mBodyCylOn = 0;
     p->mSkipBgResponse = 1;
@@ -277,31 +277,31 @@ s32 GrabbedMain(Player* p) {
     dActor_c* grabber = Player::LiveLink(p->mGrabber.get(), p->mGrabberId);
     if (!grabber) {
         // The grabber has gone: the player is let go as a grabber lets go.
-        Player::LetGoWithVelocity(p, kLetGo, kLetGo, p->rotation[1]);
+        p->LetGoWithVelocity(kLetGo, kLetGo, p->rotation[1]);
         return 1;
     }
     if (Player* holder = as_player(grabber)) {
-        if (const u32 n = Player::StruggleCount(p); n > 0) {
+        if (const u32 n = p->StruggleCount(); n > 0) {
             const u32 sum = p->mStep + n;
             p->mStep = u8(sum);
             p->mTimer = kStruggleShown;
             if (sum > 0xFF) {
-                Player::ReleaseHeld(holder);
-                Player::LetGoWithVelocity(p, kLetGo, kLetGo, p->rotation[1]);
+                holder->ReleaseHeld();
+                p->LetGoWithVelocity(kLetGo, kLetGo, p->rotation[1]);
                 return 1;
             }
         }
     }
     anim_loop(p, kGrabbedAnim, p->mTimer ? 4 * kOne : kOne);
-    Player::AdvanceAnim(p);
+    p->AdvanceAnim();
     return 1;
 }
 
 s32 GrabbedCleanup(Player* p) {
     p->mBodyCyl.kind &= ~kCylHeld;
     if (Player* holder = as_player(Player::LiveLink(p->mGrabber.get(), p->mGrabberId)))
-        Player::ReleaseHeld(holder);
-    Player::LinkGrabber(p, nullptr);
+        holder->ReleaseHeld();
+    p->LinkGrabber(nullptr);
     return 1;
 }
 
@@ -320,22 +320,22 @@ s32 ThrownInit(Player* p) {
 
 s32 ThrownMain(Player* p) {
     if (p->mTimer == 1) p->mBodyCyl.kind |= kCylThrown;
-    Player::RunEffects(p);
+    p->RunEffects();
     if (p->mStep == 0) {
         if (!p->mAirborne) {
             p->mBodyCyl.kind &= ~kCylThrown;
             p->rotation[0] = 0;
-            Player::SlideOnSlope(p, kThrownSlideMin);
+            p->SlideOnSlope(kThrownSlideMin);
             if (!p->mEventFlag) {
                 voice(p, 6);
                 p->mEventFlag = 1;
             }
-            const s32 r = Player::CheckFallDamage(p);
+            const s32 r = p->CheckFallDamage();
             if (r == 2) return 1;
-            if (!p->mSunk) Player::LandEffects(p);
+            if (!p->mSunk) p->LandEffects();
             if (r == 1) return 1;
             if (p->mFloorNormal.y != U) {
-                Player::ChangeState(p, ST_DIVE_SLIDE);
+                p->ChangeState(ST_DIVE_SLIDE);
                 return 1;
             }
             if (p->horzSpeed == 0) {
@@ -352,19 +352,19 @@ s32 ThrownMain(Player* p) {
             StepAngleToward(&p->rotation[0], 0, kThrownPitchStep);
         }
     } else {
-        if (Player::GetHealth(p) <= 0) {
+        if (p->GetHealth() <= 0) {
             p->mStep = 1;
-            Player::ChangeState(p, ST_DEAD_HIT);
+            p->ChangeState(ST_DEAD_HIT);
             return 1;
         }
         if (anim_ended(p)) {
             p->motionAngle[1] = p->rotation[1];
-            Player::ChangeState(p, ST_WALK);
+            p->ChangeState(ST_WALK);
             return 1;
         }
-        Player::AdvanceAnim(p);
+        p->AdvanceAnim();
     }
-    if (!p->mAirborne) Player::CheckFallDamage(p);
+    if (!p->mAirborne) p->CheckFallDamage();
     return 1;
 }
 
@@ -376,7 +376,7 @@ s32 ThrownCleanup(Player* p) {
 // ---- ST_CRUSHED ----
 
 s32 CrushedInit(Player* p) {
-    Player::ReleaseHeldActor(p);
+    p->ReleaseHeldActor();
     anim_loop(p, 71);
     p->mBodyCyl.kind |= kCylNoControl;
     p->mEventMessage = p->position.y;
@@ -393,8 +393,8 @@ s32 CrushedInit(Player* p) {
 s32 CrushedMain(Player* p) {
     switch (p->mStep) {
     case 0: {
-        if (Player::CrushedGround(p)) return 1;
-        const s32 c = Player::CeilingClearance(p, p->mEventMessage);
+        if (p->CrushedGround()) return 1;
+        const s32 c = p->CeilingClearance(p->mEventMessage);
         if (c < 0) {
             p->mStep = 1;
             p->mTimer = kRiseTimer;
@@ -406,7 +406,7 @@ s32 CrushedMain(Player* p) {
             p->classVector.y = kSquashed;
             p->mStep = 2;
             p->mEventFlag = 1;
-            if (!p->mExtraBodyForm && Player::ApplyDamage(p, kCrushDamage, 1)) p->mEventFlag = 2;
+            if (!p->mExtraBodyForm && p->ApplyDamage(kCrushDamage, 1)) p->mEventFlag = 2;
             dActor_c* crusher = Player::LiveLink(p->mActingActor.get(), p->mActingId);
             if (crusher && (crusher->profileId == kSmorv || crusher->profileId == kSmorvKing))
                 crusher_hit_set(crusher);
@@ -419,23 +419,23 @@ s32 CrushedMain(Player* p) {
             break;
         }
         p->classVector.y = U;
-        Player::ChangeState(p, ST_WALK);
+        p->ChangeState(ST_WALK);
         return 1;
     case 2:
-        if (Player::CrushedGround(p)) return 1;
-        if (Player::CeilingClearance(p, p->mEventMessage) < 0) {
+        if (p->CrushedGround()) return 1;
+        if (p->CeilingClearance(p->mEventMessage) < 0) {
             if (p->mEventFlag == 1) return leave_crush(p);
             p->mStep = 3;
             p->mEventFlag = 0;
         }
         break;
     case 3:
-        if (p->mSubStep == 2 && !Player::SnapToNearFloor(p)) {
-            Player::ChangeState(p, ST_FALL);
+        if (p->mSubStep == 2 && !p->SnapToNearFloor()) {
+            p->ChangeState(ST_FALL);
             return 1;
         }
         if (p->mEventFlag == 0) {
-            if (Player::GetHealth(p) > 0) return leave_crush(p);
+            if (p->GetHealth() > 0) return leave_crush(p);
             if (!exit_pending()) {
                 ExitLevelAfterDeath();
                 if (u8* latch = game_restart_latch()) *latch = 1;

@@ -68,7 +68,7 @@ VX_IMAGE_BAND_OBJECT(HintSoundObjects, vx_hint_sound_objects, 16);
 u32& hint_sound_object(const Player* p) { return vx_hint_sound_objects.id[p->mPlayerNo & 3]; }
 
 void spawn_hint_sound(Player* p) {
-    const dActor_c* spawned = Player::SpawnSoundObject(p, 5);
+    const dActor_c* spawned = p->SpawnSoundObject(5);
     hint_sound_object(p) = spawned ? spawned->serialId : 0;
 }
 
@@ -83,12 +83,12 @@ void stop_hint_sound(Player* p) {
 
 void hint_with_anim(Player* p, u8 kind) {
     anim_loop(p, 71);
-    Player::RequestHint(p, kind);
+    p->RequestHint(kind);
 }
 
 }  // namespace
 
-s32 Player::RequestHint(Player* p, u32 kind) {
+s32 Player::RequestHint(u32 kind) {
     if (game_mode() == kVersus || kind == 0 || kind > kLastHint) return 0;
     if (kind <= kLastOnceHint) {
         u32* flags = save_flags();
@@ -96,44 +96,44 @@ s32 Player::RequestHint(Player* p, u32 kind) {
         if (*flags & kHintFlags[kind - 1]) return 0;
         *flags |= kHintFlags[kind - 1];
     }
-    p->mEntryKind = u8(kind);
-    p->mEntryStep = 0;
+    mEntryKind = u8(kind);
+    mEntryStep = 0;
     return 1;
 }
 
-s32 Player::UpdateHint(Player* p) {
-    const u8 kind = p->mEntryKind;
+s32 Player::UpdateHint() {
+    const u8 kind = mEntryKind;
     if (kind == 0) return 0;
-    UpdateBoneMatrices(p);
-    switch (p->mEntryStep) {
+    UpdateBoneMatrices();
+    switch (mEntryStep) {
     case 0:
         if (kind == kSoundHint) {
-            p->mEntryStep = 1;
-            return UpdateHint(p);
+            mEntryStep = 1;
+            return UpdateHint();
         }
         if (kind > kSoundHint) {
             camera_flag(kCameraHintFlag, true);
             camera_release_blend();
         } else {
-            camera_enter_player_view(local_camera(p), p, PlayerCameraView::PointLook, 0);
+            camera_enter_player_view(local_camera(this), this, PlayerCameraView::PointLook, 0);
         }
-        p->mEntryStep = 1;
+        mEntryStep = 1;
         return 1;
     case 1:
         game_event_lock_set(true);
-        p->mEntryDelay = kHintDelay;
-        p->mEntryStep = 2;
+        mEntryDelay = kHintDelay;
+        mEntryStep = 2;
         return 1;
     case 2: {
-        if (p->mEntryDelay) {
-            --p->mEntryDelay;
+        if (mEntryDelay) {
+            --mEntryDelay;
             return 1;
         }
         const auto messages = data_table<const u16>("player.hint_messages");
         if (kind < messages.count) Message::Open(messages[kind]);
         else std::fprintf(stderr, "[player] hint %u has no message in the game's table: none opens\n", unsigned(kind));
-        if (kind == kSoundHint) spawn_hint_sound(p);
-        p->mEntryStep = 3;
+        if (kind == kSoundHint) spawn_hint_sound(this);
+        mEntryStep = 3;
         return 1;
     }
     case 3:
@@ -141,21 +141,21 @@ s32 Player::UpdateHint(Player* p) {
         game_event_lock_set(false);
         if (kind > kSoundHint) {
             camera_flag(kCameraHintFlag, false);
-            camera_enter_player_view(local_camera(p), p, PlayerCameraView::EndEventView, 0);
+            camera_enter_player_view(local_camera(this), this, PlayerCameraView::EndEventView, 0);
         }
-        if (kind == kSoundHint) stop_hint_sound(p);
-        p->mEntryStep = 4;
+        if (kind == kSoundHint) stop_hint_sound(this);
+        mEntryStep = 4;
         return 1;
     default:
         if (camera_flag_set(kCameraBusy)) return 1;
         game_event_lock_set(false);
-        p->mEntryKind = 0;
-        p->mEntryStep = 0;
+        mEntryKind = 0;
+        mEntryStep = 0;
         return 0;
     }
 }
 
-s32 Player::ShowLevelMessage(Player* p) {
+s32 Player::ShowLevelMessage() {
     if (game_mode() == kMinigame) return 0;
     if (game_mode() != kVersus && !opening_seen()) return 0;
     if (SaveData::CountStarsCollectedInLevel(u32(GetCourseOfLevel(level()))) != 0) return 0;
@@ -165,28 +165,28 @@ s32 Player::ShowLevelMessage(Player* p) {
         if (!flags || (*flags & kCastleTalkFlag)) return 0;
         *flags |= kCastleTalkFlag;
         CastleTalkPoint& talk = vx_castle_talk_point;
-        if (!talk.set) talk.point = talk_point(p);
+        if (!talk.set) talk.point = talk_point(this);
         talk.set = 1;
-        if (!StartTalk(p, p, kCastleMessage, &talk.point, 0, kSelfTalkEnd)) return 0;
+        if (!StartTalk(this, kCastleMessage, &talk.point, 0, kSelfTalkEnd)) return 0;
         Sound::SetDuckTimer(kDuckFrames);
-        Sound::PlayBank3(184, &p->cameraPosition.x);
+        Sound::PlayBank3(184, &cameraPosition.x);
         game_talk_bit_set(true);
         return 1;
     }
-    case 6: hint_with_anim(p, 7); break;
-    case 7: hint_with_anim(p, 8); break;
+    case 6: hint_with_anim(this, 7); break;
+    case 7: hint_with_anim(this, 8); break;
     case 10:
-        if (!game_shared_event_byte()) hint_with_anim(p, 9);
+        if (!game_shared_event_byte()) hint_with_anim(this, 9);
         break;
     case 14:
-        if (!game_shared_event_byte()) hint_with_anim(p, 10);
+        if (!game_shared_event_byte()) hint_with_anim(this, 10);
         break;
     case 31:
-        if (game_second_flag_word() >= 0) hint_with_anim(p, 12);
+        if (game_second_flag_word() >= 0) hint_with_anim(this, 12);
         break;
     case 35:
         if (!game_shared_event_byte()) {
-            hint_with_anim(p, 11);
+            hint_with_anim(this, 11);
             interface_sound(24);
         }
         break;
@@ -195,15 +195,15 @@ s32 Player::ShowLevelMessage(Player* p) {
     return 0;
 }
 
-s32 Player::ShowStarMilestone(Player* p) {
+s32 Player::ShowStarMilestone() {
     if (!game_star_message_flag()) return 0;
     const u16* messages = data_binding<const u16>("player.star_messages");
     const s32 n = NumStars();
     for (int i = 0; i < 7; ++i) {
         if (n != kStarMilestones[i]) continue;
         if (!messages) return 0;
-        const Vec3 point = talk_point(p);
-        if (!StartTalk(p, p, messages[i], &point, 0, kSelfTalkEnd)) return 0;
+        const Vec3 point = talk_point(this);
+        if (!StartTalk(this, messages[i], &point, 0, kSelfTalkEnd)) return 0;
         camera_flag(kCameraHintFlag, true);
         camera_release_blend();
         return 1;
@@ -211,44 +211,44 @@ s32 Player::ShowStarMilestone(Player* p) {
     return 0;
 }
 
-void Player::StartStarDance(Player* p) {
-    void* camera = local_camera(p);
-    const u8 k = p->mSpecialKind;
-    if (k == 0 || k == 1 || k == 17) camera_enter_player_view(camera, p, PlayerCameraView::StarView, 0);
-    else if (k == 3) camera_enter_player_view(camera, p, PlayerCameraView::StarView, 5);
-    else camera_enter_player_view(camera, p, PlayerCameraView::SecondEventMode, 0);
-    if (p->mInWater) {
-        p->gravity = 0;
-        anim_once(p, 172);
+void Player::StartStarDance() {
+    void* camera = local_camera(this);
+    const u8 k = mSpecialKind;
+    if (k == 0 || k == 1 || k == 17) camera_enter_player_view(camera, this, PlayerCameraView::StarView, 0);
+    else if (k == 3) camera_enter_player_view(camera, this, PlayerCameraView::StarView, 5);
+    else camera_enter_player_view(camera, this, PlayerCameraView::SecondEventMode, 0);
+    if (mInWater) {
+        gravity = 0;
+        anim_once(this, 172);
     } else {
-        anim_once(p, 25);
+        anim_once(this, 25);
     }
-    p->mStep = (k == 0 || k == 3) ? 1 : 2;
-    p->velocity.y = 0;
-    p->gravity = 0;
-    p->mSkipBgResponse = 1;
-    p->mBodyCylOn = 0;
-    voice(p, 28);
-    if (!p->mPhase) interface_sound(45);
+    mStep = (k == 0 || k == 3) ? 1 : 2;
+    velocity.y = 0;
+    gravity = 0;
+    mSkipBgResponse = 1;
+    mBodyCylOn = 0;
+    voice(this, 28);
+    if (!mPhase) interface_sound(45);
 }
 
-s32 Player::CatchStarInWater(Player* p) {
-    if (!IsInState(p, ST_SPECIAL) || p->mStep != 0) return 0;
-    const u8 k = p->mSpecialKind;
+s32 Player::CatchStarInWater() {
+    if (!IsInState(ST_SPECIAL) || mStep != 0) return 0;
+    const u8 k = mSpecialKind;
     if (k <= 3 || k == 17) {
-        SplashIntoWater(p);
-        p->gravity = 0;
-        p->mInWater = 1;
-        StartStarDance(p);
+        SplashIntoWater();
+        gravity = 0;
+        mInWater = 1;
+        StartStarDance();
         return 1;
     }
     if (k == 8) {
-        SplashIntoWater(p);
-        anim_once(p, 107);
-        p->mStep = 9;
+        SplashIntoWater();
+        anim_once(this, 107);
+        mStep = 9;
         return 1;
     }
     return 0;
 }
 
-s32 Player::LandCaughtInWater(Player* p) { return CatchStarInWater(p); }
+s32 Player::LandCaughtInWater() { return CatchStarInWater(); }

@@ -29,7 +29,7 @@ void* player_state_of(void* player) {
 int player_scale_shift(void* player) {
     Player* p = as_player(player);
     if (!p) return 0;
-    const ModelAnim* body = p->mBodyModels[Player::BodyModelIndex(p, Player::CurrentCharacter(p), false)].get();
+    const ModelAnim* body = p->mBodyModels[p->BodyModelIndex(p->CurrentCharacter(), false)].get();
     void* file = body ? static_cast<void*>(body->data.file.get()) : nullptr;
     return file ? static_cast<int>(bmd_header(file)->scale_shift) : 0;
 }

@@ -19,10 +19,10 @@ bool selftest_player_view(void* player, SelftestPlayerView* out) {
     v.speed = p->horzSpeed;
     if (const Player::State* state = p->mCurrentState.get()) std::memcpy(&v.state_word, state, sizeof v.state_word);
     if (const ControllerRecord* pad = player_controller_record()) v.mag = pad->stickMagnitude;
-    v.body = Player::BodyModelIndex(p, Player::CurrentCharacter(p), false);
+    v.body = p->BodyModelIndex(p->CurrentCharacter(), false);
     if (const ModelAnim* body = p->mBodyModels[v.body].get()) {
-        v.anim_length = Animation::GetFrameCount(&body->anim);
-        v.anim_flags = Animation::GetFlags(&body->anim) >> 30;
+        v.anim_length = body->anim.GetFrameCount();
+        v.anim_flags = body->anim.GetFlags() >> 30;
         v.anim_frame = body->anim.frame;
         v.bones = reinterpret_cast<const u8*>(body->data.bones.get());
     }

@@ -110,19 +110,19 @@ void landing_sound(Player* p) { sound(p, u32(p->mFloorSound) + kFloorLandSound);
 
 }  // namespace
 
-void Player::DecelerateAfterHurt(Player* p) {
-    if (kind_of(p) < kHeavyKinds) {
-        if (p->horzSpeed > kLightTop) p->horzSpeed = kLightTop;
-        ApproachLinear(&p->horzSpeed, 0, kLightSlow);
+void Player::DecelerateAfterHurt() {
+    if (kind_of(this) < kHeavyKinds) {
+        if (horzSpeed > kLightTop) horzSpeed = kLightTop;
+        ApproachLinear(&horzSpeed, 0, kLightSlow);
         return;
     }
-    if (const s32 v = p->mLaunchVy; v < 0) {
+    if (const s32 v = mLaunchVy; v < 0) {
         fx32 up = fx32(s64(-s64(v)) >> 2);
         if (up <= U) up = 0;
-        p->velocity.y = up > kBounceTop ? kBounceTop : up;
+        velocity.y = up > kBounceTop ? kBounceTop : up;
     }
-    if (p->horzSpeed > kHeavyTop) p->horzSpeed = kHeavyTop;
-    ApproachLinear(&p->horzSpeed, 0, kHeavySlow);
+    if (horzSpeed > kHeavyTop) horzSpeed = kHeavyTop;
+    ApproachLinear(&horzSpeed, 0, kHeavySlow);
 }
 
 namespace player_states {
@@ -136,7 +136,7 @@ s32 HurtInit(Player* p) {
     p->mEventFlag = 0;
     if (p->mLastDamage > 0) {
         p->mEventFlag = 2;
-        Player::LoseCapOnHit(p);
+        p->LoseCapOnHit();
     }
     p->mHurtReact = 1;
     p->mLaunchVy = p->velocity.y;
@@ -152,17 +152,17 @@ s32 HurtMain(Player* p) {
         mark_freeze_frame(p);
         light_kind_to_air(p);
         if (!p->mAirborne) {
-            Player::DecelerateAfterHurt(p);
+            p->DecelerateAfterHurt();
             p->mTimer = 0;
             if (kind_of(p) >= kHeavyKinds) {
                 landing_sound(p);
                 voice(p, kLandVoice);
             }
             if (p->mLastDamage > 0) {
-                if (drops_star(p)) Player::DropVsStar(p);
+                if (drops_star(p)) p->DropVsStar();
                 p->mLastDamage = 0;
             }
-            if (!p->mSunk) Player::LandEffects(p);
+            if (!p->mSunk) p->LandEffects();
             p->mPhase = 1;
         }
         break;
@@ -170,7 +170,7 @@ s32 HurtMain(Player* p) {
         mark_freeze_frame(p);
         light_kind_to_air(p);
         if (!p->mAirborne) {
-            Player::DecelerateAfterHurt(p);
+            p->DecelerateAfterHurt();
             if (p->horzSpeed == 0) {
                 p->mPhase = 2;
                 if ((p->mSubStep >> 4) == kReactionDizzy) p->mTimer = kDizzyAfterHurt;
@@ -179,7 +179,7 @@ s32 HurtMain(Player* p) {
         break;
     default:
         if (p->mTimer) {
-            Player::HandEffectStep(p);
+            p->HandEffectStep();
             return 1;
         }
         p->actorFlags &= ~kDizzyFlag;
@@ -188,14 +188,14 @@ s32 HurtMain(Player* p) {
             end_front_hit(p);
             p->mHurtReact = 0;
             if (p->mEventFlag & 2) p->mInvincibleTimer = kInvincibleAfter;
-            Player::ChangeState(p, p->mInWater ? ST_SWIM : ST_WALK);
+            p->ChangeState(p->mInWater ? ST_SWIM : ST_WALK);
             return 1;
         }
         break;
     }
-    if ((p->mSubStep & 0xF) == 0) Player::AdvanceAnim(p);
+    if ((p->mSubStep & 0xF) == 0) p->AdvanceAnim();
     p->mLaunchVy = p->velocity.y;
-    if (!p->mAirborne) Player::CheckFallDamage(p);
+    if (!p->mAirborne) p->CheckFallDamage();
     return 1;
 }
 
@@ -217,38 +217,38 @@ s32 HurtWaterInit(Player* p) {
     p->velocity.y = kWaterRise;
     p->mHurtReact = 1;
     if (p->mLastDamage > 0 && drops_star(p)) {
-        Player::LoseCapOnHit(p);
-        Player::DropVsStar(p);
+        p->LoseCapOnHit();
+        p->DropVsStar();
     }
     camera_hurt_zoom(kHurtZoom);
     return 1;
 }
 
 s32 HurtWaterMain(Player* p) {
-    if (Player::UpdateAir(p)) return 1;
+    if (p->UpdateAir()) return 1;
     ApproachLinear(&p->horzSpeed, 0, kWaterSlow);
-    ApproachLinear(&p->velocity.y, Player::GetBuoyancySpeed(p), kWaterSlow);
+    ApproachLinear(&p->velocity.y, p->GetBuoyancySpeed(), kWaterSlow);
     if (anim_ended(p)) {
         end_front_hit(p);
-        if (Player::GetHealth(p) <= 0) {
-            Player::Die(p, 8);
+        if (p->GetHealth() <= 0) {
+            p->Die(8);
             return 1;
         }
         p->mHurtReact = 0;
         if (p->mLastDamage > 0) p->mInvincibleTimer = kInvincibleAfter;
-        Player::ChangeState(p, p->mExtraBodyForm ? ST_SWIM_SURFACE : ST_SWIM);
+        p->ChangeState(p->mExtraBodyForm ? ST_SWIM_SURFACE : ST_SWIM);
         return 1;
     }
     if (!(p->mBgContacts & kBgGround)) keep_below_surface(p);
-    Player::UpdateDepthCamera(p);
-    Player::AdvanceAnim(p);
+    p->UpdateDepthCamera();
+    p->AdvanceAnim();
     return 1;
 }
 
 // ---- ST_SHOCKED ----
 
 s32 ShockInit(Player* p) {
-    Player::DropHeldActor(p);
+    p->DropHeldActor();
     p->mHurtReact = 1;
     p->mTimer = kShockTimer;
     p->mInvincibleTimer = kShockTimer;
@@ -269,16 +269,16 @@ s32 ShockMain(Player* p) {
         const u8 died = p->mSubStep & 1, in_water = p->mSubStep & 2;
         if (!died) {
             p->mInvincibleTimer = kInvincibleAfter;
-            Player::ChangeState(p, in_water ? ST_SWIM : ST_WALK);
+            p->ChangeState(in_water ? ST_SWIM : ST_WALK);
         } else if (in_water) {
-            Player::Die(p, 8);
+            p->Die(8);
         } else {
             p->mInvincibleTimer = kInvincibleAfter;
-            if (!Player::Die(p, 4)) Player::ChangeState(p, ST_WALK);
+            if (!p->Die(4)) p->ChangeState(ST_WALK);
         }
         return 1;
     }
-    Player::AdvanceAnim(p);
+    p->AdvanceAnim();
     return 1;
 }
 
@@ -301,12 +301,12 @@ s32 BurningInit(Player* p) {
 s32 BurningMain(Player* p) {
     if (p->mSubStep >= kBurnEnd || p->mExtraBodyForm || p->mSunk) {
         if (p->mSubStep < kBurnEnd && !p->mExtraBodyForm) Sound::PlayBank3(3, &p->cameraPosition.x);
-        Player::ChangeState(p, ST_WALK);
+        p->ChangeState(ST_WALK);
         return 1;
     }
     if (p->mTimer == 20 || p->mTimer == 50 || p->mTimer == 80) {
-        if (Player::ApplyDamage(p, 256, 1)) {
-            Player::Die(p, 2);
+        if (p->ApplyDamage(256, 1)) {
+            p->Die(2);
             return 1;
         }
     }
@@ -318,7 +318,7 @@ s32 BurningMain(Player* p) {
     p->mFootstepHandle = Sound::PlayLoopingAt(p->mFootstepHandle, 0, kBurnSound, &p->cameraPosition.x, 0);
     fx32 target = 0;
     if (p->mStep == 0) {
-        if (Player::IsPlayingAnim(p, 83)) p->mSubStep = u8(p->mSubStep + 1);
+        if (p->IsPlayingAnim(83)) p->mSubStep = u8(p->mSubStep + 1);
         if (!p->mAirborne) {
             p->mStep = 1;
             anim_loop(p, 63, 4 * kOne);
@@ -341,14 +341,14 @@ s32 BurningMain(Player* p) {
         }
     }
     ApproachLinear(&p->horzSpeed, target, kBurnRate);
-    Player::AdvanceAnim(p);
+    p->AdvanceAnim();
     return 1;
 }
 
 // ---- ST_DEAD_HIT ----
 
 s32 DeadHitInit(Player* p) {
-    Player::SetNoControl(p);
+    p->SetNoControl();
     p->mBodyCylOn = 0;
     if (const s32* anims = death_anims()) anim_once(p, anims[side_of(p)]);
     p->mEventFlag = 0;
@@ -366,7 +366,7 @@ s32 DeadHitMain(Player* p) {
                 const fx32 up = fx32(-s64(v) / 3);
                 p->velocity.y = up <= U ? 0 : up;
             }
-            if (drops_star(p)) Player::DropVsStar(p);
+            if (drops_star(p)) p->DropVsStar();
             landing_sound(p);
             voice(p, kLandVoice);
             p->mEventFlag = 1;
@@ -393,7 +393,7 @@ s32 DeadHitMain(Player* p) {
     default:
         break;
     }
-    if (p->mSubStep != 1) Player::AdvanceAnim(p);
+    if (p->mSubStep != 1) p->AdvanceAnim();
     p->mLaunchVy = p->velocity.y;
     return 1;
 }
@@ -401,9 +401,9 @@ s32 DeadHitMain(Player* p) {
 // ---- ST_DEAD_PIT ----
 
 s32 DeadPitInit(Player* p) {
-    Player::ReleaseHeldActor(p);
-    Player::LetGoOfCarried(p);
-    Player::SetNoControl(p);
+    p->ReleaseHeldActor();
+    p->LetGoOfCarried();
+    p->SetNoControl();
     p->mBodyCylOn = 0;
     p->mSubStep = 0;
     switch (p->mStep) {
@@ -467,7 +467,7 @@ s32 DeadPitMain(Player* p) {
     switch (p->mStep) {
     case kDeathFell:
         if (game_mode() == kVersus && p->mWait == 0) {
-            Player::ChangeState(p, ST_RESPAWN);
+            p->ChangeState(ST_RESPAWN);
             return 1;
         }
         break;
@@ -480,7 +480,7 @@ s32 DeadPitMain(Player* p) {
         }
         break;
     case kDeathSand: {
-        Player::ApplyPathCurrent(p, false);
+        p->ApplyPathCurrent(false);
         p->mFootstepHandle = Sound::PlayLoopingAt(p->mFootstepHandle, 0, kSandSound, &p->cameraPosition.x, 0);
         if (!p->mEventFlag) {
             voice(p, 37);
@@ -511,7 +511,7 @@ s32 DeadPitMain(Player* p) {
     case kDeathAir:
     case 8:
         if (p->mInWater) {
-            p->velocity.y = Player::GetBuoyancySpeed(p);
+            p->velocity.y = p->GetBuoyancySpeed();
             keep_below_surface(p);
         }
         if (anim_ended(p) && p->mSubStep == 0) {
@@ -523,7 +523,7 @@ s32 DeadPitMain(Player* p) {
     default:
         break;
     }
-    Player::AdvanceAnim(p);
+    p->AdvanceAnim();
     return 1;
 }
 
@@ -546,15 +546,15 @@ s32 StaggerMain(Player* p) {
         const s32 swing = 52 - s32(p->mTimer);
         p->position.y = p->mGroundY + fx32(s64(s < 0 ? -s : s) * swing);
         if (p->mTimer == 0) {
-            Player::ChangeState(p, ST_WALK);
+            p->ChangeState(ST_WALK);
             return 1;
         }
-        Player::AdvanceAnim(p);
+        p->AdvanceAnim();
         return 1;
     }
-    Player::AdvanceAnim(p);
+    p->AdvanceAnim();
     ApproachLinear(&p->horzSpeed, 0, kStaggerSlow);
-    if (anim_ended(p)) Player::ChangeState(p, ST_WALK);
+    if (anim_ended(p)) p->ChangeState(ST_WALK);
     return 1;
 }
 
@@ -565,8 +565,8 @@ s32 DizzyInit(Player* p) {
 }
 
 s32 DizzyMain(Player* p) {
-    Player::HandEffectStep(p);
-    if (p->mTimer == 0) Player::ChangeState(p, ST_WALK);
+    p->HandEffectStep();
+    if (p->mTimer == 0) p->ChangeState(ST_WALK);
     return 1;
 }
 

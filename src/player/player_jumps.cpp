@@ -71,7 +71,7 @@ void jump_flags(Player* p) {
 }
 
 s32 to_landing(Player* p) {
-    Player::ChangeState(p, ST_LAND);
+    p->ChangeState(ST_LAND);
     return 1;
 }
 
@@ -82,7 +82,7 @@ void* local_camera(const Player* p) {
 
 bool in_any(const Player* p, std::initializer_list<PlayerStateId> states) {
     for (PlayerStateId s : states)
-        if (Player::IsInState(p, s)) return true;
+        if (p->IsInState(s)) return true;
     return false;
 }
 
@@ -90,96 +90,96 @@ bool in_any(const Player* p, std::initializer_list<PlayerStateId> states) {
 
 // ---- The jump's preconditions and sounds ----
 
-s32 Player::TrySlopeHop(Player* p) {
-    if (p->mWallCheck.sphere.floor.owner) return 0;
-    const s32 c = p->mSlopeClass;
+s32 Player::TrySlopeHop() {
+    if (mWallCheck.sphere.floor.owner) return 0;
+    const s32 c = mSlopeClass;
     const s32 limit = c == 3 ? kSlopeHopLimit3 : (c == 4 || c == 5) ? kSlopeHopLimit45 : kSlopeHopLimit;
-    if (p->mFloorNormal.y > limit) return 0;
-    ChangeState(p, ST_SLOPE_HOP);
+    if (mFloorNormal.y > limit) return 0;
+    ChangeState(ST_SLOPE_HOP);
     return 1;
 }
 
-s32 Player::TryPullFree(Player* p) {
-    if (p->mSinkDepth < kPullFreeDepth) return 0;
-    ChangeState(p, ST_PULL_FREE);
+s32 Player::TryPullFree() {
+    if (mSinkDepth < kPullFreeDepth) return 0;
+    ChangeState(ST_PULL_FREE);
     return 1;
 }
 
-void Player::ApplySinkToJump(Player* p) {
-    if (p->mSinkDepth <= kSandStuck) return;
-    if (!p->mSandJumpGrace) {
-        p->horzSpeed /= 2;
-        p->velocity.y = mul(p->velocity.y, kSandVertical);
-        p->mSandJump = 1;
-    } else if (p->mSinkDepth < kPullFreeDepth) {
-        p->mSinkDepth = kPullFreeDepth;
+void Player::ApplySinkToJump() {
+    if (mSinkDepth <= kSandStuck) return;
+    if (!mSandJumpGrace) {
+        horzSpeed /= 2;
+        velocity.y = mul(velocity.y, kSandVertical);
+        mSandJump = 1;
+    } else if (mSinkDepth < kPullFreeDepth) {
+        mSinkDepth = kPullFreeDepth;
     }
 }
 
-void Player::JumpSounds(Player* p, u32 kind) {
-    sound(p, p->mExtraBodyForm ? 160 : u32(p->mFloorSound + 48));
+void Player::JumpSounds(u32 kind) {
+    sound(this, mExtraBodyForm ? 160 : u32(mFloorSound + 48));
     const auto pairs = data_table<const u32[2]>("player.jump_voices");
-    if (kind < pairs.count) voice(p, pairs[kind][SceneRandom() & 1]);
+    if (kind < pairs.count) voice(this, pairs[kind][SceneRandom() & 1]);
 }
 
 // ---- Air control and air actions ----
 
-void Player::AirControl(Player* p, fx32 accel, fx32 decel) {
+void Player::AirControl(fx32 accel, fx32 decel) {
     fx32 target = 0, rate = decel;
     if (stick() > 0) {
-        if (p->mBgContacts & kBgWall) {
-            const u16 into = u16(cstd::atan2(-p->mWallNormal.x, -p->mWallNormal.z));
-            if (AngleDiffAbs(p->motionAngle[1], into) < 0x2000 && p->horzSpeed > kIntoWallSpeed)
-                p->horzSpeed = kIntoWallSpeed;
+        if (mBgContacts & kBgWall) {
+            const u16 into = u16(cstd::atan2(-mWallNormal.x, -mWallNormal.z));
+            if (AngleDiffAbs(motionAngle[1], into) < 0x2000 && horzSpeed > kIntoWallSpeed)
+                horzSpeed = kIntoWallSpeed;
         }
-        if (IsInState(p, ST_LONG_JUMP)) {
-            const fx32 c = cos_of(u16(p->mDesiredYaw - s16(p->rotation[1])));
-            target = mul(c < 0 ? -c : c, scaled(p, kLongAirTop));
+        if (IsInState(ST_LONG_JUMP)) {
+            const fx32 c = cos_of(u16(mDesiredYaw - s16(rotation[1])));
+            target = mul(c < 0 ? -c : c, scaled(this, kLongAirTop));
             if (target < kAirLeast) target = kAirLeast;
         } else {
-            target = ScaleByStick(scaled(p, kAirTop), scaled(p, kAirLeast));
+            target = ScaleByStick(scaled(this, kAirTop), scaled(this, kAirLeast));
         }
-        rate = CurrentCharacter(p) == kGarro ? 2 * accel : accel;
-        if (p->horzSpeed != 0) {
-            u16 toward = u16(p->mDesiredYaw);
-            if (AngleDiffAbs(p->motionAngle[1], toward) > 0x6000) {
+        rate = CurrentCharacter() == kGarro ? 2 * accel : accel;
+        if (horzSpeed != 0) {
+            u16 toward = u16(mDesiredYaw);
+            if (AngleDiffAbs(motionAngle[1], toward) > 0x6000) {
                 toward = u16(toward + 0x8000);
                 target = -target;
             }
-            ApproachAngle(&p->motionAngle[1], toward, 16, 0x100, 0);
+            ApproachAngle(&motionAngle[1], toward, 16, 0x100, 0);
         } else {
-            p->motionAngle[1] = u16(p->mDesiredYaw);
+            motionAngle[1] = u16(mDesiredYaw);
         }
     }
-    ApproachLinear(&p->horzSpeed, target, rate);
-    if (AngleDiffAbs(p->motionAngle[1], p->rotation[1]) >= 0x4000 && p->horzSpeed >= kBackwardsLossFrom)
-        p->horzSpeed -= kBackwardsLoss;
+    ApproachLinear(&horzSpeed, target, rate);
+    if (AngleDiffAbs(motionAngle[1], rotation[1]) >= 0x4000 && horzSpeed >= kBackwardsLossFrom)
+        horzSpeed -= kBackwardsLoss;
 }
 
-s32 Player::TryAirAction(Player* p) {
-    if (CheckMouthHold(p)) return 1;
+s32 Player::TryAirAction() {
+    if (CheckMouthHold()) return 1;
     if (pressed(kKeyCrouch)) {
-        if (IsInState(p, ST_SIDE_FLIP)) p->rotation[1] = u16(p->rotation[1] + 0x8000);
-        ChangeState(p, MouthHoldsKind6(p) ? ST_SPIT : ST_GROUND_POUND);
+        if (IsInState(ST_SIDE_FLIP)) rotation[1] = u16(rotation[1] + 0x8000);
+        ChangeState(MouthHoldsKind6() ? ST_SPIT : ST_GROUND_POUND);
         return 1;
     }
     if (!pressed(kKeyAttack)) return 0;
-    if (p->mHeldObj) {
-        if (p->mHeldObj->actorFlags & 0x200) return 0;
-        ChangeState(p, ST_THROW);
+    if (mHeldObj) {
+        if (mHeldObj->actorFlags & 0x200) return 0;
+        ChangeState(ST_THROW);
         return 1;
     }
-    if (IsInState(p, ST_JUMP) && p->mJumpStage < 2) return TryGroundAttack(p);
-    if (in_any(p, {ST_FALL, ST_POLE_JUMP, ST_SLIDE_HOP, ST_BACK_FLIP, ST_LONG_JUMP, ST_WATER_JUMP})) return 0;
-    if (IsInState(p, ST_SIDE_FLIP)) p->rotation[1] = u16(p->rotation[1] + 0x8000);
-    p->motionAngle[1] = p->rotation[1];
-    if (p->mGiantForm) {
-        p->mComboStep = 2;
-        ChangeState(p, ST_PUNCH);
+    if (IsInState(ST_JUMP) && mJumpStage < 2) return TryGroundAttack();
+    if (in_any(this, {ST_FALL, ST_POLE_JUMP, ST_SLIDE_HOP, ST_BACK_FLIP, ST_LONG_JUMP, ST_WATER_JUMP})) return 0;
+    if (IsInState(ST_SIDE_FLIP)) rotation[1] = u16(rotation[1] + 0x8000);
+    motionAngle[1] = rotation[1];
+    if (mGiantForm) {
+        mComboStep = 2;
+        ChangeState(ST_PUNCH);
     } else {
-        ChangeState(p, CurrentCharacter(p) == kDinnet ? ST_TONGUE : ST_DIVE);
+        ChangeState(CurrentCharacter() == kDinnet ? ST_TONGUE : ST_DIVE);
     }
-    p->rotation[1] = p->motionAngle[1];
+    rotation[1] = motionAngle[1];
     return 1;
 }
 
@@ -191,24 +191,24 @@ s32 BgCh_Actr_GetHitActor(dBgCh_Actr* checker, Player* p) {
     return 1;
 }
 
-void Player::SpawnDustAt(Player* p, const Vec3* at, bool probe_ground) {
+void Player::SpawnDustAt(const Vec3* at, bool probe_ground) {
     Vec3 feet = *at;
     if (probe_ground) {
         dBgCh_Gnd g;
         const Vec3 from{at->x, at->y + kDustProbe, at->z};
-        dBgCh_Gnd::SetPos(&g, &from, p);
+        dBgCh_Gnd::SetPos(&g, &from, this);
         if (dBgCh_Gnd::Check(&g)) feet.y = g.height;
     }
     dPa_c::Spawn(kDustParticle, feet.x, feet.y + kDustRaise, feet.z);
 }
 
-void Player::LandingDust(Player* p) { SpawnDustAt(p, &p->position, false); }
+void Player::LandingDust() { SpawnDustAt(&position, false); }
 
-s32 Player::StartLaunched(Player* p, u16 yaw) {
-    if (p->mExtraBodyForm || p->mFlightForm) return 0;
-    p->motionAngle[1] = yaw;
-    p->rotation[1] = u16(yaw - 0x8000);
-    ChangeState(p, ST_LAUNCHED);
+s32 Player::StartLaunched(u16 yaw) {
+    if (mExtraBodyForm || mFlightForm) return 0;
+    motionAngle[1] = yaw;
+    rotation[1] = u16(yaw - 0x8000);
+    ChangeState(ST_LAUNCHED);
     return 1;
 }
 
@@ -218,7 +218,7 @@ namespace player_states {
 
 s32 JumpInit(Player* p) {
     p->mSandJump = 0;
-    if (Player::TrySlopeHop(p) || Player::TryPullFree(p)) return 1;
+    if (p->TrySlopeHop() || p->TryPullFree()) return 1;
     p->mJumped = 1;
     p->mLongFallVoiced = 0;
     u8 stage = p->mLandTimer ? u8((p->mJumpStage + 1) % 3) : 0;
@@ -228,23 +228,23 @@ s32 JumpInit(Player* p) {
     p->mAirborne = 1;
     if (p->mFlightForm == 1 && stage == 2) {
         p->mStep = 0;
-        Player::ChangeState(p, ST_FLY);
+        p->ChangeState(ST_FLY);
         return 1;
     }
     fx32 rise = stage_speed(stage) + p->horzSpeed / 4;
     if (p->mGiantForm) rise = mul(rise, kGiantJump);
-    Player::SetVertSpeedByCharacter(p, rise);
-    Player::ApplySinkToJump(p);
+    p->SetVertSpeedByCharacter(rise);
+    p->ApplySinkToJump();
     anim_once(p, p->mGiantForm ? 156 : stage_anim(stage));
     if (p->horzSpeed > scaled(p, kJumpSpeedCap)) p->horzSpeed = scaled(p, kJumpSpeedCap);
-    p->mSubStep = Player::CurrentCharacter(p) == kDinnet && stage != 2 ? 1 : 0;
+    p->mSubStep = p->CurrentCharacter() == kDinnet && stage != 2 ? 1 : 0;
     p->mStep = 0;
     p->mPoseFlag = 0;
     p->mEventFlag = 0;
-    Player::JumpSounds(p, stage);
+    p->JumpSounds(stage);
     p->horzSpeed = mul(p->horzSpeed, kJumpKeep);
     if (AngleDiffAbs(p->motionAngle[1], p->rotation[1]) > 0x3FFF) p->horzSpeed /= 4;
-    if (Player::ProbeWallAhead(p, kWallAhead, kWallAheadUp)) {
+    if (p->ProbeWallAhead(kWallAhead, kWallAheadUp)) {
         p->horzSpeed = 0;
         p->mStateFlags |= kStateFlagJump;
     }
@@ -258,7 +258,7 @@ s32 RisePlain(Player* p) {
     if (p->velocity.y > 0) {
         p->gravity = jump_held ? kHeldRiseGravity : kRiseGravity;
     } else {
-        p->gravity = Player::ScaleDownForCharacter(p, kFallGravity);
+        p->gravity = p->ScaleDownForCharacter(kFallGravity);
         p->terminalVelocity = kFallLowest;
         if (p->mJumpStage == 1) anim_loop(p, 80);
     }
@@ -273,14 +273,14 @@ s32 RiseScuttle(Player* p) {
     const bool jump_held = held(kKeyJump);
     if (p->velocity.y > 0) return RisePlain(p);
     if (!jump_held) {
-        if (Player::IsPlayingAnim(p, 63)) anim_loop(p, 84);
+        if (p->IsPlayingAnim(63)) anim_loop(p, 84);
         p->gravity = kFallGravity;
         p->terminalVelocity = kFallLowest;
         return 1;
     }
     anim_loop(p, 63, 4 * kOne);
     p->mEffectHandle3 = Sound::PlayLoopingAt(p->mEffectHandle3, 1, 24, &p->cameraPosition.x, 0);
-    p->gravity = Player::ScaleDownForCharacter(p, kFallGravity);
+    p->gravity = p->ScaleDownForCharacter(kFallGravity);
     p->terminalVelocity = kFallLowest;
     if (p->mFlightForm) {
         p->gravity /= 2;
@@ -291,15 +291,15 @@ s32 RiseScuttle(Player* p) {
 
 s32 RiseFlutter(Player* p) {
     if (p->mBgContacts & (kBgCeiling | kBgCeilingHang)) {
-        Player::ChangeState(p, ST_FALL);
+        p->ChangeState(ST_FALL);
         return 1;
     }
     const bool jump_held = held(kKeyJump);
     if (p->mStep != 1) {
         if (p->velocity.y > 0) {
-            p->gravity = jump_held ? Player::ScaleDownForCharacter(p, -3 * U) : kRiseGravity;
+            p->gravity = jump_held ? p->ScaleDownForCharacter(-3 * U) : kRiseGravity;
         } else {
-            p->gravity = Player::ScaleDownForCharacter(p, kFallGravity);
+            p->gravity = p->ScaleDownForCharacter(kFallGravity);
             if (p->velocity.y < kFlutterFrom && jump_held && p->mSubStep == 1) {
                 p->mStep = 1;
                 p->gravity = 0;
@@ -330,7 +330,7 @@ s32 RiseFlutter(Player* p) {
 
 s32 FallInit(Player* p) {
     jump_flags(p);
-    if (Player::IsPlayingAnim(p, 65)) {
+    if (p->IsPlayingAnim(65)) {
         anim_loop(p, 68);
         p->mStep = 1;
     } else {
@@ -342,78 +342,78 @@ s32 FallInit(Player* p) {
 }
 
 s32 FallMain(Player* p) {
-    Player::AirControl(p, 6144, 2048);
+    p->AirControl(6144, 2048);
     if (!p->mAirborne) return to_landing(p);
-    if (Player::TryAirAction(p)) return 1;
+    if (p->TryAirAction()) return 1;
     if (p->horzSpeed > scaled(p, kFallCap)) p->horzSpeed = scaled(p, kFallCap);
-    Player::AdvanceAnim(p);
+    p->AdvanceAnim();
     return 1;
 }
 
 s32 LandInit(Player* p) {
-    Player::PlayLandSound(p);
+    p->PlayLandSound();
     if (!p->mSandJump && sinking_kind(p->mFloorKind) && p->mSinkDepth < kSoftLanding) p->mSinkDepth = kSoftLanding;
-    const bool from_jump = Player::WasInState(p, ST_JUMP);
+    const bool from_jump = p->WasInState(ST_JUMP);
     if (from_jump) {
-        const bool floated = Player::IsPlayingAnim(p, 84);
+        const bool floated = p->IsPlayingAnim(84);
         anim_once(p, p->mGiantForm ? 155 : stage_landing(p->mJumpStage));
         if (!floated) p->mLandTimer = kChainWindow;
-    } else if (Player::WasInState(p, ST_FALL)) {
+    } else if (p->WasInState(ST_FALL)) {
         anim_once(p, 85);
-    } else if (Player::WasInState(p, ST_SIDE_FLIP)) {
+    } else if (p->WasInState(ST_SIDE_FLIP)) {
         anim_once(p, 78);
-    } else if (Player::WasInState(p, ST_BACK_FLIP)) {
+    } else if (p->WasInState(ST_BACK_FLIP)) {
         anim_once(p, 43);
         p->motionAngle[1] = p->rotation[1];
         p->horzSpeed = 0;
-    } else if (Player::WasInState(p, ST_POLE_JUMP) || Player::WasInState(p, ST_HOP)) {
+    } else if (p->WasInState(ST_POLE_JUMP) || p->WasInState(ST_HOP)) {
         anim_once(p, 81);
-    } else if (Player::WasInState(p, ST_LONG_JUMP)) {
+    } else if (p->WasInState(ST_LONG_JUMP)) {
         anim_once(p, 27);
-    } else if (Player::WasInState(p, ST_SPIN)) {
+    } else if (p->WasInState(ST_SPIN)) {
         anim_once(p, 96);
     } else {
         anim_once(p, 82);
     }
-    if (stick() == 0 && (Player::IsPlayingAnim(p, 43) || Player::IsPlayingAnim(p, 76))) voice(p, 16);
+    if (stick() == 0 && (p->IsPlayingAnim(43) || p->IsPlayingAnim(76))) voice(p, 16);
     p->mStep = from_jump && p->mJumpStage == 2 ? 1 : 0;
     p->mTimer = 2;
-    if (Player::CheckFallDamage(p) != 2 && !p->mSunk) Player::LandEffects(p);
+    if (p->CheckFallDamage() != 2 && !p->mSunk) p->LandEffects();
     return 1;
 }
 
 s32 LandMain(Player* p) {
-    if (Player::IsSlippingDownhill(p)) {
-        Player::StartSlide(p, 3);
-        Player::SlideOnSlope(p, 4 * U);
+    if (p->IsSlippingDownhill()) {
+        p->StartSlide(3);
+        p->SlideOnSlope(4 * U);
         return 1;
     }
-    if (stick() >= kDustStick) Player::KeepDust(p);
+    if (stick() >= kDustStick) p->KeepDust();
     if (p->mStateFlags & kFlagNoGroundAction) {
         p->mStateFlags &= ~kFlagLanded;
     } else if (pressed(kKeyJump) || (p->mStateFlags & kFlagLanded)) {
         p->mStateFlags &= ~kFlagLanded;
-        if (Player::WasInState(p, ST_LONG_JUMP) && held(kKeyCrouch) && !(p->mStateFlags & kFlagSteep) &&
+        if (p->WasInState(ST_LONG_JUMP) && held(kKeyCrouch) && !(p->mStateFlags & kFlagSteep) &&
             p->horzSpeed >= 0) {
-            Player::ChangeState(p, ST_LONG_JUMP);
+            p->ChangeState(ST_LONG_JUMP);
             return 1;
         }
-        if (Player::IsPlayingAnim(p, 78)) p->rotation[1] = p->motionAngle[1];
+        if (p->IsPlayingAnim(78)) p->rotation[1] = p->motionAngle[1];
         if (p->mHeldObj) p->mLandTimer = 0;
-        Player::ChangeState(p, ST_JUMP);
+        p->ChangeState(ST_JUMP);
         return 1;
     }
-    if (Player::CheckMouthHold(p)) return 1;
-    if (pressed(kKeyAttack) && Player::TryGroundAttack(p)) return 1;
-    const fx32 target = Player::WasInState(p, ST_BACK_FLIP) ? 0 : Player::ScaleByStick(scaled(p, kLandTop), 0);
+    if (p->CheckMouthHold()) return 1;
+    if (pressed(kKeyAttack) && p->TryGroundAttack()) return 1;
+    const fx32 target = p->WasInState(ST_BACK_FLIP) ? 0 : Player::ScaleByStick(scaled(p, kLandTop), 0);
     ApproachLinear(&p->horzSpeed, target, kLandRate);
     if (p->mTimer == 0) {
         if (stick() == 0 && !anim_ended(p)) {
-            if (!Player::WasInState(p, ST_JUMP)) p->horzSpeed = 0;
-        } else if (Player::IsPlayingAnim(p, 27)) {
+            if (!p->WasInState(ST_JUMP)) p->horzSpeed = 0;
+        } else if (p->IsPlayingAnim(27)) {
             anim_once(p, 46);
         } else {
-            if (Player::IsPlayingAnim(p, 78)) p->rotation[1] = u16(p->rotation[1] + 0x8000);
+            if (p->IsPlayingAnim(78)) p->rotation[1] = u16(p->rotation[1] + 0x8000);
             if (stick() && AngleDiffAbs(u16(p->mDesiredYaw), p->motionAngle[1]) > 0x3FFF) {
                 if (AngleDiffAbs(u16(p->mDesiredYaw), p->rotation[1]) < 0x4000) p->horzSpeed = -p->horzSpeed;
                 else p->rotation[1] = p->motionAngle[1];
@@ -421,11 +421,11 @@ s32 LandMain(Player* p) {
             p->motionAngle[1] = p->rotation[1];
             if (p->mStep == 1 && p->horzSpeed >= scaled(p, kBiasSpeed))
                 if (void* camera = local_camera(p)) camera_landing_bias(camera, kLandingBias);
-            Player::ChangeState(p, ST_WALK);
+            p->ChangeState(ST_WALK);
             return 1;
         }
     }
-    Player::AdvanceAnim(p);
+    p->AdvanceAnim();
     return 1;
 }
 
@@ -433,41 +433,41 @@ s32 LandMain(Player* p) {
 
 s32 LongJumpInit(Player* p) {
     p->mSandJump = 0;
-    if (Player::TrySlopeHop(p)) return 1;
-    if (p->mGiantForm) return Player::ChangeState(p, ST_JUMP);
-    if (Player::TryPullFree(p)) return 1;
+    if (p->TrySlopeHop()) return 1;
+    if (p->mGiantForm) return p->ChangeState(ST_JUMP);
+    if (p->TryPullFree()) return 1;
     jump_flags(p);
     anim_once(p, 26);
     p->velocity.y = kLongJumpRise;
-    Player::ApplySinkToJump(p);
+    p->ApplySinkToJump();
     p->gravity = kLongJumpGravity;
     const fx32 speed = mul(p->horzSpeed, kLongJumpGain);
     p->horzSpeed = speed > kLongJumpCap ? kLongJumpCap : speed;
-    Player::JumpSounds(p, 0);
+    p->JumpSounds(0);
     voice(p, 4);
     return 1;
 }
 
 s32 LongJumpMain(Player* p) {
-    Player::AirControl(p, 6144, 2048);
+    p->AirControl(6144, 2048);
     if (!p->mAirborne) return to_landing(p);
-    Player::AdvanceAnim(p);
+    p->AdvanceAnim();
     return 1;
 }
 
 s32 SideFlipInit(Player* p) {
     p->mSandJump = 0;
-    if (Player::TrySlopeHop(p)) return 1;
-    if (p->mGiantForm) return Player::ChangeState(p, ST_JUMP);
-    if (Player::TryPullFree(p)) return 1;
+    if (p->TrySlopeHop()) return 1;
+    if (p->mGiantForm) return p->ChangeState(ST_JUMP);
+    if (p->TryPullFree()) return 1;
     jump_flags(p);
     p->horzSpeed = kSideFlipAhead;
     p->velocity.y = kSideFlipRise;
-    Player::ApplySinkToJump(p);
+    p->ApplySinkToJump();
     anim_once(p, 77);
     p->motionAngle[1] = u16(p->mDesiredYaw);
     p->rotation[1] = u16(p->mDesiredYaw - 0x8000);
-    Player::JumpSounds(p, 0);
+    p->JumpSounds(0);
     return 1;
 }
 
@@ -475,13 +475,13 @@ s32 SideFlipInit(Player* p) {
 // the pole jump.
 s32 AirMain(Player* p) {
     BgCh_Actr_GetHitActor(&p->mWallCheck, p);
-    if (Player::IsInState(p, ST_WATER_JUMP) && p->velocity.y < 0) p->horzSpeed = kWaterJumpFall;
-    else Player::AirControl(p, 6144, 2048);
+    if (p->IsInState(ST_WATER_JUMP) && p->velocity.y < 0) p->horzSpeed = kWaterJumpFall;
+    else p->AirControl(6144, 2048);
     if (!p->mAirborne) return to_landing(p);
-    const bool slide_hop = Player::IsInState(p, ST_SLIDE_HOP);
+    const bool slide_hop = p->IsInState(ST_SLIDE_HOP);
     if (!slide_hop) {
-        if (held(kKeyCrouch) && Player::IsInState(p, ST_BACK_FLIP)) p->rotation[1] = p->motionAngle[1];
-        if (Player::TryAirAction(p)) return 1;
+        if (held(kKeyCrouch) && p->IsInState(ST_BACK_FLIP)) p->rotation[1] = p->motionAngle[1];
+        if (p->TryAirAction()) return 1;
     } else if (anim_ended(p)) {
         anim_loop(p, 84);
     }
@@ -489,13 +489,13 @@ s32 AirMain(Player* p) {
     if (p->velocity.y > 0 &&
         (held(kKeyJump) || in_any(p, {ST_SIDE_FLIP, ST_SLIDE_HOP, ST_BACK_FLIP})))
         p->gravity = kHeldRiseGravity;
-    if (p->velocity.y < 0 && Player::CurrentCharacter(p) == kGarro && Player::IsInState(p, ST_BACK_FLIP)) {
+    if (p->velocity.y < 0 && p->CurrentCharacter() == kGarro && p->IsInState(ST_BACK_FLIP)) {
         p->mPhase = 0;
-        Player::ChangeState(p, ST_SPIN);
+        p->ChangeState(ST_SPIN);
         return 1;
     }
-    if (Player::IsInState(p, ST_SIDE_FLIP) && anim_passes(p, 16)) sound(p, 15);
-    Player::AdvanceAnim(p);
+    if (p->IsInState(ST_SIDE_FLIP) && anim_passes(p, 16)) sound(p, 15);
+    p->AdvanceAnim();
     return 1;
 }
 
@@ -510,35 +510,35 @@ s32 HopInit(Player* p) {
 
 s32 HopMain(Player* p) {
     if (!p->mAirborne) return to_landing(p);
-    Player::AdvanceAnim(p);
+    p->AdvanceAnim();
     return 1;
 }
 
 s32 SlopeHopInit(Player* p) {
-    if (Player::TryPullFree(p)) return 1;
+    if (p->TryPullFree()) return 1;
     jump_flags(p);
     anim_once(p, 83);
     p->velocity.y = kHopRise;
-    Player::ApplySinkToJump(p);
+    p->ApplySinkToJump();
     if (p->horzSpeed > 0) p->horzSpeed = mul(p->horzSpeed, kSlopeHopKeep);
-    Player::JumpSounds(p, 0);
+    p->JumpSounds(0);
     return 1;
 }
 
 s32 SlopeHopMain(Player* p) {
     ApproachLinear(&p->horzSpeed, 0, kSlopeHopSlow);
     if (!p->mAirborne) {
-        Player::ChangeState(p, ST_WALK);
+        p->ChangeState(ST_WALK);
         return 1;
     }
     if (pressed(kKeyAttack)) {
         p->rotation[1] = p->motionAngle[1];
         if (!p->mGiantForm) {
-            Player::ChangeState(p, Player::CurrentCharacter(p) == kDinnet ? ST_TONGUE : ST_DIVE);
+            p->ChangeState(p->CurrentCharacter() == kDinnet ? ST_TONGUE : ST_DIVE);
             return 1;
         }
     }
-    Player::AdvanceAnim(p);
+    p->AdvanceAnim();
     return 1;
 }
 
@@ -557,7 +557,7 @@ s32 PullFreeMain(Player* p) {
     const fx32 rise = (56 - 8 * p->mSubStep) * U / 10;  // 5.6 - 0.8 n
     p->mSinkDepth -= rise;
     if (p->mSinkDepth < 4352) p->mSinkDepth = 4352;
-    Player::AdvanceAnim(p);
+    p->AdvanceAnim();
     return 1;
 }
 
@@ -567,7 +567,7 @@ s32 SpinInit(Player* p) {
     p->terminalVelocity = kSpinFall;
     if (p->mPhase) {
         p->velocity.y = kSpinRise;
-        Player::JumpSounds(p, 2);
+        p->JumpSounds(2);
     }
     p->mBodyCyl.kind |= kSpinCylinderFlag;
     if (void* camera = local_camera(p)) camera_spin_view(camera);
@@ -575,7 +575,7 @@ s32 SpinInit(Player* p) {
 }
 
 s32 SpinMain(Player* p) {
-    Player::AirControl(p, 4096, 4096);
+    p->AirControl(4096, 4096);
     if (held(kKeyJump)) {
         p->rotation[1] = u16(p->rotation[1] + kSpinHeldTurn);
         p->terminalVelocity = kSpinHeldFall;
@@ -587,7 +587,7 @@ s32 SpinMain(Player* p) {
         p->rotation[1] = p->motionAngle[1];
         return to_landing(p);
     }
-    Player::AdvanceAnim(p);
+    p->AdvanceAnim();
     return 1;
 }
 
@@ -607,23 +607,23 @@ s32 WallSlideInit(Player* p) {
 s32 WallSlideMain(Player* p) {
     p->mFallTop = p->position.y;
     if (!p->mAirborne) {
-        Player::PlayLandSound(p);
-        Player::ChangeState(p, ST_WALK);
+        p->PlayLandSound();
+        p->ChangeState(ST_WALK);
         return 1;
     }
-    Player::KeepDust(p);
+    p->KeepDust();
     p->mFootstepHandle =
         Sound::PlayLoopingAt(p->mFootstepHandle, 0, u32(p->mFloorSound) + kSlidingSound, &p->cameraPosition.x, 0);
     if (pressed(kKeyJump)) {
         if (p->mTimer) p->rotation[1] = u16(p->mWallKickYaw);
-        Player::ChangeState(p, ST_WALL_JUMP);
+        p->ChangeState(ST_WALL_JUMP);
         return 1;
     }
     if (!(p->mBgContacts & kBgWall)) {
-        Player::ChangeState(p, ST_FALL);
+        p->ChangeState(ST_FALL);
         return 1;
     }
-    Player::AdvanceAnim(p);
+    p->AdvanceAnim();
     return 1;
 }
 
@@ -669,11 +669,11 @@ s32 LaunchedMain(Player* p) {
         if (anim_ended(p)) {
             const u16 yaw = u16(p->motionAngle[1] - 0x8000);
             p->motionAngle[1] = p->rotation[1] = yaw;
-            Player::ChangeState(p, ST_WALK);
+            p->ChangeState(ST_WALK);
             return 1;
         }
     }
-    if (p->mSubStep == 0) Player::AdvanceAnim(p);
+    if (p->mSubStep == 0) p->AdvanceAnim();
     p->mLaunchVy = p->velocity.y;
     return 1;
 }

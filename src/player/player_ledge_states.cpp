@@ -70,55 +70,55 @@ void pole_top_point(Player* p) {
 
 // ---- Ledges ----
 
-bool Player::MustClimbLedge(Player* p) {
-    if (p->mWait == 0 && (p->mBgContacts & kBgWall)) {
-        const dActor_c* floor_owner = p->mWallCheck.sphere.floor.owner;
-        if (floor_owner && AngleDiffAbs(floor_owner->rotation[1], p->rotation[1]) > kAwayFromWall) return true;
-        if (p->mWallCheck.sphere.wall.owner) return true;
+bool Player::MustClimbLedge() {
+    if (mWait == 0 && (mBgContacts & kBgWall)) {
+        const dActor_c* floor_owner = mWallCheck.sphere.floor.owner;
+        if (floor_owner && AngleDiffAbs(floor_owner->rotation[1], rotation[1]) > kAwayFromWall) return true;
+        if (mWallCheck.sphere.wall.owner) return true;
     }
-    const u16 back = u16(p->rotation[1] + 0x8000);
+    const u16 back = u16(rotation[1] + 0x8000);
     dBgCh_Gnd g;
-    const Vec3 from = ahead(p->position, back, kBehindProbe, kBehindProbeUp);
-    dBgCh_Gnd::SetPos(&g, &from, p);
-    const bool no_ground = !dBgCh_Gnd::Check(&g) || s64(p->position.y) - g.height > kBehindGroundLower;
-    const Vec3 low{p->position.x, p->position.y - kSideProbeBelow, p->position.z};
+    const Vec3 from = ahead(position, back, kBehindProbe, kBehindProbeUp);
+    dBgCh_Gnd::SetPos(&g, &from, this);
+    const bool no_ground = !dBgCh_Gnd::Check(&g) || s64(position.y) - g.height > kBehindGroundLower;
+    const Vec3 low{position.x, position.y - kSideProbeBelow, position.z};
     bool side_hit = false;
-    for (u16 side : {u16(p->rotation[1] + 0x4000), u16(p->rotation[1] - 0x4000)}) {
+    for (u16 side : {u16(rotation[1] + 0x4000), u16(rotation[1] - 0x4000)}) {
         const Vec3 to = ahead(low, side, kSideProbe);
-        side_hit |= LineHitsActorMesh(p, &low, &to);
+        side_hit |= LineHitsActorMesh(&low, &to);
     }
     return !(no_ground && !side_hit);
 }
 
 // ---- Poles ----
 
-void Player::StartPoleGrab(Player* p) {
-    ReleaseHeldActor(p);
-    p->mBodyCyl.kind = (p->mBodyCyl.kind | kCylNoControl) & ~kCylOffNode;
-    if (p->horzSpeed > kGrabFast) {
-        const s32 spin = p->horzSpeed / 16;
-        p->mTurnRate = s16(spin > kGrabSpinTop ? kGrabSpinTop : spin);
-        anim_once(p, 39);
-        p->mStep = 0;
+void Player::StartPoleGrab() {
+    ReleaseHeldActor();
+    mBodyCyl.kind = (mBodyCyl.kind | kCylNoControl) & ~kCylOffNode;
+    if (horzSpeed > kGrabFast) {
+        const s32 spin = horzSpeed / 16;
+        mTurnRate = s16(spin > kGrabSpinTop ? kGrabSpinTop : spin);
+        anim_once(this, 39);
+        mStep = 0;
     } else {
-        p->mTurnRate = 0;
-        anim_loop(p, 38);
-        p->mStep = 1;
+        mTurnRate = 0;
+        anim_loop(this, 38);
+        mStep = 1;
     }
-    ClimbNode* node = p->mPoleNode;
-    Vec3 base{p->position.x, p->position.y, p->position.z};
+    ClimbNode* node = mPoleNode;
+    Vec3 base{position.x, position.y, position.z};
     if (node) climb_node_point(node, &base);
-    p->position.x = base.x;
-    p->position.z = base.z;
-    p->mEventMessage = p->position.y - base.y;
-    ClearSpeeds(p);
-    voice(p, 13);
-    p->mSubStep = 0;
-    p->mHoldTimer = kGrabCooldown;
-    p->mBodyCyl.height = kPoleCylinderHeight;
-    if (node && (climb_node_flags(node) & kTreeNode) && !WasInState(p, ST_POLE_TOP) &&
-        s64(p->mEventMessage) >= s64(climb_node_length(node)) / 4)
-        p->mLandTimer = kTreeLandTimer;
+    position.x = base.x;
+    position.z = base.z;
+    mEventMessage = position.y - base.y;
+    ClearSpeeds();
+    voice(this, 13);
+    mSubStep = 0;
+    mHoldTimer = kGrabCooldown;
+    mBodyCyl.height = kPoleCylinderHeight;
+    if (node && (climb_node_flags(node) & kTreeNode) && !WasInState(ST_POLE_TOP) &&
+        s64(mEventMessage) >= s64(climb_node_length(node)) / 4)
+        mLandTimer = kTreeLandTimer;
 }
 
 namespace player_states {
@@ -143,9 +143,9 @@ s32 LedgeHangMain(Player* p) {
     if (p->mGroundY != kNoHeight && s64(p->position.y) - p->mGroundY <= kLedgeGroundWithin) {
         p->position.y = p->mGroundY;
         p->mAirborne = 0;
-        if (p->mFloorNormal.y < kSteepFloor) return Player::LetGoOfLedge(p), 1;
+        if (p->mFloorNormal.y < kSteepFloor) return p->LetGoOfLedge(), 1;
     } else if (p->mAirborne) {
-        return Player::LetGoOfLedge(p), 1;
+        return p->LetGoOfLedge(), 1;
     }
     if (p->mStep == 0) {
         if (anim_ended(p)) {
@@ -153,19 +153,19 @@ s32 LedgeHangMain(Player* p) {
             p->mStep = 1;
         }
     } else {
-        if ((pressed(kKeyJump) && !Player::ProbeWallBehind(p)) || Player::MustClimbLedge(p))
-            return Player::ChangeState(p, ST_LEDGE_CLIMB), 1;
-        if (Player::DropFromLedge(p)) return 1;
-        if (pressed(kKeyCrouch)) return Player::LetGoOfLedge(p), 1;
+        if ((pressed(kKeyJump) && !p->ProbeWallBehind()) || p->MustClimbLedge())
+            return p->ChangeState(ST_LEDGE_CLIMB), 1;
+        if (p->DropFromLedge()) return 1;
+        if (pressed(kKeyCrouch)) return p->LetGoOfLedge(), 1;
         if (!p->mTimer && stick()) {
-            if (AngleDiffAbs(u16(p->mDesiredYaw), p->rotation[1]) > kAwayFromWall) return Player::LetGoOfLedge(p), 1;
-            if (!Player::ProbeWallBehind(p)) {
+            if (AngleDiffAbs(u16(p->mDesiredYaw), p->rotation[1]) > kAwayFromWall) return p->LetGoOfLedge(), 1;
+            if (!p->ProbeWallBehind()) {
                 p->mStep = 0;
-                return Player::ChangeState(p, ST_LEDGE_CLIMB), 1;
+                return p->ChangeState(ST_LEDGE_CLIMB), 1;
             }
         }
     }
-    Player::AdvanceAnim(p);
+    p->AdvanceAnim();
     return 1;
 }
 
@@ -188,8 +188,8 @@ s32 LedgeClimbInit(Player* p) {
 }
 
 s32 LedgeClimbMain(Player* p) {
-    if (anim_ended(p)) return Player::ChangeState(p, ST_WALK), 1;
-    Player::AdvanceAnim(p);
+    if (anim_ended(p)) return p->ChangeState(ST_WALK), 1;
+    p->AdvanceAnim();
     return 1;
 }
 
@@ -207,14 +207,14 @@ s32 CeilingHangInit(Player* p) {
 }
 
 s32 CeilingHangMain(Player* p) {
-    s32 h = Player::ProbeHangCeiling(p);
+    s32 h = p->ProbeHangCeiling();
     if (h == kNoHeight) {
         p->position = p->mPrevPos;
         h = p->position.y + kHangBelowCeiling;
     }
-    if (!held(kKeyJump)) return Player::ChangeState(p, ST_WALK), 1;
+    if (!held(kKeyJump)) return p->ChangeState(ST_WALK), 1;
     if (pressed(kKeyCrouch))
-        return Player::ChangeState(p, Player::MouthHoldsKind6(p) ? ST_SPIT : ST_GROUND_POUND), 1;
+        return p->ChangeState(p->MouthHoldsKind6() ? ST_SPIT : ST_GROUND_POUND), 1;
     if (const ControllerRecord* r = player_controller_record(); r && r->retouch)
         const_cast<ControllerRecord*>(r)->retouch = kRetouchReset;
     bool moves = true;
@@ -252,21 +252,21 @@ s32 CeilingHangMain(Player* p) {
     }
     p->position.y = h - kHangBelowCeiling;
     p->velocity.y = 0;
-    Player::AdvanceAnim(p);
+    p->AdvanceAnim();
     return 1;
 }
 
 // ---- ST_CLIMB's start and the end of both pole states ----
 
 s32 ClimbInit(Player* p) {
-    Player::StartPoleGrab(p);
+    p->StartPoleGrab();
     return 1;
 }
 
 s32 PoleCleanup(Player* p) {
     Player::State* next = p->mNextState;
     if (!(next && (next == player_state_object_by_index(ST_CLIMB) || next == player_state_object_by_index(ST_POLE_TOP)))) {
-        Player::DetachFromNode(p);
+        p->DetachFromNode();
         p->mHoldTimer = kReleaseCooldown;
     }
     p->mLandTimer = 0;
@@ -278,10 +278,10 @@ s32 PoleCleanup(Player* p) {
 s32 PoleTopInit(Player* p) {
     anim_once(p, 30);
     p->mStep = 2;
-    Player::ClearSpeeds(p);
+    p->ClearSpeeds();
     if (void* c = local_camera(p)) {
         camera_enter_player_view(c, p, PlayerCameraView::PoleTop, 0);
-        if (Camera* camera = as_game_camera(c)) Camera::SetModeParams(camera, kPoleTopMode);
+        if (Camera* camera = as_game_camera(c)) camera->SetModeParams(kPoleTopMode);
     }
     return 1;
 }
@@ -307,12 +307,12 @@ s32 PoleTopMain(Player* p) {
         p->rotation[1] = u16(p->rotation[1] + p->mTurnRate);
         if (pressed(kKeyJump)) {
             p->motionAngle[1] = p->rotation[1];
-            return Player::ChangeState(p, ST_POLE_JUMP), 1;
+            return p->ChangeState(ST_POLE_JUMP), 1;
         }
     } else if (anim_ended(p)) {
-        return Player::ChangeState(p, ST_CLIMB), 1;
+        return p->ChangeState(ST_CLIMB), 1;
     }
-    Player::AdvanceAnim(p);
+    p->AdvanceAnim();
     return 1;
 }
 

@@ -24,9 +24,9 @@ constexpr u16 kHolderTongueFirst = 432, kHolderTongueLast = 439;
 constexpr u16 kProfileHandHolder = 189;
 
 bool protected_from_ledges(const Player* p) {
-    return Player::GetHealth(p) <= 0 || p->mTarget || p->mHeldObj || p->mPoleNode || p->mGrabber || p->mCarrier ||
-           p->mGiantForm || p->mAltForm || Player::IsOnLedge(p) ||
-           (Player::IsInState(p, ST_GROUND_POUND) && p->mStep != 0);
+    return p->GetHealth() <= 0 || p->mTarget || p->mHeldObj || p->mPoleNode || p->mGrabber || p->mCarrier ||
+           p->mGiantForm || p->mAltForm || p->IsOnLedge() ||
+           (p->IsInState(ST_GROUND_POUND) && p->mStep != 0);
 }
 
 bool line_hits(dBgCh_Lin& line, const Vec3& from, const Vec3& to, Player* p) {
@@ -38,48 +38,48 @@ Player* as_player(dActor_c* a) { return a && a->profileId == kPlayerProfileId ? 
 
 }  // namespace
 
-bool Player::IsOnLedge(const Player* p) { return IsInState(p, ST_LEDGE_HANG) || IsInState(p, ST_LEDGE_CLIMB); }
+bool Player::IsOnLedge() const { return IsInState(ST_LEDGE_HANG) || IsInState(ST_LEDGE_CLIMB); }
 
-s32 Player::TryLedgeGrab(Player* p) {
-    if (protected_from_ledges(p) || !p->mAirborne || p->velocity.y > 0) return 0;
-    if (!FindLedge(p, p->position.y, false)) return 0;
-    p->mStep = kHangGrab;
-    ChangeState(p, ST_LEDGE_HANG);
+s32 Player::TryLedgeGrab() {
+    if (protected_from_ledges(this) || !mAirborne || velocity.y > 0) return 0;
+    if (!FindLedge(position.y, false)) return 0;
+    mStep = kHangGrab;
+    ChangeState(ST_LEDGE_HANG);
     return 1;
 }
 
-s32 Player::TryLedgeGrabFromFall(Player* p) {
-    if (!IsInState(p, ST_FALL) || IsInState(p, ST_CEILING_HANG) || p->mLedgeBlockTimer) return 0;
-    if (protected_from_ledges(p) || !p->mAirborne || p->horzSpeed > scaled(p, kFallGrabSpeed)) return 0;
-    const fx32 above = p->mGiantForm ? kFallGrabAboveGiant : kFallGrabAbove;
-    if (p->mGroundY != kNoHeight && s64(p->position.y) - s64(p->mGroundY) < above) return 0;
-    if (!FindLedge(p, p->position.y, true)) return 0;
-    p->mStep = kHangFromFall;
-    ChangeState(p, ST_LEDGE_HANG);
+s32 Player::TryLedgeGrabFromFall() {
+    if (!IsInState(ST_FALL) || IsInState(ST_CEILING_HANG) || mLedgeBlockTimer) return 0;
+    if (protected_from_ledges(this) || !mAirborne || horzSpeed > scaled(this, kFallGrabSpeed)) return 0;
+    const fx32 above = mGiantForm ? kFallGrabAboveGiant : kFallGrabAbove;
+    if (mGroundY != kNoHeight && s64(position.y) - s64(mGroundY) < above) return 0;
+    if (!FindLedge(position.y, true)) return 0;
+    mStep = kHangFromFall;
+    ChangeState(ST_LEDGE_HANG);
     return 1;
 }
 
-s32 Player::FindLedge(Player* p, fx32 y0, bool backwards) {
-    const fx32 d = p->mGiantForm ? kProbeAheadGiant : kProbeAhead;
-    const fx32 h = p->mGiantForm ? kProbeAboveGiant : kProbeAbove;
-    const u16 facing = p->rotation[1];
+s32 Player::FindLedge(fx32 y0, bool backwards) {
+    const fx32 d = mGiantForm ? kProbeAheadGiant : kProbeAhead;
+    const fx32 h = mGiantForm ? kProbeAboveGiant : kProbeAbove;
+    const u16 facing = rotation[1];
     const u16 along = backwards ? u16(facing + 0x8000) : facing;
-    const Vec3 top = ahead(p->position, along, d, h);
+    const Vec3 top = ahead(position, along, d, h);
     dBgCh_Gnd ground;
-    dBgCh_Gnd::SetPos(&ground, &top, p);
+    dBgCh_Gnd::SetPos(&ground, &top, this);
     if (!dBgCh_Gnd::Check(&ground)) return 0;
     const fx32 f = ground.height;
-    const s64 y = p->position.y;
+    const s64 y = position.y;
     if (backwards) {
         if (f > y + kLedgeAbove) return 0;
     } else {
-        if (f > y + h || f < y + (p->mGiantForm ? kLedgeAboveGiant : kLedgeAbove)) return 0;
+        if (f > y + h || f < y + (mGiantForm ? kLedgeAboveGiant : kLedgeAbove)) return 0;
     }
     if (ground.info.normal.y <= kFlatTop) return 0;
     dBgCh_Lin line;
-    const Vec3 from{p->position.x, y0, p->position.z};
+    const Vec3 from{position.x, y0, position.z};
     const Vec3 to{top.x, f, top.z};
-    if (!line_hits(line, from, to, p)) return 0;
+    if (!line_hits(line, from, to, this)) return 0;
     const Vec3 wall_normal = line.info.normal;
     const Vec3 wall = line.hitPoint;
     if (wall_normal.y > kWallSteepest) return 0;
@@ -88,64 +88,64 @@ s32 Player::FindLedge(Player* p, fx32 y0, bool backwards) {
     if (backwards ? off >= 16385 : off <= 0x3FFF) return 0;
     dBgCh_Lin raised;
     const Vec3 from_up{from.x, from.y + kLineRaise, from.z}, to_up{to.x, to.y + kLineRaise, to.z};
-    if (line_hits(raised, from_up, to_up, p)) return 0;
+    if (line_hits(raised, from_up, to_up, this)) return 0;
     dBgCh_Lin head;
-    const Vec3 up{p->position.x, f + kHeadRoom, p->position.z};
-    if (line_hits(head, p->position, up, p)) return 0;
-    p->position.x = wall.x - wall_normal.x;
-    p->position.z = wall.z - wall_normal.z;
-    p->rotation[1] = u16(a - 0x8000);
-    p->position.y = f;
+    const Vec3 up{position.x, f + kHeadRoom, position.z};
+    if (line_hits(head, position, up, this)) return 0;
+    position.x = wall.x - wall_normal.x;
+    position.z = wall.z - wall_normal.z;
+    rotation[1] = u16(a - 0x8000);
+    position.y = f;
     return 1;
 }
 
-s32 Player::StartBurnBounce(Player* p) {
-    if (IsInState(p, ST_SHELL_RIDE) || IsInState(p, ST_CRATE_BOUNCE) || p->mExtraBodyForm || p->mTarget ||
-        p->mIsNoControl)
+s32 Player::StartBurnBounce() {
+    if (IsInState(ST_SHELL_RIDE) || IsInState(ST_CRATE_BOUNCE) || mExtraBodyForm || mTarget ||
+        mIsNoControl)
         return 0;
-    ChangeState(p, ST_BURN_BOUNCE);
+    ChangeState(ST_BURN_BOUNCE);
     return 1;
 }
 
-bool Player::NotPunching(Player* p, dActor_c* actor) {
-    if (!IsInState(p, ST_PUNCH)) return true;
+bool Player::NotPunching(dActor_c* actor) {
+    if (!IsInState(ST_PUNCH)) return true;
     const u8* windows = data_binding<const u8>("player.attack_frames");
     if (!windows) return true;
-    const s32 k = p->mComboStep & 3;
-    const s32 f = BodyFrame(p);
+    const s32 k = mComboStep & 3;
+    const s32 f = BodyFrame();
     if (f < windows[2 * k] || f > windows[2 * k + 1]) return true;
-    const u16 to = u16(Vec3_HorzAngle(&p->position, &actor->position));
-    return AngleDiffAbs(to, p->rotation[1]) > 0x3FFF;
+    const u16 to = u16(Vec3_HorzAngle(&position, &actor->position));
+    return AngleDiffAbs(to, rotation[1]) > 0x3FFF;
 }
 
-s32 Player::EnterGrabbed(Player* p, dActor_c* holder) {
-    if (p->mGrabber || (!as_player(holder) && !CanBeHurt(p))) return 0;
-    LinkGrabber(p, holder);
-    ChangeState(p, ST_GRABBED);
+s32 Player::EnterGrabbed(dActor_c* holder) {
+    if (mGrabber || (!as_player(holder) && !CanBeHurt())) return 0;
+    LinkGrabber(holder);
+    ChangeState(ST_GRABBED);
     return 1;
 }
 
-s32 Player::FollowHolder(Player* p) {
-    dActor_c* holder = LiveLink(p->mGrabber.get(), p->mGrabberId);
+s32 Player::FollowHolder() {
+    dActor_c* holder = LiveLink(mGrabber.get(), mGrabberId);
     if (!holder) return 0;
-    const Matrix4x3* hand = actor_carried_matrix(p);
+    const Matrix4x3* hand = actor_carried_matrix(this);
     if (!hand) return 0;
     Matrix4x3 m = *hand;
     if (Player* h = as_player(holder)) {
-        if (h->mHeldObj && (p->actorFlags & kHeldFlag)) {
+        if (h->mHeldObj && (actorFlags & kHeldFlag)) {
             const bool tongue = h->mAnimRow >= kHolderTongueFirst && h->mAnimRow <= kHolderTongueLast;
             const fx32 e = tongue ? 0xD000 : 0, dd = tongue ? 61440 : 0xD000;
             const u16 b = tongue ? 61440 : 0x7000, c = tongue ? 61440 : 0;
-            ApproachLinear(&p->mHoldOffset.x, e, 1024);
-            ApproachLinear(&p->mHoldOffset.y, dd, 1024);
-            ApproachLinear(&p->mHoldOffset.z, -0x4000, 1024);
-            ApproachAngle(&p->mHoldAngles[0], u16(e + 4096), 16, 4096, 256);
-            ApproachAngle(&p->mHoldAngles[1], b, 16, 4096, 256);
-            ApproachAngle(&p->mHoldAngles[2], c, 16, 4096, 256);
-            Mtx43::Translate(&m, p->mHoldOffset.x, p->mHoldOffset.y, p->mHoldOffset.z);
-            Mtx43::RotateY(&m, p->mHoldAngles[0]);
-            Mtx43::RotateX(&m, p->mHoldAngles[1]);
-            Mtx43::RotateZ(&m, p->mHoldAngles[2]);
+            ApproachLinear(&mHoldOffset.x, e, 1024);
+            ApproachLinear(&mHoldOffset.y, dd, 1024);
+            ApproachLinear(&mHoldOffset.z, -0x4000, 1024);
+            ApproachAngle(&mHoldAngles[0], u16(e + 4096), 16, 4096, 256);
+            ApproachAngle(&mHoldAngles[1], b, 16, 4096, 256);
+            ApproachAngle(&mHoldAngles[2], c, 16, 4096, 256);
+            Mtx43::Translate(&m, mHoldOffset.x, mHoldOffset.y, mHoldOffset.z);
+            Mtx43::RotateY(&m, mHoldAngles[0]);
+            Mtx43::RotateX(&m, mHoldAngles[1]);
+            Mtx43::RotateZ(&m, mHoldAngles[2]);
         }
     } else if (holder->profileId == kProfileHandHolder) {
         Mtx43::Translate(&m, 0x5800, -0x6800, -8192);
@@ -158,9 +158,9 @@ s32 Player::FollowHolder(Player* p) {
         Mtx43::RotateX(&m, 0xDA00);
         Mtx43::RotateZ(&m, 0);
     }
-    p->position = {m.m[3][0] << 3, m.m[3][1] << 3, m.m[3][2] << 3};
-    if (ModelAnim* b = body(p)) b->transform = m;
-    if (Model* head = p->mHeadModels[CharacterColumn(CurrentCharacter(p))]) head->transform = m;
-    p->motionAngle[1] = holder->rotation[1];
+    position = {m.m[3][0] << 3, m.m[3][1] << 3, m.m[3][2] << 3};
+    if (ModelAnim* b = body(this)) b->transform = m;
+    if (Model* head = mHeadModels[CharacterColumn(CurrentCharacter())]) head->transform = m;
+    motionAngle[1] = holder->rotation[1];
     return 1;
 }

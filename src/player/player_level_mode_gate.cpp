@@ -14,9 +14,9 @@ constexpr int kGameModeVersus = 1, kGameModeMinigame = 2;
 u8 Player_LevelModeGate(Player* p) {
     if (game_current_level() == kCaplessFreeLevel) return 0;
     const int mode = game_mode();
-    if (mode != kGameModeVersus && mode != kGameModeMinigame && !Player::IsInState(p, ST_SCRIPTED_FLIGHT) &&
+    if (mode != kGameModeVersus && mode != kGameModeMinigame && !p->IsInState(ST_SCRIPTED_FLIGHT) &&
         SaveData::IsCharacterBitSet())
         return 1;
-    return Player::CurrentCharacter(p) != kDinnet && p->mCapLost;
+    return p->CurrentCharacter() != kDinnet && p->mCapLost;
 }
 

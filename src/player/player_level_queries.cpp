@@ -5,7 +5,7 @@
 #include "src/player/player.h"
 #include "src/stage/stage_services.h"
 
-bool player_is_changing_character(const Player* p) { return Player::IsChangingCharacter(p); }
+bool player_is_changing_character(const Player* p) { return p->IsChangingCharacter(); }
 bool player_level_mode_gate(const Player* p) { return Player_LevelModeGate(const_cast<Player*>(p)) != 0; }
 
 // The beam's view mode is the kind of the floor the player stands on: kind 13

@@ -23,73 +23,73 @@ constexpr u32 kMouthPowerHint = 5;
 
 bool in_any(const Player* p, std::initializer_list<PlayerStateId> states) {
     for (PlayerStateId s : states)
-        if (Player::IsInState(p, s)) return true;
+        if (p->IsInState(s)) return true;
     return false;
 }
 
 }  // namespace
 
-s32 Player::CheckMouthContents(Player* p) {
-    dActor_c* held = p->mCarriedPlayer;
+s32 Player::CheckMouthContents() {
+    dActor_c* held = mCarriedPlayer;
     if (!held) return 0;
     if (held->profileId == kPlayerProfileId) {
-        if (p->mIsNoControl || p->mHurtReact) return 0;
-        if (!ChangeState(p, ST_TONGUE)) return 0;
-        SetNoControl(p);
+        if (mIsNoControl || mHurtReact) return 0;
+        if (!ChangeState(ST_TONGUE)) return 0;
+        SetNoControl();
         return 1;
     }
-    if (!in_any(p, {ST_WALK, ST_WAIT, ST_SWIM})) return 0;
-    switch (slot_call<slot::OnDinnetTryEat>(held, p)) {
+    if (!in_any(this, {ST_WALK, ST_WAIT, ST_SWIM})) return 0;
+    switch (slot_call<slot::OnDinnetTryEat>(held, this)) {
         case kSpit:
         case kSpitKept:
-            return ChangeState(p, ST_SPIT) ? 1 : 0;
+            return ChangeState(ST_SPIT) ? 1 : 0;
         case kRetongue:
-            return ChangeState(p, ST_TONGUE) ? 1 : 0;
+            return ChangeState(ST_TONGUE) ? 1 : 0;
         case kHurts:
-            return Hurt(p, &p->position, 1, kEatHurtKnock, 1, 0, 1) ? 1 : 0;
+            return Hurt(&position, 1, kEatHurtKnock, 1, 0, 1) ? 1 : 0;
         case kSwallow: {
-            ClearNoControl(p);
-            slot_call<slot::OnTurnIntoEgg>(held, p);
-            const bool changed = IsInState(p, ST_TONGUE) && ChangeState(p, ST_WALK);
-            DropHeld(p);
-            Sound::PlayCharVoice(0, kSwallowVoice, &p->cameraPosition.x);
+            ClearNoControl();
+            slot_call<slot::OnTurnIntoEgg>(held, this);
+            const bool changed = IsInState(ST_TONGUE) && ChangeState(ST_WALK);
+            DropHeld();
+            Sound::PlayCharVoice(0, kSwallowVoice, &cameraPosition.x);
             return changed ? 1 : 0;
         }
         case kEgg:
-            if (held->profileId == kProfilePowerFlower) StartMouthPower(p);
-            slot_call<slot::OnTurnIntoEgg>(held, p);
-            LinkCarried(p, nullptr);
-            p->mMouthFull = 1;
+            if (held->profileId == kProfilePowerFlower) StartMouthPower();
+            slot_call<slot::OnTurnIntoEgg>(held, this);
+            LinkCarried(nullptr);
+            mMouthFull = 1;
             return 0;
         case kHide:
             held->actorFlags = (held->actorFlags | kInMouth) & ~kOnTongue;
-            p->mDinnetVariant = 1;
+            mDinnetVariant = 1;
             return 1;
         default:
             return 0;
     }
 }
 
-void Player::StartMouthPower(Player* p) {
-    EndAllForms(p);
-    p->mMouthPowerTimer = kMouthPowerFrames;
-    StartFormSong(p, kMouthPowerSong);
-    RequestHint(p, kMouthPowerHint);
-    p->mMouthPower = 1;
+void Player::StartMouthPower() {
+    EndAllForms();
+    mMouthPowerTimer = kMouthPowerFrames;
+    StartFormSong(kMouthPowerSong);
+    RequestHint(kMouthPowerHint);
+    mMouthPower = 1;
 }
 
-void Player::UpdateSwallow(Player* p) {
-    if (CurrentCharacter(p) == kDinnet && !in_any(p, {ST_TONGUE, ST_SPIT}) && !p->mIsNoControl &&
-        (p->mStateFlags & kSwallowFlag)) {
-        StartMouthPower(p);
-        p->mMouthFull = 1;
-        ReleaseMouth(p);
-        p->mDinnetVariant = 1;
+void Player::UpdateSwallow() {
+    if (CurrentCharacter() == kDinnet && !in_any(this, {ST_TONGUE, ST_SPIT}) && !mIsNoControl &&
+        (mStateFlags & kSwallowFlag)) {
+        StartMouthPower();
+        mMouthFull = 1;
+        ReleaseMouth();
+        mDinnetVariant = 1;
     }
-    p->mStateFlags &= ~kSwallowFlag;
+    mStateFlags &= ~kSwallowFlag;
 }
 
-bool Player::IsTongueForm(const Player* p) { return CurrentCharacter(p) == kDinnet && p->mDinnetVariant; }
+bool Player::IsTongueForm() const { return CurrentCharacter() == kDinnet && mDinnetVariant; }
 
 // Dinnet's head part is the one part with an animation of its own (his mouth):
 // it plays once more from frame 0. The plain parts of the others have none.
@@ -97,6 +97,6 @@ void player_hand_frame_reset(Player* p) {
     if (!p) return;
     auto* head = static_cast<ModelAnim*>(p->mHeadModels[kDinnet].get());
     if (!head) return;
-    Animation::SetFlags(&head->anim, kAnimHold);
+    head->anim.SetFlags(kAnimHold);
     head->anim.frame = 0;
 }

@@ -81,88 +81,88 @@ void keep_dust(Player* p) {
 
 }  // namespace
 
-void Player::FootstepEffects(Player* p) { footsteps(p, true); }
+void Player::FootstepEffects() { footsteps(this, true); }
 
 // The dust at the player's feet (the giant form raises debris instead); none
 // in water and none in the level without footstep dust.
-void Player::KeepDust(Player* p) {
-    if (p->mSunk || level() == kNoFootstepDust) return;
-    keep_dust(p);
+void Player::KeepDust() {
+    if (mSunk || level() == kNoFootstepDust) return;
+    keep_dust(this);
 }
 
 // The wall push is the background check's wall contact.
 bool player_wall_push(const Player* p) { return (p->mBgContacts & kBgWall) != 0; }
 
-void Player::WalkAnim(Player* p) {
+void Player::WalkAnim() {
     const bool wide = wide_input();
-    const bool walking = walks(p, wide ? kWalkMarkWide : kWalkMark);
-    p->mSlowWalk = walking ? 1 : 0;
-    if (p->mGiantForm) {
-        if (IsPlayingAnim(p, 159)) return;
-        if (stick() == 0) anim_once(p, 157);
-        else if (walking) anim_loop(p, 158, player_stick_fine(p) ? stick() * 3 : (p->mTimer ? kOne : 2 * kOne));
-        else anim_loop(p, 164, 2 * kOne);
+    const bool walking = walks(this, wide ? kWalkMarkWide : kWalkMark);
+    mSlowWalk = walking ? 1 : 0;
+    if (mGiantForm) {
+        if (IsPlayingAnim(159)) return;
+        if (stick() == 0) anim_once(this, 157);
+        else if (walking) anim_loop(this, 158, player_stick_fine(this) ? stick() * 3 : (mTimer ? kOne : 2 * kOne));
+        else anim_loop(this, 164, 2 * kOne);
         return;
     }
-    if (player_wall_push(p)) {
-        if (p->mPushCount < 0xFF) ++p->mPushCount;
-        if (stick() > (wide ? kFullMarkWide : kFullMark) || !extended_idle()) p->mPushCount = 0;
+    if (player_wall_push(this)) {
+        if (mPushCount < 0xFF) ++mPushCount;
+        if (stick() > (wide ? kFullMarkWide : kFullMark) || !extended_idle()) mPushCount = 0;
     } else {
-        p->mPushCount = 0;
+        mPushCount = 0;
     }
-    if (p->mSinkDepth >= kSunkDeep) {
-        anim_loop(p, 126, stick(), from_current(p));
-    } else if (p->mPushCount >= kPushAnimAt) {
-        p->mPushCount = kPushAnimAt;
-        anim_loop(p, 97, kOne, from_current(p));
-    } else if (p->mSlopeClass == 4 && stick() == 0) {
-        dPa_c::KeepSimpleEmitter(p->position.x, p->position.y, p->position.z);
-        anim_loop(p, 71);
+    if (mSinkDepth >= kSunkDeep) {
+        anim_loop(this, 126, stick(), from_current(this));
+    } else if (mPushCount >= kPushAnimAt) {
+        mPushCount = kPushAnimAt;
+        anim_loop(this, 97, kOne, from_current(this));
+    } else if (mSlopeClass == 4 && stick() == 0) {
+        dPa_c::KeepSimpleEmitter(position.x, position.y, position.z);
+        anim_loop(this, 71);
     } else if (walking) {
-        anim_loop(p, 72, walk_anim_speed(p), from_current(p));
+        anim_loop(this, 72, walk_anim_speed(this), from_current(this));
     } else {
-        const fx32 climb = mul(kOne - p->mFloorNormal.y, 1024);
-        const fx32 extra = mul(scaled(p, kRunSlowAbove) - p->horzSpeed, climb);
-        anim_loop(p, 63, kRunAnimSpeed + (extra > 0 ? extra : 0), from_current(p));
+        const fx32 climb = mul(kOne - mFloorNormal.y, 1024);
+        const fx32 extra = mul(scaled(this, kRunSlowAbove) - horzSpeed, climb);
+        anim_loop(this, 63, kRunAnimSpeed + (extra > 0 ? extra : 0), from_current(this));
     }
-    footsteps_on_frames(p, true);
+    footsteps_on_frames(this, true);
 }
 
-s32 Player::IdleAnim(Player* p) {
-    p->mDashFrames = 0;
-    if (p->mGiantForm) return 0;
-    if (p->mStateFlags & kFlagToStanding) return 1;
+s32 Player::IdleAnim() {
+    mDashFrames = 0;
+    if (mGiantForm) return 0;
+    if (mStateFlags & kFlagToStanding) return 1;
     if (held(kKeyRun)) {
-        if (p->mSubStep < kRunUpTop) ++p->mSubStep;
+        if (mSubStep < kRunUpTop) ++mSubStep;
         fx32 speed;
-        if (p->mSubStep >= kRunUpTop) {
-            p->mDashFrames = kDashFrames;
-            if (!p->mSunk) dPa_c::KeepSimpleEmitter(p->position.x, p->position.y, p->position.z);
+        if (mSubStep >= kRunUpTop) {
+            mDashFrames = kDashFrames;
+            if (!mSunk) dPa_c::KeepSimpleEmitter(position.x, position.y, position.z);
             speed = kDashAnimSpeed;
         } else {
-            speed = p->mSubStep * kRunUpSpeedStep + kOne;
+            speed = mSubStep * kRunUpSpeedStep + kOne;
         }
-        anim_loop(p, 63, speed);
-        footsteps_on_frames(p, true);
+        anim_loop(this, 63, speed);
+        footsteps_on_frames(this, true);
         return 0;
     }
-    p->mSubStep = 0;
+    mSubStep = 0;
     if (game_mode() == kVersus) {
-        anim_loop(p, 71);
-    } else if (p->mSinkDepth >= kSunkDeep) {
-        anim_loop(p, 125);
-    } else if (p->mStep != 0) {
-        anim_loop(p, 15);
+        anim_loop(this, 71);
+    } else if (mSinkDepth >= kSunkDeep) {
+        anim_loop(this, 125);
+    } else if (mStep != 0) {
+        anim_loop(this, 15);
     } else {
-        anim_loop(p, 71);
-        if (p->mTimer == 0) {
+        anim_loop(this, 71);
+        if (mTimer == 0) {
             if (level_is({10, 19, 48, 49})) {
-                anim_once(p, 149);
-                p->mStep = kQuietIdleStep;
+                anim_once(this, 149);
+                mStep = kQuietIdleStep;
             } else {
-                p->mTimer = kLongIdleFrames;
-                anim_once(p, 13);
-                p->mStep = kLongIdleStep;
+                mTimer = kLongIdleFrames;
+                anim_once(this, 13);
+                mStep = kLongIdleStep;
             }
             camera_idle(true);
         }
@@ -170,54 +170,54 @@ s32 Player::IdleAnim(Player* p) {
     return 0;
 }
 
-void Player::MoveAnim(Player* p, s32 anim) {
-    const bool walking = walks(p, kCarryWalkMark);
-    p->mSlowWalk = walking ? 1 : 0;
-    if (CurrentCharacter(p) == kBrusk && !walking) anim_loop(p, 63, kRunAnimSpeed, from_current(p));
-    else anim_loop(p, anim, walk_anim_speed(p), from_current(p));
-    footsteps_on_frames(p, false);
+void Player::MoveAnim(s32 anim) {
+    const bool walking = walks(this, kCarryWalkMark);
+    mSlowWalk = walking ? 1 : 0;
+    if (CurrentCharacter() == kBrusk && !walking) anim_loop(this, 63, kRunAnimSpeed, from_current(this));
+    else anim_loop(this, anim, walk_anim_speed(this), from_current(this));
+    footsteps_on_frames(this, false);
 }
 
-void Player::ScriptedAnim(Player* p) {
-    if (!p->mPoseScript) return;
+void Player::ScriptedAnim() {
+    if (!mPoseScript) return;
     u32 count = 0;
-    const u32* pairs = player_pose_script(p->mPoseScript, &count);
+    const u32* pairs = player_pose_script(mPoseScript, &count);
     if (!pairs || count == 0) return;
-    if (p->mPoseStep >= count) p->mPoseStep = u8(count - 1);
-    const s32 anim = s32(pairs[2 * p->mPoseStep]);
-    SetAnim(p, anim, pairs[2 * p->mPoseStep + 1], kOne, 0);
-    if (anim == 189 && anim_passes(p, 12)) p->mPoseFlag = 1;
+    if (mPoseStep >= count) mPoseStep = u8(count - 1);
+    const s32 anim = s32(pairs[2 * mPoseStep]);
+    SetAnim(anim, pairs[2 * mPoseStep + 1], kOne, 0);
+    if (anim == 189 && anim_passes(this, 12)) mPoseFlag = 1;
     if (anim == 1) {
-        if (anim_passes(p, 93)) p->mPoseFlag = 0;
-        if (anim_passes(p, 69)) {
-            dPa_c::Spawn(55, p->position.x, p->position.y + 0x50000, p->position.z);
-            voice(p, 51);
+        if (anim_passes(this, 93)) mPoseFlag = 0;
+        if (anim_passes(this, 69)) {
+            dPa_c::Spawn(55, position.x, position.y + 0x50000, position.z);
+            voice(this, 51);
         }
     }
-    if (CurrentCharacter(p) == kPello && (anim == 188 || (anim == 187 && anim_frame(p) >= 30)))
-        p->mEffectHandle = dPa_c::SpawnOrMove(p->mEffectHandle, 54, p->position.x, p->position.y + 75 * kOne,
-                                              p->position.z, nullptr, nullptr);
-    if (dActor_c* linked = p->mTarget) {
-        for (int i = 0; i < 3; ++i) linked->rotation[i] = p->rotation[i];
-        linked->position = p->position;
+    if (CurrentCharacter() == kPello && (anim == 188 || (anim == 187 && anim_frame(this) >= 30)))
+        mEffectHandle = dPa_c::SpawnOrMove(mEffectHandle, 54, position.x, position.y + 75 * kOne,
+                                              position.z, nullptr, nullptr);
+    if (dActor_c* linked = mTarget) {
+        for (int i = 0; i < 3; ++i) linked->rotation[i] = rotation[i];
+        linked->position = position;
     }
-    if (anim_ended(p) && p->mPoseStep + 1u < count) {
-        ++p->mPoseStep;
-        SetAnim(p, s32(pairs[2 * p->mPoseStep]), pairs[2 * p->mPoseStep + 1], kOne, 0);
+    if (anim_ended(this) && mPoseStep + 1u < count) {
+        ++mPoseStep;
+        SetAnim(s32(pairs[2 * mPoseStep]), pairs[2 * mPoseStep + 1], kOne, 0);
     }
 }
 
-void Player::RunDust(Player* p) {
-    if (p->mSunk || level() == kNoFootstepDust) return;
-    if (p->horzSpeed < scaled(p, kDustSlowerThan) && ((analog() && stick() >= kRunDustStick) || held(kKeyRun)))
-        keep_dust(p);
-    if (!player_wall_push(p)) return;
-    if (p->mEventFlag) {
-        if (p->mWait) keep_dust(p);
-        if (p->horzSpeed < scaled(p, kRunFlagOff)) p->mEventFlag = 0;
-    } else if (p->horzSpeed > scaled(p, kRunFlagOn)) {
-        p->mEventFlag = 1;
-        p->mWait = kRunDustFrames;
+void Player::RunDust() {
+    if (mSunk || level() == kNoFootstepDust) return;
+    if (horzSpeed < scaled(this, kDustSlowerThan) && ((analog() && stick() >= kRunDustStick) || held(kKeyRun)))
+        keep_dust(this);
+    if (!player_wall_push(this)) return;
+    if (mEventFlag) {
+        if (mWait) keep_dust(this);
+        if (horzSpeed < scaled(this, kRunFlagOff)) mEventFlag = 0;
+    } else if (horzSpeed > scaled(this, kRunFlagOn)) {
+        mEventFlag = 1;
+        mWait = kRunDustFrames;
     }
 }
 

@@ -21,15 +21,15 @@ const ControllerRecord& pad() {
 }
 
 ModelAnim* body(Player* p) {
-    return p->mBodyModels[Player::BodyModelIndex(p, Player::CurrentCharacter(p), false)].get();
+    return p->mBodyModels[p->BodyModelIndex(p->CurrentCharacter(), false)].get();
 }
 const Animation* body_anim(const Player* p) {
-    const ModelAnim* m = p->mBodyModels[Player::BodyModelIndex(p, Player::CurrentCharacter(p), false)].get();
+    const ModelAnim* m = p->mBodyModels[p->BodyModelIndex(p->CurrentCharacter(), false)].get();
     return m ? &m->anim : nullptr;
 }
 bool anim_ended(const Player* p) {
     const Animation* a = body_anim(p);
-    return a && Animation::IsAtEnd(a);
+    return a && a->IsAtEnd();
 }
 bool anim_loops(const Player* p) {
     const Animation* a = body_anim(p);
@@ -37,7 +37,7 @@ bool anim_loops(const Player* p) {
 }
 bool anim_passes(const Player* p, s32 frame) {
     const Animation* a = body_anim(p);
-    return a && Animation::WillPassFrame(a, frame);
+    return a && a->WillPassFrame(frame);
 }
 
 bool opening_seen() {
@@ -73,7 +73,7 @@ void voice(Player* p, u32 id) { Sound::PlayCharVoice(p->mCharacter, id, &p->came
 
 }  // namespace player_moves
 
-s32 Player::BodyFrame(const Player* p) {
-    const Animation* a = player_moves::body_anim(p);
+s32 Player::BodyFrame() const {
+    const Animation* a = player_moves::body_anim(this);
     return a ? a->frame >> 12 : 0;
 }

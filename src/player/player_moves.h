@@ -49,18 +49,18 @@ bool anim_ended(const Player* p);
 bool anim_loops(const Player* p);
 bool anim_passes(const Player* p, s32 frame);
 // The body animation's current frame in whole frames.
-inline s32 anim_frame(const Player* p) { return Player::BodyFrame(p); }
+inline s32 anim_frame(const Player* p) { return p->BodyFrame(); }
 
 // Animation n looped or once, at a speed, from a frame.
-inline void anim_loop(Player* p, s32 n, fx32 speed = kOne, u32 start = 0) { Player::SetAnim(p, n, 0, speed, start); }
+inline void anim_loop(Player* p, s32 n, fx32 speed = kOne, u32 start = 0) { p->SetAnim(n, 0, speed, start); }
 inline void anim_once(Player* p, s32 n, fx32 speed = kOne, u32 start = 0) {
-    Player::SetAnim(p, n, kAnimHold, speed, start);
+    p->SetAnim(n, kAnimHold, speed, start);
 }
 // The current frame in whole frames, as a start frame.
 inline u32 from_current(const Player* p) { return u32(anim_frame(p)); }
 
 // A speed scaled by the current character's factor.
-inline fx32 scaled(const Player* p, fx32 v) { return Player::ScaleByCharacter(p, v); }
+inline fx32 scaled(const Player* p, fx32 v) { return p->ScaleByCharacter(v); }
 // A rounded Fix12 product.
 inline fx32 mul(fx32 a, s32 b) { return player_fx_mul(a, b); }
 // a / b, 0 for a zero divisor.

@@ -6,5 +6,5 @@
 
 void Player_SeparateOnNodeById(u32 unique_id, dCc_c*) {
     dActor_c* actor = dActor_c::FindWithUniqueId(unique_id);
-    if (actor && actor->profileId == kPlayerProfileId) Player::SeparatePlayersOnNode(static_cast<Player*>(actor));
+    if (actor && actor->profileId == kPlayerProfileId) static_cast<Player*>(actor)->SeparatePlayersOnNode();
 }

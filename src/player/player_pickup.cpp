@@ -18,27 +18,27 @@ bool heavy_pair(const dActor_c* a) { return a->profileId == kKingFizZot || a->pr
 
 }  // namespace
 
-s32 Player::TryPickUp(Player* p, dActor_c* actor) {
-    if (!p || !actor || p->mHeldObj || !(actor->actorFlags & kOffersItself)) return 0;
-    const bool allowed = (IsInState(p, ST_PUNCH) && p->mComboStep != kKickStep) || IsInState(p, ST_SWIM) ||
-                         (IsInState(p, ST_DIVE) && !heavy_pair(actor));
+s32 Player::TryPickUp(dActor_c* actor) {
+    if (!actor || mHeldObj || !(actor->actorFlags & kOffersItself)) return 0;
+    const bool allowed = (IsInState(ST_PUNCH) && mComboStep != kKickStep) || IsInState(ST_SWIM) ||
+                         (IsInState(ST_DIVE) && !heavy_pair(actor));
     if (!allowed) return 0;
-    PickUp(p, actor);
+    PickUp(actor);
     return 1;
 }
 
-void Player::PickUp(Player* p, dActor_c* actor) {
-    p->mHeldObj = actor;
+void Player::PickUp(dActor_c* actor) {
+    mHeldObj = actor;
     actor->actorFlags = (actor->actorFlags & ~(kThrown | kPickupClears)) | kHeld;
-    p->horzSpeed = 0;
+    horzSpeed = 0;
     // The giant form holds what it takes in the state it is in.
-    if (p->mGiantForm) return;
+    if (mGiantForm) return;
     if (actor->profileId == kSwungTail) {
-        p->mStep = 0;
-        ChangeState(p, ST_SWING);
+        mStep = 0;
+        ChangeState(ST_SWING);
         return;
     }
-    if (IsInState(p, ST_DIVE)) return;
-    p->mStep = 0;
-    ChangeState(p, heavy_pair(actor) ? ST_CARRY_HEAVY : ST_CARRY);
+    if (IsInState(ST_DIVE)) return;
+    mStep = 0;
+    ChangeState(heavy_pair(actor) ? ST_CARRY_HEAVY : ST_CARRY);
 }

@@ -3,4 +3,4 @@
 #include "src/actors/castle/castle_services.h"
 #include "src/player/player.h"
 
-s32 Player_TryBeginTalk(Player* player, dActor_c* actor) { return Player::TryPickUp(player, actor) ? 1 : 0; }
+s32 Player_TryBeginTalk(Player* player, dActor_c* actor) { return player && player->TryPickUp(actor) ? 1 : 0; }

@@ -3,4 +3,4 @@
 #include "src/actors/common/course_object_services.h"
 #include "src/player/player.h"
 
-bool Player_TryPickUp(Player* player, dActor_c* actor) { return Player::TryPickUp(player, actor) != 0; }
+bool Player_TryPickUp(Player* player, dActor_c* actor) { return player && player->TryPickUp(actor) != 0; }

@@ -3,17 +3,17 @@
 // steps can stand in for it.
 #include "src/player/player.h"
 
-void Player::UpdatePosition(Player* p) {
-    if (!p->mIsNoControl) ApplyFloorCurrent(p);
-    if ((p->mBgContacts & kBgGround) || p->mInWater) ApplyPathCurrent(p, true);
-    if (p->mPoleNode) return;
-    if (!p->mAirborne) {
-        const fx32 speed = p->horzSpeed;
-        p->horzSpeed = player_fx_mul(speed, p->mFloorNormal.y);
-        p->Move(nullptr);
-        p->horzSpeed = speed;
+void Player::UpdatePosition() {
+    if (!mIsNoControl) ApplyFloorCurrent();
+    if ((mBgContacts & kBgGround) || mInWater) ApplyPathCurrent(true);
+    if (mPoleNode) return;
+    if (!mAirborne) {
+        const fx32 speed = horzSpeed;
+        horzSpeed = player_fx_mul(speed, mFloorNormal.y);
+        Move(nullptr);
+        horzSpeed = speed;
     } else {
-        p->Move(nullptr);
+        Move(nullptr);
     }
-    ClampSwimToSurface(p);
+    ClampSwimToSurface();
 }

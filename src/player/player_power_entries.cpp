@@ -16,14 +16,14 @@ constexpr u8 kGiantThrowPower = 4;
 // A cap of the heavy kinds: the extra body form (it walks under water), for
 // the cap's frames; the form's start refuses during a character change.
 void Player_GivePowerA(Player* p, u16 frames) {
-    if (p && Player::StartExtraBodyForm(p) == 0) p->mCapTimer = frames;
+    if (p && p->StartExtraBodyForm() == 0) p->mCapTimer = frames;
 }
 
 // A cap of the clear kinds: the texture form (nothing can hurt the player and
 // things pass through it), for the cap's frames.
 void Player_GivePowerB(Player* p, u16 frames) {
     if (!p) return;
-    Player::StartTextureForm(p);
+    p->StartTextureForm();
     p->mCapTimer = frames;
 }
 
@@ -32,10 +32,10 @@ bool Player_IsUntouchable(const Player* p) { return p && p->mTextureForm != 0; }
 void Player_GivePowerOfCharacter(Player* p, u32 character) {
     if (!p) return;
     switch (character) {
-        case kPello: Player::StartAltForm(p); break;
-        case kGarro: Player::StartTextureForm(p); break;
-        case kBrusk: Player::StartExtraBodyForm(p); break;
-        case kDinnet: Player::StartMouthPower(p); break;
+        case kPello: p->StartAltForm(); break;
+        case kGarro: p->StartTextureForm(); break;
+        case kBrusk: p->StartExtraBodyForm(); break;
+        case kDinnet: p->StartMouthPower(); break;
         default: break;
     }
 }
@@ -46,7 +46,7 @@ bool Player_IsAttacking(const Player* p) {
     if (!p) return false;
     if (p->mGiantForm) return true;
     for (PlayerStateId s : {ST_PUNCH, ST_CROUCH_KICK, ST_SLIDE_KICK, ST_GROUND_POUND, ST_DIVE})
-        if (Player::IsInState(p, s)) return true;
+        if (p->IsInState(s)) return true;
     return false;
 }
 
@@ -54,5 +54,5 @@ bool Player_IsAttacking(const Player* p) {
 u32 Player_ThrowPower(const Player* p) {
     if (!p) return 0;
     if (p->mGiantForm) return kGiantThrowPower;
-    return Player::CharacterColumn(Player::CurrentCharacter(p));
+    return Player::CharacterColumn(p->CurrentCharacter());
 }

@@ -34,7 +34,7 @@ constexpr u32 kSquashRows[2] = {0, 6}, kSquashColumns[2] = {0, 2};
 
 bool in_any(const Player* p, std::initializer_list<PlayerStateId> states) {
     for (PlayerStateId s : states)
-        if (Player::IsInState(p, s)) return true;
+        if (p->IsInState(s)) return true;
     return false;
 }
 
@@ -46,13 +46,13 @@ bool one_of(s32 v, std::initializer_list<s32> set) {
 
 // Every running power ends before a new one starts.
 void end_all_powers(Player* p) {
-    Player::EndInvincibilityMusic(p);
-    Player::EndPowerFlower(p);
-    Player::EndTextureForm(p);
-    Player::EndExtraBodyForm(p);
-    Player::EndFlightForm(p);
-    Player::EndLargeForm(p);
-    Player::EndGiantForm(p);
+    p->EndInvincibilityMusic();
+    p->EndPowerFlower();
+    p->EndTextureForm();
+    p->EndExtraBodyForm();
+    p->EndFlightForm();
+    p->EndLargeForm();
+    p->EndGiantForm();
 }
 
 fx32* scale(Player* p) { return &p->classVector.x; }
@@ -61,168 +61,168 @@ fx32* scale(Player* p) { return &p->classVector.x; }
 
 // ---- The tongue ----
 
-s32 Player::HandleTongueHeld(Player* p) {
-    dActor_c* held = p->mHeldObj;
+s32 Player::HandleTongueHeld() {
+    dActor_c* held = mHeldObj;
     if (!held) return 0;
     if (held->profileId == kPlayerProfileId) {
         Player* victim = static_cast<Player*>(held);
-        if (!LiveLink(victim->mCarrier.get(), victim->mCarrierId) && !IsInState(victim, ST_THROWN)) {
-            ChangeState(p, ST_TONGUE);
-            p->mPickupMark = 1;
+        if (!LiveLink(victim->mCarrier.get(), victim->mCarrierId) && !victim->IsInState(ST_THROWN)) {
+            ChangeState(ST_TONGUE);
+            mPickupMark = 1;
             return 1;
         }
         return 0;
     }
-    if (!in_any(p, {ST_WALK, ST_WAIT, ST_SWIM})) return 0;
-    const s32 answer = slot_call<slot::OnDinnetTryEat>(held, p);
-    if (one_of(answer, {kSpitAnswers[0], kSpitAnswers[1]})) return ChangeState(p, ST_SPIT), 1;
-    if (one_of(answer, {kFinishAnswers[0], kFinishAnswers[1]})) return FinishEating(p);
-    if (answer == kRetongueAnswer) return ChangeState(p, ST_TONGUE), 1;
+    if (!in_any(this, {ST_WALK, ST_WAIT, ST_SWIM})) return 0;
+    const s32 answer = slot_call<slot::OnDinnetTryEat>(held, this);
+    if (one_of(answer, {kSpitAnswers[0], kSpitAnswers[1]})) return ChangeState(ST_SPIT), 1;
+    if (one_of(answer, {kFinishAnswers[0], kFinishAnswers[1]})) return FinishEating();
+    if (answer == kRetongueAnswer) return ChangeState(ST_TONGUE), 1;
     if (answer == kFlowerAnswer) {
-        if (held->profileId == kProfilePowerFlower) EatPowerFlower(p);
-        slot_call<slot::OnTurnIntoEgg>(held, p);
-        p->mHeldObj = nullptr;
-        p->mSpitCount = 1;
+        if (held->profileId == kProfilePowerFlower) EatPowerFlower();
+        slot_call<slot::OnTurnIntoEgg>(held, this);
+        mHeldObj = nullptr;
+        mSpitCount = 1;
         return 0;
     }
-    if (answer == kMarkAnswer && !p->mTongueHold) {
-        p->mTongueHold = 1;
+    if (answer == kMarkAnswer && !mTongueHold) {
+        mTongueHold = 1;
         held->actorFlags = (held->actorFlags | kMarkWord) & ~kMarkClears;
     }
     return 0;
 }
 
-s32 Player::FinishEating(Player* p) {
-    dActor_c* held = p->mHeldObj;
-    if (held && slot_call<slot::OnDinnetTryEat>(held, p) == kSpitHurtAnswer) {
-        return Hurt(p, &p->position, 1, kEatHurtKnock, 1, 0, 1);
+s32 Player::FinishEating() {
+    dActor_c* held = mHeldObj;
+    if (held && slot_call<slot::OnDinnetTryEat>(held, this) == kSpitHurtAnswer) {
+        return Hurt(&position, 1, kEatHurtKnock, 1, 0, 1);
     }
-    if (held) slot_call<slot::OnTurnIntoEgg>(held, p);
-    if (IsInState(p, ST_TONGUE)) ChangeState(p, ST_WALK);
-    DropHeld(p);
-    Sound::PlayCharVoice(0, kSwallowVoice, &p->cameraPosition.x);
+    if (held) slot_call<slot::OnTurnIntoEgg>(held, this);
+    if (IsInState(ST_TONGUE)) ChangeState(ST_WALK);
+    DropHeld();
+    Sound::PlayCharVoice(0, kSwallowVoice, &cameraPosition.x);
     return 1;
 }
 
 // ---- The power flower and the large form ----
 
-void Player::EatPowerFlower(Player* p) {
-    end_all_powers(p);
-    p->mMouthPowerTimer = kPowerFrames;
-    StartFormSong(p, kPowerSong);
-    game_power_state(p, kPowerKindFlower);
-    p->mMouthPower = 1;
+void Player::EatPowerFlower() {
+    end_all_powers(this);
+    mMouthPowerTimer = kPowerFrames;
+    StartFormSong(kPowerSong);
+    game_power_state(this, kPowerKindFlower);
+    mMouthPower = 1;
 }
 
 
-void Player::EndPowerFlower(Player* p) {
-    if (p->mMouthPower != 1) return;
-    p->mMouthPowerTimer = 0;
-    p->mMouthPower = 0;
-    p->mSpitCount = 0;
-    p->mTongueHold = 0;
-    EndFormSong(p, kPowerSong);
+void Player::EndPowerFlower() {
+    if (mMouthPower != 1) return;
+    mMouthPowerTimer = 0;
+    mMouthPower = 0;
+    mSpitCount = 0;
+    mTongueHold = 0;
+    EndFormSong(kPowerSong);
 }
 
-void Player::CheckPowerFlowerStart(Player* p) {
-    const bool refused = CurrentCharacter(p) != kDinnet || in_any(p, {ST_TONGUE, ST_SPIT}) || p->mCarrier ||
-                         !(p->actorFlags & kPlayerFlowerFlag);
+void Player::CheckPowerFlowerStart() {
+    const bool refused = CurrentCharacter() != kDinnet || in_any(this, {ST_TONGUE, ST_SPIT}) || mCarrier ||
+                         !(actorFlags & kPlayerFlowerFlag);
     if (!refused) {
-        EatPowerFlower(p);
-        p->mSpitCount = 1;
-        for (P32<dActor_c>& egg : p->mEggs) egg = nullptr;
-        p->mTongueHold = 1;
+        EatPowerFlower();
+        mSpitCount = 1;
+        for (P32<dActor_c>& egg : mEggs) egg = nullptr;
+        mTongueHold = 1;
     }
-    p->actorFlags &= ~kPlayerFlowerFlag;
+    actorFlags &= ~kPlayerFlowerFlag;
 }
 
-void Player::EndAltForm(Player* p) { EndLargeForm(p); }
+void Player::EndAltForm() { EndLargeForm(); }
 
-void Player::EndLargeForm(Player* p) {
-    p->mAltFormTimer = 0;
-    if (p->mAltForm != 1) return;
-    p->mAltForm = 0;
-    p->mAlpha = kLargeAlpha;
-    EndFormSong(p, kLargeFormSong);
+void Player::EndLargeForm() {
+    mAltFormTimer = 0;
+    if (mAltForm != 1) return;
+    mAltForm = 0;
+    mAlpha = kLargeAlpha;
+    EndFormSong(kLargeFormSong);
     for (u32 effect : {197u, 198u})
-        dPa_c::Spawn(effect, p->position.x, p->position.y + kLargeEffectsRise, p->position.z);
-    sound(p, kLargeEndSound);
+        dPa_c::Spawn(effect, position.x, position.y + kLargeEffectsRise, position.z);
+    sound(this, kLargeEndSound);
 }
 
 // ---- Invincibility ----
 
-s32 Player::StartInvincibility(Player* p, bool with_bit) {
+s32 Player::StartInvincibility(bool with_bit) {
     const bool versus = game_mode() == kGameModeVersus;
-    if (!versus && CurrentCharacter(p) != kPello) return 0;
-    EndExtraBodyForm(p);
-    p->mTextureForm = 1;
-    p->mCapTimer = kInvincibleFrames;
-    player_music_start(p, versus ? kInvincibleVersusSong : kInvincibleSong);
-    if (with_bit) game_power_state(p, kPowerKindInvincible);
+    if (!versus && CurrentCharacter() != kPello) return 0;
+    EndExtraBodyForm();
+    mTextureForm = 1;
+    mCapTimer = kInvincibleFrames;
+    player_music_start(this, versus ? kInvincibleVersusSong : kInvincibleSong);
+    if (with_bit) game_power_state(this, kPowerKindInvincible);
     return 1;
 }
 
-void Player::EndInvincibilityMusic(Player* p) {
-    if (!p->mTextureForm) return;
-    p->mTextureForm = 0;
+void Player::EndInvincibilityMusic() {
+    if (!mTextureForm) return;
+    mTextureForm = 0;
     const int mode = game_mode();
     if (mode == kGameModeVersus || ((game_mode_byte() & kModeByteBit7) && mode != 2))
-        player_music_stop(p, kInvincibleSong);
+        player_music_stop(this, kInvincibleSong);
 }
 
 // ---- The squash-and-stretch ----
 
-void Player::StartScaleBounce(Player* p, u32 kind) { SetSquashKind(p, u8(kind)); }
-void Player::StopScaleBounce(Player* p) {
-    p->mSquashStep = 0;
-    p->mSquashPhase = 0;
+void Player::StartScaleBounce(u32 kind) { SetSquashKind(u8(kind)); }
+void Player::StopScaleBounce() {
+    mSquashStep = 0;
+    mSquashPhase = 0;
 }
 
-void Player::SetSquashKind(Player* p, u8 kind) {
-    p->mSquashPhase = 0;
-    p->mSquashStep = 1;
-    p->mSquashKind = kind;
+void Player::SetSquashKind(u8 kind) {
+    mSquashPhase = 0;
+    mSquashStep = 1;
+    mSquashKind = kind;
 }
 
-void Player::UpdateSquash(Player* p) {
-    if (p->mSquashStep == 0) return;
+void Player::UpdateSquash() {
+    if (mSquashStep == 0) return;
     const auto targets = data_table<const s32>("player.squash_targets");
     const auto speeds = data_table<const s32>("player.squash_speeds");
-    fx32* s = scale(p);
-    if (p->mSquashKind >= 2) {
-        const fx32 target = p->mSquashKind == 2 ? kSpecialScale : kPlainScale;
+    fx32* s = scale(this);
+    if (mSquashKind >= 2) {
+        const fx32 target = mSquashKind == 2 ? kSpecialScale : kPlainScale;
         const fx32 rate = player_row(speeds, 0, kPlainScale);
         bool there = true;
         for (int i = 0; i < 3; ++i) there &= ApproachLinear(&s[i], target, rate) != 0;
-        if (there) p->mSquashStep = 0;
+        if (there) mSquashStep = 0;
         return;
     }
     if (!targets || !speeds) {
-        p->mSquashStep = 0;
+        mSquashStep = 0;
         return;
     }
-    const u32 row = kSquashRows[p->mSquashKind], column = kSquashColumns[p->mSquashKind];
-    const u32 at = row + p->mSquashStep;
-    const u32 speed_column = column + (p->mSquashStep == 1 ? 1 : 0);
+    const u32 row = kSquashRows[mSquashKind], column = kSquashColumns[mSquashKind];
+    const u32 at = row + mSquashStep;
+    const u32 speed_column = column + (mSquashStep == 1 ? 1 : 0);
     if (at >= targets.count || speed_column >= speeds.count) {
-        p->mSquashStep = 0;
+        mSquashStep = 0;
         return;
     }
-    if (p->mSquashPhase == 0) {
+    if (mSquashPhase == 0) {
         const fx32 speed = speeds[speed_column];
         if (ApproachLinear(&s[1], targets[at], speed)) {
-            if (p->mSquashStep == 1 || p->mSquashStep == 6) p->mSquashPhase = kSquashHold;
-            else ++p->mSquashStep;
+            if (mSquashStep == 1 || mSquashStep == 6) mSquashPhase = kSquashHold;
+            else ++mSquashStep;
         }
-    } else if (p->mSquashPhase > 1) {
-        --p->mSquashPhase;
-    } else if (p->mSquashStep == 1) {
-        p->mSquashStep = 2;
-        p->mSquashPhase = 0;
+    } else if (mSquashPhase > 1) {
+        --mSquashPhase;
+    } else if (mSquashStep == 1) {
+        mSquashStep = 2;
+        mSquashPhase = 0;
     } else {
-        p->mSquashStep = 0;
-        p->mSquashPhase = 0;
-        if (p->mGiantForm) s[0] = s[1] = s[2] = kSpecialScale;
+        mSquashStep = 0;
+        mSquashPhase = 0;
+        if (mGiantForm) s[0] = s[1] = s[2] = kSpecialScale;
         return;
     }
     s[0] = s[2] = (kPlainScale - s[1]) / 2 + kPlainScale;

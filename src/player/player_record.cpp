@@ -31,12 +31,12 @@ static_assert(sizeof(Player) == kPlayerRecordBytes, "the Player keeps the consol
 // table the actor base's stays).
 Player::Player() {
     if (ActorSeat* table = player_table()) seat_bind(this, *table);
-    ModelAnim::Construct(&mAltBody);
-    ModelAnim::Construct(&mWingModel);
+    mAltBody.ModelAnim::Construct();
+    mWingModel.ModelAnim::Construct();
     for (TextureSequence& s : mTexSeqs) TextureSequence_Construct(&s);
     for (MaterialChanger& m : mMatChangers) MaterialChanger_Construct(&m);
     for (TextureSequence& s : mTexSeqs2) TextureSequence_Construct(&s);
-    ShadowModel::Construct(&mShadow);
+    mShadow.Construct();
 }
 
 // The table word is the Player's again while the members go; the hit
@@ -44,10 +44,10 @@ Player::Player() {
 // the body, in reverse order, then the dActor_c part.
 Player::~Player() {
     if (ActorSeat* table = player_table()) seat_bind(this, *table);
-    ShadowModel::Destroy(&mShadow);
+    mShadow.Destroy();
     // The texture sequences and the material changers hold nothing to give back.
-    ModelAnim::Destroy(&mWingModel);
-    ModelAnim::Destroy(&mAltBody);
+    mWingModel.ModelAnim::Destroy();
+    mAltBody.ModelAnim::Destroy();
 }
 
 // The PLAYER's factory builds the Player on a block of the record's size.

@@ -71,7 +71,7 @@ u32 material_count(const Model* m) {
 
 // Dinnet's versus colour: his palette word in every material.
 void versus_colour(Player* p, Model* m) {
-    if (game_mode() != kVersusMode || Player::CurrentCharacter(p) != kDinnet) return;
+    if (game_mode() != kVersusMode || p->CurrentCharacter() != kDinnet) return;
     const u32 n = material_count(m);
     for (u32 i = 0; i < n; ++i) m->data.materials[i].pltt_base = p->mVsPaletteWord;
 }
@@ -89,7 +89,7 @@ Model* head_part(Player* p, u32 index) {
 void bind_sequence(TextureSequence* seq, Model* m) {
     if (!seq->file || !m || !m->data.file) return;
     if ((seq->anim.count_mode & 0x3FFFFFFF) == 0 || seq->anim.frame < 0) return;
-    if (u32(seq->anim.frame >> 12) >= Animation::GetFrameCount(&seq->anim)) return;
+    if (u32(seq->anim.frame >> 12) >= seq->anim.GetFrameCount()) return;
     TextureSequenceOps::Update(seq, &m->data);
 }
 
@@ -131,7 +131,7 @@ void wings(Player* p, ModelAnim* body, u8 alpha) {
     }
     if (p->mAltForm || !p->mStoredFlightForm || !p->mWingModel.data.file) return;
     Matrix4x3 at;
-    if (Player::CurrentCharacter(p) == kDinnet) {
+    if (p->CurrentCharacter() == kDinnet) {
         if (bone_count(body) <= u32(kDinnetWingBone)) return;
         Matrix4x3 bone, turned;
         Mtx43::Multiply(&body->data.matrices[kDinnetWingBone], &body->transform, &bone);
@@ -169,19 +169,19 @@ void player_register_textures(Player* p, Model* m) {
         for (u32 i = 0; t && i < h->texture_count; ++i)
             if (t[i].name) targets[count++] = {(t[i].teximage_param & 0xFFFF) * 8, bmd_ptr<const char>(t[i].name)};
     }
-    player_color_set(p->mPlayerNo, Player::CurrentCharacter(p), targets, count);
+    player_color_set(p->mPlayerNo, p->CurrentCharacter(), targets, count);
 }
 
 void player_head_textures(Player* p, u32 index) {
-    if (Player::CurrentCharacter(p) == kGarro) garro_sequence(p, 1);
+    if (p->CurrentCharacter() == kGarro) garro_sequence(p, 1);
     if (p->mChangePhase) return;
     bind_sequence(&p->mTexSeqs[Player::CharacterColumn(p->mBodyChar)], head_part(p, index));
 }
 
 void player_head_textures_host(Player* p) {
     if (player_render_skip(p)) return;
-    if (Player::CurrentCharacter(p) == kGarro) garro_sequence(p, 0);
-    const u32 index = Player::GetBodyModelIndex(p, p->mBodyChar, true);
+    if (p->CurrentCharacter() == kGarro) garro_sequence(p, 0);
+    const u32 index = p->GetBodyModelIndex(p->mBodyChar, true);
     if (index != 8 && index != 9)
         bind_sequence(&p->mTexSeqs[Player::CharacterColumn(p->mBodyChar)], head_part(p, index));
 }
@@ -204,8 +204,8 @@ void player_render_host(void* player) {
         if (slot < u32(kPlayerGhostSlots)) player_ghost_flag_words()[slot] = kGhostSkipped;
         return;
     }
-    const u32 character = Player::CurrentCharacter(p);
-    ModelAnim* body = p->mBodyModels[Player::BodyModelIndex(p, character, false)].get();  // 4
+    const u32 character = p->CurrentCharacter();
+    ModelAnim* body = p->mBodyModels[p->BodyModelIndex(character, false)].get();  // 4
     if (!body) return;
     if (slot < u32(kPlayerGhostSlots)) g_probe_body_matrix[slot] = body->transform;
     versus_colour(p, body);
@@ -223,7 +223,7 @@ void player_render_host(void* player) {
         if (character == kGarro) garro_sequence(p, 0);
         Player_RenderMirrored(body, scale_of(p), alpha);
     }
-    const u32 index = Player::GetBodyModelIndex(p, p->mBodyChar, true);  // 6
+    const u32 index = p->GetBodyModelIndex(p->mBodyChar, true);  // 6
     Model* head = index == 8 || index == 9 ? nullptr : head_part(p, index);
     if (head) {
         Matrix4x3 bone = {};

@@ -4,5 +4,5 @@
 #include "hosting/seats/player_services.h"
 #include "src/player/player.h"
 
-s32 cshim_Player_InitResources(Player* player) { return Player::InitResources(player); }
-s32 cshim_Player_CleanupResources(Player* player) { return Player::CleanupResources(player); }
+s32 cshim_Player_InitResources(Player* player) { return player->InitResources(); }
+s32 cshim_Player_CleanupResources(Player* player) { return player->CleanupResources(); }

@@ -67,9 +67,9 @@ template <class M> M* build_model(SharedFilePtr* file, P32<void>* material_buffe
     if (!block) return nullptr;
     void* data = model_loadfile(file);
     M* model = static_cast<M*>(block);
-    M::Construct(model);
+    model->M::Construct();
     if (data) model_setfile(model, data, 1, -1);
-    if (data && material_buffer) *material_buffer = Model::SaveTexImageParams(model);
+    if (data && material_buffer) *material_buffer = model->SaveTexImageParams();
     return model;
 }
 
@@ -79,8 +79,8 @@ void destroy_model(Model* model, bool animated, SharedFilePtr* file, P32<void>* 
         *material_buffer = nullptr;
     }
     if (!model) return;
-    if (animated) ModelAnim::Destroy(static_cast<ModelAnim*>(model));
-    else Model::Destroy(model);
+    if (animated) static_cast<ModelAnim*>(model)->ModelAnim::Destroy();
+    else model->Model::Destroy();
     Deallocate(model);
     give_back(file);
 }
@@ -89,7 +89,7 @@ void destroy_model(Model* model, bool animated, SharedFilePtr* file, P32<void>* 
 // file table, when the file is loaded (the table's own references keep it).
 void start_anim(ModelAnim* model, u32 anim, u32 character) {
     SharedFilePtr* f = player_anim_file(anim * 4 + character);
-    if (model && f && f->data) ModelAnim::SetAnim(model, f->data.get(), 0, 4096, 0);
+    if (model && f && f->data) model->ModelAnim::SetAnim(f->data.get(), 0, 4096, 0);
 }
 
 // A member model bound to a shared file and its animation; what a binding
@@ -103,13 +103,13 @@ void bind_anim_model(ModelAnim* model, SharedFilePtr* file, SharedFilePtr* anim)
     }
     model_setfile(model, data, 1, -1);
     if (anim)
-        if (void* a = SharedFilePtr::LoadBCA(anim)) ModelAnim::SetAnim(model, a, 0, 4096, 0);
+        if (void* a = SharedFilePtr::LoadBCA(anim)) model->ModelAnim::SetAnim(a, 0, 4096, 0);
 }
 
 void unbind_anim_model(ModelAnim* model, SharedFilePtr* file, SharedFilePtr* anim) {
     if (!file || !model->data.file) return;
     const bool animated = model->bca.get() != nullptr;
-    ModelAnim::Destroy(model);
+    model->ModelAnim::Destroy();
     model->bca = nullptr;
     if (animated) give_back(anim);
     give_back(file);
@@ -126,12 +126,12 @@ u8 character_of(u32 word, int shift, const char* what) {
 
 }  // namespace
 
-s32 Player::InitResources(Player* p) {
+s32 Player::InitResources() {
     // 1. The spawn word.
-    const u32 word = p->param;
-    p->mPlayerNo = static_cast<u8>((word >> 6) & 3);
-    p->mCharacter = character_of(word, 0, "the character");
-    p->mSpawnBodyChar = character_of(word, 3, "the body character");
+    const u32 word = param;
+    mPlayerNo = static_cast<u8>((word >> 6) & 3);
+    mCharacter = character_of(word, 0, "the character");
+    mSpawnBodyChar = character_of(word, 3, "the body character");
     u8 entry_kind = static_cast<u8>(word >> 8);
     if (const u32 kinds = data_table<const u8>("player.entrance_kinds").count; kinds && entry_kind >= kinds) {
         std::fprintf(stderr, "[player] spawn word %08x asks for entry kind %u of %u; kind 0 is taken\n", word,
@@ -139,69 +139,69 @@ s32 Player::InitResources(Player* p) {
         entry_kind = 0;
     }
     // 2. The current character.
-    u8 current = p->mSpawnBodyChar;
+    u8 current = mSpawnBodyChar;
     bool forced = false;
     if (!versus()) {
         if (GetCourseOfLevel(game_current_level()) == kForcedCourse) {
             if (u8* carried = game_carried_dinnet_byte()) *carried = 0;
-            if (p->mSpawnBodyChar != p->mCharacter) {
+            if (mSpawnBodyChar != mCharacter) {
                 if (s8* swap = game_queued_swap()) *swap = -1;
-                if (u8* entry = game_player_character_entry(p->mPlayerNo)) *entry = p->mCharacter;
-                current = p->mCharacter;
+                if (u8* entry = game_player_character_entry(mPlayerNo)) *entry = mCharacter;
+                current = mCharacter;
                 forced = true;
             }
         }
-        if (const s8* swap = game_queued_swap(); swap && *swap >= 0) current = p->mCharacter;
+        if (const s8* swap = game_queued_swap(); swap && *swap >= 0) current = mCharacter;
     }
     // 3. From here the parameter word is the current character.
-    p->param = current;
+    param = current;
     // 4. The voice banks of the local player.
     const int mode = game_mode();
     const u8* flags2 = save_record_view().flags2;
     if (mode != kMinigame && (mode == kVersus || (flags2 && (*flags2 & kOpeningSeen)) || cutscene_script_running()) &&
-        p->mPlayerNo == GetLocalPlayerIndex()) {
-        player_voice_bank_select(p->mCharacter);
+        mPlayerNo == GetLocalPlayerIndex()) {
+        player_voice_bank_select(mCharacter);
         if (mode != kVersus) player_bank_row_select(current);
     }
     // 5, 6.
-    LoadResources(p);
-    if (forced) StartSpawnCharacterChange(p);
+    LoadResources();
+    if (forced) StartSpawnCharacterChange();
     // 7. The heap blocks.
     if (void* slots = Memory::operator_new(sizeof(PlayerEffectSlot) * kPlayerEffectSlots)) {
         auto* s = static_cast<PlayerEffectSlot*>(slots);
         for (int i = 0; i < kPlayerEffectSlots; ++i) new (&s[i]) PlayerEffectSlot{{0, 0, 0}};
-        p->mEffectSlots = s;
+        mEffectSlots = s;
     }
-    p->mScratch = static_cast<u8*>(Memory::operator_new(kPlayerScratchBytes));
-    p->mMouth = static_cast<P32<dActor_c>*>(Memory::operator_new(sizeof(P32<dActor_c>) * kPlayerMouthSlots));
+    mScratch = static_cast<u8*>(Memory::operator_new(kPlayerScratchBytes));
+    mMouth = static_cast<P32<dActor_c>*>(Memory::operator_new(sizeof(P32<dActor_c>) * kPlayerMouthSlots));
     // 8. Scale, body cylinder, wall checker.
-    p->classVector = Vec3{4096, 4096, 4096};  // the actor's scale
-    InitBodyCollider(p);
-    dBgCh_Actr::Setup(&p->mWallCheck, p, kWallRadius, kWallRadius, p32_narrow(p->motionAngle), p32_narrow(p->rotation));
+    classVector = Vec3{4096, 4096, 4096};  // the actor's scale
+    InitBodyCollider();
+    dBgCh_Actr::Setup(&mWallCheck, this, kWallRadius, kWallRadius, p32_narrow(motionAngle), p32_narrow(rotation));
     // The second distance word: the sphere's wall step allowance, which the
     // frame's surface response sets again before every check.
-    p->mWallCheck.sphere.stepHeight = kWallSecondDistance;
+    mWallCheck.sphere.stepHeight = kWallSecondDistance;
     // 9.
-    p->mSpawnPos = p->position;
-    p->mSpawnYaw = static_cast<s16>(p->rotation[1]);
-    p->terminalVelocity = kFallSpeed;
-    p->mGroundY = p->mWaterY = p->mHarmfulY = kNoHeight;
-    p->mAlpha = 31;
-    p->mFloorPath = 255;
-    p->mAreaIdSeen = static_cast<u16>(static_cast<s16>(p->area));
+    mSpawnPos = position;
+    mSpawnYaw = static_cast<s16>(rotation[1]);
+    terminalVelocity = kFallSpeed;
+    mGroundY = mWaterY = mHarmfulY = kNoHeight;
+    mAlpha = 31;
+    mFloorPath = 255;
+    mAreaIdSeen = static_cast<u16>(static_cast<s16>(area));
     // 10. The actor Dinnet carried over from the last level.
     if (u8* carried = game_carried_dinnet_byte(); carried && *carried) {
         if (current == kDinnet) {
             const u8 kind = *carried;
-            p->mMouthFull = 1;
-            fBase_c* egg = Actor::Spawn(kEggProfile, u32(kind) * 16, &p->position, p->rotation, p->area, 0xFFFF);
-            if (egg && p->mMouth) {
-                Player::LinkCarried(p, static_cast<dActor_c*>(egg));
-                p->mMouth[0] = static_cast<dActor_c*>(egg);
+            mMouthFull = 1;
+            fBase_c* egg = Actor::Spawn(kEggProfile, u32(kind) * 16, &position, rotation, area, 0xFFFF);
+            if (egg && mMouth) {
+                LinkCarried(static_cast<dActor_c*>(egg));
+                mMouth[0] = static_cast<dActor_c*>(egg);
             }
-            if ((kind & 0x80) && !(p->mLoadFlags & kLoadSharedBlockModels) && !shared_block_model_handle(0)->data) {
+            if ((kind & 0x80) && !(mLoadFlags & kLoadSharedBlockModels) && !shared_block_model_handle(0)->data) {
                 LoadSharedBlockModels();
-                p->mLoadFlags |= kLoadSharedBlockModels;
+                mLoadFlags |= kLoadSharedBlockModels;
             }
         }
         *carried = 0;
@@ -209,18 +209,18 @@ s32 Player::InitResources(Player* p) {
     // 11.
     if (game_entry_mode() == 1 && SaveData::IsCharacterBitSet()) save_unlock_bookkeeping();
     // 12.
-    StartEntrance(p, entry_kind);
+    StartEntrance(entry_kind);
     // 13.
     if (game_current_level() == kLevelRemembering) level_loader_remember(2, 14);
     // 14.
     // The current area record is the level's header, the record the setting
     // pointer names.
-    if (GetSettingBit0()) p->mLookToggle = 1;
-    p->mFallTop = p->position.y;
+    if (GetSettingBit0()) mLookToggle = 1;
+    mFallTop = position.y;
     return 1;
 }
 
-void Player::LoadResources(Player* p) {
+void Player::LoadResources() {
     PlayerFileTables tables;
     PlayerFileTables* t = player_file_tables(&tables) ? &tables : nullptr;
     if (!t) {
@@ -230,14 +230,14 @@ void Player::LoadResources(Player* p) {
                        stderr);
         told = true;
     }
-    const u8 current = CurrentCharacter(p);
+    const u8 current = CurrentCharacter();
     if (t)
         for (auto& f : t->sharedAnims) take_anim(rec(f));  // 1
-    if (player_slot_block_models_flag(p->mPlayerNo)) {    // 2
+    if (player_slot_block_models_flag(mPlayerNo)) {    // 2
         LoadSharedBlockModels();
-        p->mLoadFlags |= kLoadSharedBlockModels;
+        mLoadFlags |= kLoadSharedBlockModels;
     }
-    LoadCapModel(p, current);  // 3
+    LoadCapModel(current);  // 3
     if (t) {  // 4
         for (auto& f : t->textureLists) take_texture_list(rec(f));
         if (!versus()) {
@@ -249,108 +249,108 @@ void Player::LoadResources(Player* p) {
         }
     }
     if (versus()) {  // 5
-        LoadVersusAnims(p);
-        p->mAnimRow = kVersusAnimRow;
+        LoadVersusAnims();
+        mAnimRow = kVersusAnimRow;
     } else {
-        p->mAnimRow = 0;
+        mAnimRow = 0;
     }
-    take_anim(player_anim_file(u32(p->mAnimRow) + current));
+    take_anim(player_anim_file(u32(mAnimRow) + current));
     if (!t) return;
     for (u32 c = 0; c < kPlayerCharacters; ++c) {  // 6
-        ModelAnim* body = build_model<ModelAnim>(rec(t->bodyModels[c]), &p->mMatBuffers[0][c]);
-        p->mBodyModels[c] = body;
+        ModelAnim* body = build_model<ModelAnim>(rec(t->bodyModels[c]), &mMatBuffers[0][c]);
+        mBodyModels[c] = body;
         start_anim(body, kBodyAnimStart, c);
     }
     for (u32 c = 0; c < 3; ++c)  // 7
-        p->mHeadModels[c] = build_model<Model>(rec(t->headModels[c]), &p->mMatBuffers[1][c]);
-    if (ModelAnim* head = build_model<ModelAnim>(rec(t->headModels[3]), &p->mMatBuffers[1][3])) {
-        p->mHeadModels[3] = head;
+        mHeadModels[c] = build_model<Model>(rec(t->headModels[c]), &mMatBuffers[1][c]);
+    if (ModelAnim* head = build_model<ModelAnim>(rec(t->headModels[3]), &mMatBuffers[1][3])) {
+        mHeadModels[3] = head;
         if (SharedFilePtr* a = rec(t->dinnetHeadAnim))
-            if (void* data = SharedFilePtr::LoadBCA(a)) ModelAnim::SetAnim(head, data, 0, 4096, 0);
+            if (void* data = SharedFilePtr::LoadBCA(a)) head->ModelAnim::SetAnim(data, 0, 4096, 0);
     }
     for (u32 c = 0; c < kPlayerCharacters; ++c)  // 8
-        p->mExtraModels[c] = build_model<Model>(rec(t->extraModels[c]), &p->mMatBuffers[2][c]);
+        mExtraModels[c] = build_model<Model>(rec(t->extraModels[c]), &mMatBuffers[2][c]);
     if (!versus()) {  // 9
-        p->mSleepModel = build_model<Model>(rec(t->sleepModel), nullptr);
+        mSleepModel = build_model<Model>(rec(t->sleepModel), nullptr);
         if (!plain_level()) {
-            p->mLoadFlags |= kLoadExtraBody;
+            mLoadFlags |= kLoadExtraBody;
             ModelAnim* extra = build_model<ModelAnim>(rec(t->extraBody), nullptr);
-            p->mBodyModels[4] = extra;
+            mBodyModels[4] = extra;
             start_anim(extra, kBodyAnimStart, kBrusk);
-            bind_anim_model(&p->mAltBody, rec(t->altBody), rec(t->altBodyAnim));
+            bind_anim_model(&mAltBody, rec(t->altBody), rec(t->altBodyAnim));
         }
     }
-    if (versus() || !plain_level()) bind_anim_model(&p->mWingModel, rec(t->wingModel), rec(t->wingAnim));
-    ShadowModel::InitCylinder(&p->mShadow);  // 10
-    p->mVsPaletteWord = dinnet_palette_word(rec(t->bodyModels[kDinnet])) + 2u * p->mPlayerNo;  // 11
+    if (versus() || !plain_level()) bind_anim_model(&mWingModel, rec(t->wingModel), rec(t->wingAnim));
+    mShadow.InitCylinder();  // 10
+    mVsPaletteWord = dinnet_palette_word(rec(t->bodyModels[kDinnet])) + 2u * mPlayerNo;  // 11
     for (int row = versus() ? kVersusTexSeqFirst : 0; row < kTexSeqRows; ++row)  // 12
         for (u32 c = 0; c < kPlayerCharacters; ++c) {
             SharedFilePtr* f = player_texseq_file(u32(row), c);
-            if (!f || !f->data || !p->mHeadModels[c] || !p->mHeadModels[c]->data.file) continue;
-            BTP::BindToModel(p->mHeadModels[c]->data.file.get(), f->data.get());
-            if (row == kTexSeqStarted) player_texseq_start(&p->mTexSeqs[c], f->data.get());
+            if (!f || !f->data || !mHeadModels[c] || !mHeadModels[c]->data.file) continue;
+            BTP::BindToModel(mHeadModels[c]->data.file.get(), f->data.get());
+            if (row == kTexSeqStarted) player_texseq_start(&mTexSeqs[c], f->data.get());
         }
     for (int k = 0; k < 2; ++k) {
         SharedFilePtr* f = rec(t->garroSeqs[k]);
-        Model* target = k == 0 ? static_cast<Model*>(p->mBodyModels[kGarro].get()) : p->mExtraModels[kGarro].get();
+        Model* target = k == 0 ? static_cast<Model*>(mBodyModels[kGarro].get()) : mExtraModels[kGarro].get();
         if (!f || !f->data || !target || !target->data.file) continue;
         BTP::BindToModel(target->data.file.get(), f->data.get());
-        player_texseq_start(&p->mTexSeqs2[k], f->data.get());
+        player_texseq_start(&mTexSeqs2[k], f->data.get());
     }
 }
 
-void Player::InitBodyCollider(Player* p) {
+void Player::InitBodyCollider() {
     const Vec3 body_offset{0, 0, 0};
-    dCcAcPos_c::InitWithOwner(&p->mBodyCyl, p, &body_offset, kBodyRadius, kBodyHeight, kBodyCylinderFlags,
+    dCcAcPos_c::InitWithOwner(&mBodyCyl, this, &body_offset, kBodyRadius, kBodyHeight, kBodyCylinderFlags,
                               kBodyCylinderReactions);
 }
 
-void Player::LoadCapModel(Player* p, u8 character) {
+void Player::LoadCapModel(u8 character) {
     PlayerFileTables tables;
     const PlayerFileTables* t = player_file_tables(&tables) ? &tables : nullptr;
-    if (!t || character == p->mCharacter || character >= kPlayerCapModels) return;
+    if (!t || character == mCharacter || character >= kPlayerCapModels) return;
     const u8 flag = static_cast<u8>(kLoadCapModel0 << character);
-    if (p->mLoadFlags & flag) return;
+    if (mLoadFlags & flag) return;
     if (SharedFilePtr* cap = rec(t->capModels[character])) {
         model_loadfile(cap);
-        p->mLoadFlags |= flag;
+        mLoadFlags |= flag;
     }
 }
 
-s32 Player::CleanupResources(Player* p) {
-    EndGiantForm(p);
-    EndTextureForm(p);
-    EndExtraBodyForm(p);
-    EndFlightForm(p);
+s32 Player::CleanupResources() {
+    EndGiantForm();
+    EndTextureForm();
+    EndExtraBodyForm();
+    EndFlightForm();
     PlayerFileTables tables;
     const PlayerFileTables* t = player_file_tables(&tables) ? &tables : nullptr;
     auto file = [&](P32<SharedFilePtr> PlayerFileTables::*member) { return t ? rec(t->*member) : nullptr; };
-    const bool dinnet_head_animated = p->mHeadModels[kDinnet] &&
-                                      static_cast<ModelAnim*>(p->mHeadModels[kDinnet].get())->bca.get() != nullptr;
+    const bool dinnet_head_animated = mHeadModels[kDinnet] &&
+                                      static_cast<ModelAnim*>(mHeadModels[kDinnet].get())->bca.get() != nullptr;
     for (u32 c = 0; c < kPlayerCharacters; ++c) {
-        destroy_model(p->mBodyModels[c], true, t ? rec(t->bodyModels[c]) : nullptr, &p->mMatBuffers[0][c]);
-        destroy_model(p->mHeadModels[c], c == kDinnet, t ? rec(t->headModels[c]) : nullptr, &p->mMatBuffers[1][c]);
-        destroy_model(p->mExtraModels[c], false, t ? rec(t->extraModels[c]) : nullptr, &p->mMatBuffers[2][c]);
-        p->mBodyModels[c] = nullptr;
-        p->mHeadModels[c] = nullptr;
-        p->mExtraModels[c] = nullptr;
+        destroy_model(mBodyModels[c], true, t ? rec(t->bodyModels[c]) : nullptr, &mMatBuffers[0][c]);
+        destroy_model(mHeadModels[c], c == kDinnet, t ? rec(t->headModels[c]) : nullptr, &mMatBuffers[1][c]);
+        destroy_model(mExtraModels[c], false, t ? rec(t->extraModels[c]) : nullptr, &mMatBuffers[2][c]);
+        mBodyModels[c] = nullptr;
+        mHeadModels[c] = nullptr;
+        mExtraModels[c] = nullptr;
     }
     if (dinnet_head_animated) give_back(file(&PlayerFileTables::dinnetHeadAnim));
-    destroy_model(p->mBodyModels[4], true, file(&PlayerFileTables::extraBody), nullptr);
-    p->mBodyModels[4] = nullptr;
-    destroy_model(p->mSleepModel, false, file(&PlayerFileTables::sleepModel), nullptr);
-    p->mSleepModel = nullptr;
-    if (p->mEffectSlots) {
-        for (int i = 0; i < kPlayerEffectSlots; ++i) p->mEffectSlots.get()[i].~PlayerEffectSlot();
-        Deallocate(p->mEffectSlots.get());
-        p->mEffectSlots = nullptr;
+    destroy_model(mBodyModels[4], true, file(&PlayerFileTables::extraBody), nullptr);
+    mBodyModels[4] = nullptr;
+    destroy_model(mSleepModel, false, file(&PlayerFileTables::sleepModel), nullptr);
+    mSleepModel = nullptr;
+    if (mEffectSlots) {
+        for (int i = 0; i < kPlayerEffectSlots; ++i) mEffectSlots.get()[i].~PlayerEffectSlot();
+        Deallocate(mEffectSlots.get());
+        mEffectSlots = nullptr;
     }
-    Deallocate(p->mScratch.get());
-    p->mScratch = nullptr;
-    Deallocate(p->mMouth.get());
-    p->mMouth = nullptr;
-    give_back(player_anim_file(u32(p->mAnimRow) + CurrentCharacter(p)));
-    if (versus()) ReleaseVersusAnims(p);
+    Deallocate(mScratch.get());
+    mScratch = nullptr;
+    Deallocate(mMouth.get());
+    mMouth = nullptr;
+    give_back(player_anim_file(u32(mAnimRow) + CurrentCharacter()));
+    if (versus()) ReleaseVersusAnims();
     if (t) {
         if (!versus()) {
             for (int i = kPlayerAdventureTextureLists - 1; i >= 0; --i) give_back(rec(t->adventureTextureLists[i]));
@@ -361,21 +361,21 @@ s32 Player::CleanupResources(Player* p) {
         for (int i = kPlayerTextureLists - 1; i >= 0; --i) give_back(rec(t->textureLists[i]));
         for (int i = kPlayerSharedAnims - 1; i >= 0; --i) give_back(rec(t->sharedAnims[i]));
     }
-    if (p->mLoadFlags & kLoadSharedBlockModels) {
+    if (mLoadFlags & kLoadSharedBlockModels) {
         give_back(shared_block_model_handle(0));
         give_back(shared_block_model_handle(1));
     }
     for (u32 c = 0; c < kPlayerCapModels; ++c)
-        if (t && (p->mLoadFlags & (kLoadCapModel0 << c))) give_back(rec(t->capModels[c]));
-    if (p->mLoadFlags & kLoadKeyModels) ReleaseBossFiles(static_cast<u32>(p->mKeyVariant));
+        if (t && (mLoadFlags & (kLoadCapModel0 << c))) give_back(rec(t->capModels[c]));
+    if (mLoadFlags & kLoadKeyModels) ReleaseBossFiles(static_cast<u32>(mKeyVariant));
     // The versus group's further file goes back with the versus animations.
-    if (!versus() && (p->mLoadFlags & kLoadExtraBody))
-        unbind_anim_model(&p->mAltBody, file(&PlayerFileTables::altBody), file(&PlayerFileTables::altBodyAnim));
-    unbind_anim_model(&p->mWingModel, file(&PlayerFileTables::wingModel), file(&PlayerFileTables::wingAnim));
-    if (p->mLoadFlags & kLoadHatAnim) {
-        const u8 hat = p->mHatCharacter == CurrentCharacter(p) ? p->mLeavingChar : p->mHatCharacter;
-        give_back(player_anim_file(u32(p->mAnimRow) + CharacterColumn(hat)));
+    if (!versus() && (mLoadFlags & kLoadExtraBody))
+        unbind_anim_model(&mAltBody, file(&PlayerFileTables::altBody), file(&PlayerFileTables::altBodyAnim));
+    unbind_anim_model(&mWingModel, file(&PlayerFileTables::wingModel), file(&PlayerFileTables::wingAnim));
+    if (mLoadFlags & kLoadHatAnim) {
+        const u8 hat = mHatCharacter == CurrentCharacter() ? mLeavingChar : mHatCharacter;
+        give_back(player_anim_file(u32(mAnimRow) + CharacterColumn(hat)));
     }
-    p->mLoadFlags = 0;
+    mLoadFlags = 0;
     return 1;
 }

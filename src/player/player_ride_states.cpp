@@ -46,7 +46,7 @@ s32 ride_contacts(Player* p) {
         if (owner && (owner->profileId == kQuestionBlock || owner->profileId == kExclamationBlock)) {
             slot_call<slot::OnHitFromUnderneath>(owner, p);
         } else {
-            Player::BumpWall(p, u16(p->rotation[1] - 0x8000));
+            p->BumpWall(u16(p->rotation[1] - 0x8000));
             return 1;
         }
     }
@@ -54,7 +54,7 @@ s32 ride_contacts(Player* p) {
         const u16 w = u16(cstd::atan2(p->mWallNormal.x, p->mWallNormal.z));
         if (AngleDiffAbs(w, p->motionAngle[1]) > kWallFacing &&
             p->mWallCheck.sphere.wall.clps.GetField19() != kPlainWallKind) {
-            Player::BumpWall(p, u16(p->rotation[1] - 0x8000));
+            p->BumpWall(u16(p->rotation[1] - 0x8000));
             return 1;
         }
     }
@@ -68,10 +68,10 @@ namespace player_states {
 // ---- ST_SHELL_RIDE ----
 
 s32 ShellRideInit(Player* p) {
-    Player::DropHeldActor(p);
+    p->DropHeldActor();
     anim_once(p, 53);
     p->mStep = 0;
-    Player::StartStateSong(p, kRideSong);
+    p->StartStateSong(kRideSong);
     return 1;
 }
 
@@ -81,26 +81,26 @@ s32 ShellRideMain(Player* p) {
         const u16 target = stick() ? u16(p->mDesiredYaw) : p->rotation[1];
         ApproachAngle(&p->motionAngle[1], target, 8, 2048, 256);
         p->rotation[1] = p->motionAngle[1];
-        Player::LeanOnShell(p, target);
+        p->LeanOnShell(target);
         const bool forward = p->horzSpeed > 0;
         ApproachLinear(&p->horzSpeed, stick() ? kRideFast : kRideSlow, forward ? kRideAccel : kRideAccelBack);
-        Player::AccelerateOnSlope(p);
+        p->AccelerateOnSlope();
         if (p->mAirborne) {
             p->mStep = 1;
         } else if (pressed(kKeyJump)) {
             p->mStep = 1;
             p->mAirborne = 1;
             p->velocity.y = p->horzSpeed / 4 + kRideJump;
-            Player::JumpSounds(p, 0);
+            p->JumpSounds(0);
         } else if (held(kKeyCrouch)) {
-            if (Player::MouthHoldsKind6(p)) return Player::ChangeState(p, ST_SPIT), 1;
+            if (p->MouthHoldsKind6()) return p->ChangeState(ST_SPIT), 1;
             p->mStep = 0;
-            return Player::ChangeState(p, ST_CROUCH), 1;
+            return p->ChangeState(ST_CROUCH), 1;
         }
     } else if (p->mStep == 1) {
         p->mLeanPitch = 0;
         p->mHeadAngles[2] = 0;
-        Player::AirControl(p, 6144, 2048);
+        p->AirControl(6144, 2048);
         p->gravity = kRideGravity;
         p->terminalVelocity = kRideFall;
         if (p->velocity.y <= 0) {
@@ -117,8 +117,8 @@ s32 ShellRideMain(Player* p) {
             p->mHeadAngles[2] = 4096;
         }
     }
-    if (Player::IsPlayingAnim(p, 53) && anim_ended(p)) anim_loop(p, 52);
-    Player::AdvanceAnim(p);
+    if (p->IsPlayingAnim(53) && anim_ended(p)) anim_loop(p, 52);
+    p->AdvanceAnim();
     return 1;
 }
 
@@ -127,7 +127,7 @@ s32 ShellRideCleanup(Player* p) {
     p->position.y += kRideLift;
     p->mTarget = nullptr;
     p->mAirborne = 1;
-    Player::EndStateSong(p, kRideSong);
+    p->EndStateSong(kRideSong);
     return 1;
 }
 
@@ -140,7 +140,7 @@ s32 HangOnInit(Player* p) {
     p->horzSpeed = 0;
     anim_once(p, 91);
     camera_view(p, PlayerCameraView::Hang);
-    Player::StartStateSong(p, kHangSong);
+    p->StartStateSong(kHangSong);
     return 1;
 }
 
@@ -148,7 +148,7 @@ s32 HangOnMain(Player* p) {
     p->mFallTop = p->position.y;
     if (p->mStep != 2 && p->mStep != 3 &&
         (!p->mHeldObj || !held(kKeyJump) || (p->mBgContacts & kBgWall))) {
-        return Player::ChangeState(p, ST_FALL), 1;
+        return p->ChangeState(ST_FALL), 1;
     }
     switch (p->mStep) {
     case 0:
@@ -171,13 +171,13 @@ s32 HangOnMain(Player* p) {
         p->velocity.y = mul(kHangBob, cos_of(u16(n * 3276 + 36036)));
         if (stick()) ApproachAngle(&p->rotation[1], u16(p->mDesiredYaw), 32, 256, 0);
         if (p->mStep == 4) {
-            if (p->mTimer == 0) return Player::ChangeState(p, ST_FALL), 1;
+            if (p->mTimer == 0) return p->ChangeState(ST_FALL), 1;
         } else if (s64(p->mEventMessage) - p->position.y > kHangHintBelow) {
             p->mSubStep = 1;  // the hint shows
             Message::Open(kHangHintMessage);
             camera_view(p, PlayerCameraView::Hint);
             p->gravity = 0;
-            Player::SetNoControl(p);
+            p->SetNoControl();
             p->mStep = 2;
         }
         break;
@@ -193,7 +193,7 @@ s32 HangOnMain(Player* p) {
         if (!(camera_flags() && (*camera_flags() & kCameraBusy))) {
             p->mStep = 4;
             p->mTimer = kHangEndFrames;
-            Player::ClearNoControl(p);
+            p->ClearNoControl();
             p->mSubStep = 0;
         }
         break;
@@ -201,12 +201,12 @@ s32 HangOnMain(Player* p) {
     }
     if (anim_ended(p)) anim_loop(p, 88);
     p->motionAngle[1] = p->rotation[1];
-    Player::AdvanceAnim(p);
+    p->AdvanceAnim();
     return 1;
 }
 
 s32 HangOnCleanup(Player* p) {
-    Player::EndStateSong(p, kHangSong);
+    p->EndStateSong(kHangSong);
     p->mHeldObj = nullptr;
     return 1;
 }

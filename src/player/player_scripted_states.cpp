@@ -59,7 +59,7 @@ namespace player_states {
 // ---- ST_FREE_MOVE ----
 
 s32 FreeMoveInit(Player* p) {
-    Player::SetNoControl(p);
+    p->SetNoControl();
     p->horzSpeed = p->velocity.y = p->gravity = 0;
     return 1;
 }
@@ -73,14 +73,14 @@ s32 FreeMoveMain(Player* p) {
     }
     if (held(kKeyJump)) p->position.y += kFreeRise;
     if (held(kKeyAttack)) p->position.y -= kFreeRise;
-    if (held(kKeyCrouch)) Player::ChangeState(p, ST_WALK);
+    if (held(kKeyCrouch)) p->ChangeState(ST_WALK);
     return 1;
 }
 
 // ---- ST_TELEPORT ----
 
 s32 TeleportInit(Player* p) {
-    Player::SetNoControl(p);
+    p->SetNoControl();
     p->mSubStep = 0;
     p->mStep = 0;
     p->horzSpeed = 0;
@@ -119,7 +119,7 @@ s32 TeleportMain(Player* p) {
         CopyLocalPlayerFlags(p->mPlayerNo);
         if (p->mAlpha > kAlphaLast) {
             p->mAlpha = kAlphaFull;
-            Player::ChangeState(p, water_above(p, kDeepBelow) && p->mGroundY != kNoHeight ? ST_SWIM : ST_WALK);
+            p->ChangeState(water_above(p, kDeepBelow) && p->mGroundY != kNoHeight ? ST_SWIM : ST_WALK);
             game_teleport_lock_set(1);
             game_post_teleport_timer_set(kPostTeleport);
             Sound::PlayBank2(36);
@@ -132,7 +132,7 @@ s32 TeleportMain(Player* p) {
 // ---- ST_RESPAWN ----
 
 s32 RespawnInit(Player* p) {
-    Player::SetNoControl(p);
+    p->SetNoControl();
     p->position = Vec3{p->mSpawnPos.x, p->mSpawnPos.y + kRespawnAbove, p->mSpawnPos.z};
     p->prevPosition = p->position;
     p->rotation[1] = p->motionAngle[1] = u16(p->mSpawnYaw);
@@ -171,7 +171,7 @@ s32 RespawnMain(Player* p) {
     default:
         if (p->mWait == 0) {
             if (local(p)) respawn_fade(false);
-            Player::ChangeState(p, ST_WAIT);
+            p->ChangeState(ST_WAIT);
         }
         break;
     }
@@ -198,7 +198,7 @@ s32 PoseMain(Player* p) {
 // ---- ST_SCRIPTED_FLIGHT ----
 
 s32 ScriptedFlightInit(Player* p) {
-    Player::SetNoControl(p);
+    p->SetNoControl();
     p->mFreezeTimers = 1;
     p->mSubStep = 0;
     p->mPhase = 0;
@@ -206,7 +206,7 @@ s32 ScriptedFlightInit(Player* p) {
     return 1;
 }
 
-s32 ScriptedFlightMain(Player* p) { return Player::RunEndingPhase(p); }
+s32 ScriptedFlightMain(Player* p) { return p->RunEndingPhase(); }
 
 // ---- ST_LOOK ----
 
@@ -222,17 +222,17 @@ s32 LookMain(Player* p) {
     const u8* mode = game_look_byte(0);
     if (mode && (*mode & kLookModeOn)) {
         if (!(p->mStateFlags & kFlagLook)) {
-            Player::ChangeState(p, ST_WALK);
+            p->ChangeState(ST_WALK);
             player_hand_frame_reset(p);
             p->motionAngle[1] = p->rotation[1];
             return 1;
         }
         if (p->mAirborne) p->mStateFlags &= u16(~kFlagLook);
-        Player::UpdateLookAngles(p);
-        if (Player::LookUpWarp(p)) return 1;
+        p->UpdateLookAngles();
+        if (p->LookUpWarp()) return 1;
         if (pressed(kLookLeaveKeys)) p->mStateFlags &= u16(~kFlagLook);
     }
-    Player::AdvanceAnim(p);
+    p->AdvanceAnim();
     return 1;
 }
 

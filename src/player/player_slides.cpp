@@ -47,18 +47,18 @@ constexpr u8 kCrateBounces = 2, kCrateCoins = 5;
 constexpr fx32 kSandSunk = 0x1E000, kSandDeep = 70 * U, kSandDeath = 180 * U;
 
 s32 enter(Player* p, PlayerStateId s) {
-    Player::ChangeState(p, s);
+    p->ChangeState(s);
     return 1;
 }
 
 u16 wall_yaw(const Player* p) { return u16(cstd::atan2(p->mWallNormal.x, p->mWallNormal.z)); }
 
 void register_dive(Player* p) {
-    const bool giant = p->mGiantForm, brusk = Player::CurrentCharacter(p) == kBrusk, versus = game_mode() == kVersus;
+    const bool giant = p->mGiantForm, brusk = p->CurrentCharacter() == kBrusk, versus = game_mode() == kVersus;
     const Vec3 offset{0, giant ? -64 * U : 0, giant ? 128 * U : brusk && !versus ? 160 * U : 120 * U};
     const fx32 radius = giant ? 192 * U : brusk || versus ? 120 * U : 80 * U;
     const fx32 height = giant ? 256 * U : 80 * U;
-    set_attack_cylinder(p, offset, radius, height, Player::CurrentCharacter(p) == kDinnet ? 1024 : 5120);
+    set_attack_cylinder(p, offset, radius, height, p->CurrentCharacter() == kDinnet ? 1024 : 5120);
     dCc_c::Register(&p->mAttackCyl);
 }
 
@@ -71,51 +71,51 @@ void pitch_along_path(Player* p) {
 
 }  // namespace
 
-bool Player::IsCeilingLow(Player* p) {
-    const Vec3 from = p->position, to{p->position.x, p->position.y + kCeilingLow, p->position.z};
+bool Player::IsCeilingLow() {
+    const Vec3 from = position, to{position.x, position.y + kCeilingLow, position.z};
     dBgCh_Lin line;
-    dBgCh_Lin::SetLine(&line, &from, &to, p);
+    dBgCh_Lin::SetLine(&line, &from, &to, this);
     return dBgCh_Lin::Check(&line) != 0;
 }
 
-void Player::BounceOffWall(Player* p) {
-    if (!(p->mBgContacts & kBgWall) || !(p->mStateFlags & kFlagSteep)) return;
-    const u16 w = wall_yaw(p);
-    if (AngleDiffAbs(w, p->motionAngle[1]) <= kWallAway) return;
-    const fx32 s = mul(p->horzSpeed, kWallKeep);
-    p->horzSpeed = s < kWallLeast ? kWallLeast : s;
-    p->motionAngle[1] = u16(2 * w - p->motionAngle[1] - 0x8000);
+void Player::BounceOffWall() {
+    if (!(mBgContacts & kBgWall) || !(mStateFlags & kFlagSteep)) return;
+    const u16 w = wall_yaw(this);
+    if (AngleDiffAbs(w, motionAngle[1]) <= kWallAway) return;
+    const fx32 s = mul(horzSpeed, kWallKeep);
+    horzSpeed = s < kWallLeast ? kWallLeast : s;
+    motionAngle[1] = u16(2 * w - motionAngle[1] - 0x8000);
 }
 
-s32 Player::CheckCrateRide(Player* p, dActor_c* held) {
+s32 Player::CheckCrateRide(dActor_c* held) {
     if (!held || held->profileId != kCrazedCrate) return 0;
-    ChangeState(p, ST_CRATE_BOUNCE);
+    ChangeState(ST_CRATE_BOUNCE);
     return 1;
 }
 
-void Player::SlideAirSteer(Player* p) {
-    ApproachLinear(&p->horzSpeed, 0, kAirSlow);
+void Player::SlideAirSteer() {
+    ApproachLinear(&horzSpeed, 0, kAirSlow);
     if (const s32 m = stick(); m > 0) {
-        const u16 d = u16(p->mDesiredYaw - s16(p->motionAngle[1]));
+        const u16 d = u16(mDesiredYaw - s16(motionAngle[1]));
         const fx32 rate = mul(mul(cos_of(d), kSteerRate), m);
-        ApproachLinear(&p->horzSpeed, kAirTop, rate < 0 ? -rate : rate);
-        p->motionAngle[1] = u16(p->motionAngle[1] + mul(mul(sin_of(d), kSteerTurn), m));
+        ApproachLinear(&horzSpeed, kAirTop, rate < 0 ? -rate : rate);
+        motionAngle[1] = u16(motionAngle[1] + mul(mul(sin_of(d), kSteerTurn), m));
     }
-    u16 target = p->motionAngle[1];
-    if (AngleDiffAbs(p->rotation[1], target) >= 0x4000) target = u16(target + 0x8000);
-    ApproachAngle(&p->rotation[1], target, 8, 0x4000, 16);
-    if (p->horzSpeed > kAirTop) p->horzSpeed -= kAirTopLoss;
-    else if (p->horzSpeed < kBackFrom) p->horzSpeed += kBackGain;
+    u16 target = motionAngle[1];
+    if (AngleDiffAbs(rotation[1], target) >= 0x4000) target = u16(target + 0x8000);
+    ApproachAngle(&rotation[1], target, 8, 0x4000, 16);
+    if (horzSpeed > kAirTop) horzSpeed -= kAirTopLoss;
+    else if (horzSpeed < kBackFrom) horzSpeed += kBackGain;
 }
 
-s32 Player::TryStuckLanding(Player* p) {
+s32 Player::TryStuckLanding() {
     if (!level_is({10, 16, 19, 34})) return 0;
-    if (p->mFloorKind == 1 || p->mFloorKind == 14 || p->mWallCheck.sphere.floor.owner) return 0;
-    if (s64(p->mFallTop) - s64(p->position.y) <= kStuckFall || p->mFloorNormal.y <= kStuckNormal) return 0;
-    p->mStep = IsInState(p, ST_DIVE) ? 1 : IsInState(p, ST_GROUND_POUND) ? 2 : 0;
-    if (IsInState(p, ST_SIDE_FLIP)) p->rotation[1] = p->motionAngle[1];
-    p->mEventFlag = level_is({16}) ? 1 : level_is({34}) ? 2 : 0;
-    ChangeState(p, ST_STUCK);
+    if (mFloorKind == 1 || mFloorKind == 14 || mWallCheck.sphere.floor.owner) return 0;
+    if (s64(mFallTop) - s64(position.y) <= kStuckFall || mFloorNormal.y <= kStuckNormal) return 0;
+    mStep = IsInState(ST_DIVE) ? 1 : IsInState(ST_GROUND_POUND) ? 2 : 0;
+    if (IsInState(ST_SIDE_FLIP)) rotation[1] = motionAngle[1];
+    mEventFlag = level_is({16}) ? 1 : level_is({34}) ? 2 : 0;
+    ChangeState(ST_STUCK);
     return 1;
 }
 
@@ -135,20 +135,20 @@ s32 DiveSlideInit(Player* p) {
 }
 
 s32 DiveSlideMain(Player* p) {
-    const bool dive = Player::IsInState(p, ST_DIVE);
+    const bool dive = p->IsInState(ST_DIVE);
     dActor_c* held = p->mHeldObj;
     if (held) held->actorFlags |= kHeldPose;
     switch (p->mPhase) {
     case 0:
-        Player::RunEffects(p);
+        p->RunEffects();
         if (!p->mAirborne) {
             p->mSlideLanded = 1;
             if (dive && held) {
                 p->horzSpeed = 0;
             } else {
-                Player::SlideOnSlope(p, p->mOnSteepFloor ? kSteepSlideMin : kSlideMin);
-                Player::BounceOffWall(p);
-                if (dive && Player::IsOnTooSteepFloor(p)) return Player::StartSlide(p, 2);
+                p->SlideOnSlope(p->mOnSteepFloor ? kSteepSlideMin : kSlideMin);
+                p->BounceOffWall();
+                if (dive && p->IsOnTooSteepFloor()) return p->StartSlide(2);
             }
         }
         if (p->horzSpeed == 0) {
@@ -160,17 +160,17 @@ s32 DiveSlideMain(Player* p) {
             p->mIdleCount = 0;
         }
         if (p->mPhase == 0) {
-            if (Player::StickToFloor(p)) {
-                if (Player::TryStuckLanding(p)) return 1;
-                if (Player::IsPlayingAnim(p, 64) && anim_ended(p)) anim_once(p, 67);
-                if (pressed(kKeyJump | kKeyAttack) && !Player::IsOnTooSteepFloor(p)) return enter(p, ST_SLIDE_HOP);
-                Player::TiltOnSlope(p, false);
+            if (p->StickToFloor()) {
+                if (p->TryStuckLanding()) return 1;
+                if (p->IsPlayingAnim(64) && anim_ended(p)) anim_once(p, 67);
+                if (pressed(kKeyJump | kKeyAttack) && !p->IsOnTooSteepFloor()) return enter(p, ST_SLIDE_HOP);
+                p->TiltOnSlope(false);
             } else if (!dive) {
                 p->mPhase = 1;
                 p->mStep = 0;
                 const s32* word = game_slide_jump_word();
                 if (word && *word && (p->mEventFlag || p->mOnSteepFloor)) p->velocity.y = kSlideHop;
-                Player::JumpSounds(p, 0);
+                p->JumpSounds(0);
                 anim_once(p, 84);
             }
         }
@@ -179,7 +179,7 @@ s32 DiveSlideMain(Player* p) {
     case 1:
         register_dive(p);
         if (p->mAirborne) {
-            Player::SlideAirSteer(p);
+            p->SlideAirSteer();
             if (p->mStep < 0xFF) ++p->mStep;
             if (p->mStep > kAirFrames && s64(p->position.y) - s64(p->mGroundY) > kAirHeight) return enter(p, ST_FALL);
         } else {
@@ -195,19 +195,19 @@ s32 DiveSlideMain(Player* p) {
             p->mSubStep = 1;
             s32 n = 62;
             if (held) {
-                const bool fiz = Player::CurrentCharacter(p) == kBrusk && held->profileId == kFizZot;
+                const bool fiz = p->CurrentCharacter() == kBrusk && held->profileId == kFizZot;
                 n = (held->actorFlags & kHeavyHeld) ? (fiz ? 24 : 139) : 24;
             }
             anim_once(p, n);
         } else if (anim_ended(p)) {
-            if (Player::CheckCrateRide(p, held)) return 1;
+            if (p->CheckCrateRide(held)) return 1;
             return enter(p, ST_WALK);
         }
         break;
     }
     if (p->mAirborne) pitch_along_path(p);
     p->mEventFlag = p->mOnSteepFloor;
-    Player::AdvanceAnim(p);
+    p->AdvanceAnim();
     return 1;
 }
 
@@ -228,10 +228,10 @@ s32 SlopeSlideInit(Player* p) {
 s32 SlopeSlideMain(Player* p) {
     switch (p->mPhase) {
     case 0:
-        Player::RunEffects(p);
+        p->RunEffects();
         if (!p->mAirborne) {
-            Player::SlideOnSlope(p, kSteepSlideMin);
-            Player::BounceOffWall(p);
+            p->SlideOnSlope(kSteepSlideMin);
+            p->BounceOffWall();
         }
         if (p->horzSpeed == 0 && (!p->mOnSteepFloor || ++p->mIdleCount >= kStillFrames)) {
             p->mPhase = 2;
@@ -239,7 +239,7 @@ s32 SlopeSlideMain(Player* p) {
             break;
         }
         if (p->horzSpeed != 0) p->mIdleCount = 0;
-        if (Player::StickToFloor(p)) {
+        if (p->StickToFloor()) {
             if (pressed(kKeyJump) && p->mWait == 0) {
                 p->mJumpStage = 0;
                 return enter(p, ST_JUMP);
@@ -247,19 +247,19 @@ s32 SlopeSlideMain(Player* p) {
             p->mFootstepHandle =
                 Sound::PlayLoopingWithParam(p->mFootstepHandle, 0, u32(p->mFloorSound) + 226, 0xFFFF,
                                             u32(p->horzSpeed >> 12), &p->cameraPosition.x, 0);
-            Player::TiltOnSlope(p, false);
-            Player::LeanWithStick(p);
+            p->TiltOnSlope(false);
+            p->LeanWithStick();
         } else {
             p->mStep = 0;
             p->mPhase = 1;
             if (p->mEventFlag || p->mOnSteepFloor) p->velocity.y = kSlideHop;
-            Player::JumpSounds(p, 0);
+            p->JumpSounds(0);
         }
         break;
     case 1:
         p->rotation[0] = p->rotation[2] = 0;
         if (p->mAirborne) {
-            Player::SlideAirSteer(p);
+            p->SlideAirSteer();
             if (p->mStep < 0xFF) ++p->mStep;
             if (p->mStep > kAirFrames && s64(p->position.y) - s64(p->mGroundY) > kAirHeight) return enter(p, ST_FALL);
         } else {
@@ -284,7 +284,7 @@ s32 SlopeSlideMain(Player* p) {
         }
         break;
     }
-    Player::AdvanceAnim(p);
+    p->AdvanceAnim();
     return 1;
 }
 
@@ -299,23 +299,23 @@ s32 SkidInit(Player* p) {
 s32 SkidMain(Player* p) {
     if (stick() == 0) return enter(p, ST_WALK);
     ApproachAngle(&p->motionAngle[1], u16(p->mDesiredYaw - 0x8000), 16, 4096, 512);
-    const fx32 rate = Player::ScaleBySlipperiness(p, p->horzSpeed < 0 ? kSkidBack : kSkidForward);
+    const fx32 rate = p->ScaleBySlipperiness(p->horzSpeed < 0 ? kSkidBack : kSkidForward);
     ApproachLinear(&p->horzSpeed, -scaled(p, kSkidTarget), rate);
     ApproachAngle(&p->rotation[1], p->motionAngle[1], 8, 8192, 2048);
     if (pressed(kKeyJump)) return enter(p, ST_SIDE_FLIP);
     if (p->mAirborne) return enter(p, ST_FALL);
     if (p->horzSpeed > kSkidDust) {
-        Player::KeepDust(p);
+        p->KeepDust();
         p->mFootstepHandle = Sound::PlayLoopingWithParam(p->mFootstepHandle, 0, u32(p->mFloorSound) + 226, 0xFFFF,
                                                          u32(p->horzSpeed >> 12), &p->cameraPosition.x, 0);
     } else {
-        if (!Player::IsPlayingAnim(p, 69)) anim_once(p, 69);
+        if (!p->IsPlayingAnim(69)) anim_once(p, 69);
         if (anim_ended(p)) {
-            Player::TurnAround(p);
+            p->TurnAround();
             return enter(p, ST_WALK);
         }
     }
-    Player::AdvanceAnim(p);
+    p->AdvanceAnim();
     return 1;
 }
 
@@ -324,7 +324,7 @@ s32 SkidMain(Player* p) {
 s32 CrouchInit(Player* p) {
     if (p->mDashFrames) voice(p, 46);
     p->mTimer = kCrouchTimer;
-    if (held(kKeyJump) && Player::TryCrouchJump(p)) return 1;
+    if (held(kKeyJump) && p->TryCrouchJump()) return 1;
     if (p->mStep == 0) {
         anim_once(p, 45);
         p->motionAngle[1] = p->rotation[1];
@@ -335,7 +335,7 @@ s32 CrouchInit(Player* p) {
 }
 
 s32 CrouchMain(Player* p) {
-    Player::RunEffects(p);
+    p->RunEffects();
     if (s64(p->position.y) - s64(p->mGroundY) > kCrouchFall) return enter(p, ST_FALL);
     switch (p->mStep) {
     case 0:
@@ -343,33 +343,33 @@ s32 CrouchMain(Player* p) {
             anim_loop(p, 44);
             p->mStep = 1;
         }
-        if (Player::TryCrouchAttack(p) || Player::TryCrouchJump(p)) return 1;
+        if (p->TryCrouchAttack() || p->TryCrouchJump()) return 1;
         break;
     case 1: {
         const bool moving = p->horzSpeed != 0;
         if (moving) {
-            Player::SlideOnSlope(p, kSteepSlideMin);
-            Player::BounceOffWall(p);
-        } else if (held(kKeyCrouch) || Player::IsCeilingLow(p)) {
+            p->SlideOnSlope(kSteepSlideMin);
+            p->BounceOffWall();
+        } else if (held(kKeyCrouch) || p->IsCeilingLow()) {
             if (!p->mGiantForm && stick() >= kCrawlStick) return enter(p, ST_CRAWL);
         } else {
             anim_once(p, 46);
             p->mStep = 2;
         }
-        if (Player::IsOnTooSteepFloor(p)) return Player::StartSlide(p, 1);
-        if (Player::TryCrouchAttack(p) || Player::TryCrouchJump(p)) return 1;
+        if (p->IsOnTooSteepFloor()) return p->StartSlide(1);
+        if (p->TryCrouchAttack() || p->TryCrouchJump()) return 1;
         break;
     }
     default:
         if (anim_ended(p)) {
-            Player::ChangeState(p, ST_WALK);
+            p->ChangeState(ST_WALK);
             p->mJumpBlockTimer = kStandBlock;
             return 1;
         }
-        if (Player::TryCrouchJump(p)) return 1;
+        if (p->TryCrouchJump()) return 1;
         break;
     }
-    Player::AdvanceAnim(p);
+    p->AdvanceAnim();
     return 1;
 }
 
@@ -386,15 +386,15 @@ s32 CrawlMain(Player* p) {
             p->mStep = 4;
         }
     } else if (p->mStep == 4) {
-        if (stick() >= kCrawlStick && (held(kKeyCrouch) || Player::IsCeilingLow(p))) {
+        if (stick() >= kCrawlStick && (held(kKeyCrouch) || p->IsCeilingLow())) {
             const s32 f = anim_frame(p);
             if (f == 14 || f == 28) sound(p, u32(p->mFloorSound) + 192);
             anim_loop(p, 99, p->horzSpeed / 4);
-            if (Player::TryGroundAction(p, 0)) return 1;
-            Player::MoveToward(p, Player::ScaleByStick(scaled(p, kCrawlTop), scaled(p, kCrawlLeast)), kCrawlRate);
+            if (p->TryGroundAction(0)) return 1;
+            p->MoveToward(Player::ScaleByStick(scaled(p, kCrawlTop), scaled(p, kCrawlLeast)), kCrawlRate);
             ApproachAngle(&p->rotation[1], u16(p->mDesiredYaw), 16, 8192, 256);
             p->motionAngle[1] = p->rotation[1];
-            Player::TiltOnSlope(p, false);
+            p->TiltOnSlope(false);
         } else {
             p->horzSpeed = 0;
             p->mStep = 5;
@@ -404,18 +404,18 @@ s32 CrawlMain(Player* p) {
         p->mStep = 1;
         return enter(p, ST_CROUCH);
     }
-    Player::AdvanceAnim(p);
+    p->AdvanceAnim();
     return 1;
 }
 
 // ---- ST_STUCK ----
 
 s32 StuckInit(Player* p) {
-    Player::SetNoControl(p);
-    Player::ReleaseHeldActor(p);
+    p->SetNoControl();
+    p->ReleaseHeldActor();
     if (const s32* land = data_binding<const s32>("player.stuck_land_anims")) anim_once(p, land[p->mStep % 3 + 1]);
     sound(p, u32(p->mFloorSound) + 128);
-    Player::SpawnImpactDust(p);
+    p->SpawnImpactDust();
     p->horzSpeed = 0;
     p->velocity.y = 0;
     p->mSubStep = 0;
@@ -440,7 +440,7 @@ s32 StuckMain(Player* p) {
     default:
         const u8* dust = data_binding<const u8>("player.stuck_dust_frames");
         if (dust && anim_passes(p, dust[k])) {
-            Player::SpawnImpactDust(p);
+            p->SpawnImpactDust();
             sound(p, 180);
         }
         if (anim_ended(p)) {
@@ -449,7 +449,7 @@ s32 StuckMain(Player* p) {
         }
         break;
     }
-    Player::AdvanceAnim(p);
+    p->AdvanceAnim();
     return 1;
 }
 
@@ -457,7 +457,7 @@ s32 StuckMain(Player* p) {
 
 s32 PushInit(Player* p) {
     if (const s32* anims = data_binding<const s32>("player.push_anims")) {
-        const bool double_speed = Player::CurrentCharacter(p) == kBrusk && p->mStep == kPushing;
+        const bool double_speed = p->CurrentCharacter() == kBrusk && p->mStep == kPushing;
         anim_loop(p, anims[p->mStep % 3], double_speed ? 2 * kOne : kOne);
     }
     p->horzSpeed = 0;
@@ -465,12 +465,12 @@ s32 PushInit(Player* p) {
 }
 
 s32 PushMain(Player* p) {
-    if (p->mStateFlags & kFlagSteep) return Player::StartSlide(p, 3);
+    if (p->mStateFlags & kFlagSteep) return p->StartSlide(3);
     if (p->mStateFlags & kFlagLook) {
-        Player::EnterLookIfAsked(p);
+        p->EnterLookIfAsked();
         return 1;
     }
-    if (Player::TryGroundAction(p, 0)) {
+    if (p->TryGroundAction(0)) {
         p->rotation[1] = p->motionAngle[1];
         return 1;
     }
@@ -492,7 +492,7 @@ s32 PushMain(Player* p) {
             p->motionAngle[1] = u16(into + (side ? 0x4000 : -0x4000));
             const fx32 speed = mul(p->horzSpeed, 6144);
             anim_loop(p, side ? 93 : 92, speed < kSideAnimLeast ? kSideAnimLeast : speed);
-            Player::MoveToward(p, Player::ScaleByStick(kSideStep, 0), kOne);
+            p->MoveToward(Player::ScaleByStick(kSideStep, 0), kOne);
         } else {
             return enter(p, ST_WALK);
         }
@@ -503,11 +503,11 @@ s32 PushMain(Player* p) {
         }
         StepAngleToward(&p->rotation[1], into, kPushTurn);
         p->horzSpeed = Player::ScaleByStick(kPushTop, kPushLeast);
-        Player::PushWallActor(p);
+        p->PushWallActor();
     } else {
         return enter(p, ST_WALK);
     }
-    Player::AdvanceAnim(p);
+    p->AdvanceAnim();
     return 1;
 }
 
@@ -519,14 +519,14 @@ s32 CrateBounceInit(Player* p) {
     p->mJumpStage = 0;
     p->mAirborne = 1;
     anim_once(p, 67);
-    Player::CrateBounce(p, 0);
+    p->CrateBounce(0);
     p->rotation[1] = p->motionAngle[1];
     p->mBodyCyl.kind |= kCrateCylFlag;
     return 1;
 }
 
 s32 CrateBounceMain(Player* p) {
-    Player::AirControl(p, kCrateAccel, kCrateDecel);
+    p->AirControl(kCrateAccel, kCrateDecel);
     if (p->mBgContacts & kBgWall) {
         const u16 w = wall_yaw(p);
         if (AngleDiffAbs(w, p->rotation[1]) > kWallAway) {
@@ -538,24 +538,24 @@ s32 CrateBounceMain(Player* p) {
     if (!p->mAirborne) {
         ++p->mJumpStage;
         if (p->mJumpStage <= kCrateBounces) {
-            Player::CrateBounce(p, p->mJumpStage);
+            p->CrateBounce(p->mJumpStage);
             p->mAirborne = 1;
         } else {
-            if (Player::CurrentCharacter(p) == kDinnet) {
+            if (p->CurrentCharacter() == kDinnet) {
                 if (dActor_c* carried = Player::LiveLink(p->mCarriedPlayer.get(), p->mCarriedId)) {
                     carried->MarkForDestruction();
-                    Player::LinkCarried(p, nullptr);
+                    p->LinkCarried(nullptr);
                 }
                 dActor_c::SpawnScatteredCoins(p, &p->position, kCrateCoins, kCoinSpeed, 0);
             }
-            Player::DropHeldActor(p);
-            Player::ChangeState(p, ST_DIVE_SLIDE);
+            p->DropHeldActor();
+            p->ChangeState(ST_DIVE_SLIDE);
             anim_once(p, 67);
             return 1;
         }
     }
     pitch_along_path(p);
-    Player::AdvanceAnim(p);
+    p->AdvanceAnim();
     return 1;
 }
 
@@ -577,11 +577,11 @@ s32 QuicksandMain(Player* p) {
     if (p->mSinkDepth > kSandSunk) {
         if (p->mSinkDepth > kSandDeep) anim_loop(p, 130);
         if (p->mSinkDepth >= kSandDeath) {
-            Player::Die(p, kDeathSand);
+            p->Die(kDeathSand);
             return 1;
         }
-        if (Player::TryStartWalking(p, 0)) return 1;
-        Player::AdvanceAnim(p);
+        if (p->TryStartWalking(0)) return 1;
+        p->AdvanceAnim();
         return 1;
     }
     return enter(p, ST_WAIT);

@@ -73,48 +73,48 @@ void refuse_current_class(s32 cls) {
 
 bool in_any(const Player* p, std::initializer_list<PlayerStateId> states) {
     for (PlayerStateId s : states)
-        if (Player::IsInState(p, s)) return true;
+        if (p->IsInState(s)) return true;
     return false;
 }
 
 }  // namespace
 
-void Player::ApplyFloorCurrent(Player* p) {
+void Player::ApplyFloorCurrent() {
     Current c;
-    if (p->mFloorKind != kFloorCurrentKind || !floor_path_current(p, &c)) return;
+    if (mFloorKind != kFloorCurrentKind || !floor_path_current(this, &c)) return;
     const s32 cls = c.cls > 3 ? 1 : c.cls;
     const fx32 cp = cos_of(c.pitch);
     const Vec3 dir{mul(cp, sin_of(c.yaw)), sin_of(c.pitch), mul(cp, cos_of(c.yaw))};
-    KeepCurrentParticle(p, dir);
-    p->mEffectHandle3 = Sound::PlayLoopingAt(p->mEffectHandle3, 0, kCurrentSound, &p->cameraPosition.x, 0);
-    if (p->mExtraBodyForm || p->mIsNoControl || IsInState(p, ST_FLY)) return;
+    KeepCurrentParticle(dir);
+    mEffectHandle3 = Sound::PlayLoopingAt(mEffectHandle3, 0, kCurrentSound, &cameraPosition.x, 0);
+    if (mExtraBodyForm || mIsNoControl || IsInState(ST_FLY)) return;
     const s32* factors = data_binding<const s32>("player.current_factors");
     if (!factors) return;
-    if (!p->mAirborne) {
-        if (!in_any(p, {ST_WALK, ST_WAIT, ST_PUNCH, ST_SKID, ST_CRAWL, ST_CROUCH, ST_CARRY, ST_LOOK})) return;
-        const fx32 carry = p->horzSpeed <= 0 ? kStillCurrent : mul(p->horzSpeed, factors[cls]);
-        p->position.x += mul(sin_of(c.yaw), carry);
-        p->position.z += mul(cos_of(c.yaw), carry);
-    } else if (!IsInState(p, ST_FALL) && !IsInState(p, ST_CANNON)) {
-        const u16 m = p->motionAngle[1];
-        const fx32 vx = mul(sin_of(m), p->horzSpeed) + mul(sin_of(c.yaw), kAirCurrent);
-        const fx32 vz = mul(cos_of(m), p->horzSpeed) + mul(cos_of(c.yaw), kAirCurrent);
-        p->motionAngle[1] = u16(cstd::atan2(vx, vz));
-        p->horzSpeed = horz_length(vx, vz);
+    if (!mAirborne) {
+        if (!in_any(this, {ST_WALK, ST_WAIT, ST_PUNCH, ST_SKID, ST_CRAWL, ST_CROUCH, ST_CARRY, ST_LOOK})) return;
+        const fx32 carry = horzSpeed <= 0 ? kStillCurrent : mul(horzSpeed, factors[cls]);
+        position.x += mul(sin_of(c.yaw), carry);
+        position.z += mul(cos_of(c.yaw), carry);
+    } else if (!IsInState(ST_FALL) && !IsInState(ST_CANNON)) {
+        const u16 m = motionAngle[1];
+        const fx32 vx = mul(sin_of(m), horzSpeed) + mul(sin_of(c.yaw), kAirCurrent);
+        const fx32 vz = mul(cos_of(m), horzSpeed) + mul(cos_of(c.yaw), kAirCurrent);
+        motionAngle[1] = u16(cstd::atan2(vx, vz));
+        horzSpeed = horz_length(vx, vz);
     }
 }
 
-void Player::KeepCurrentParticle(Player* p, const Vec3& dir) {
-    const fx32 x = p->position.x - dir.x * kParticleUpstream, y = p->position.y - dir.y * kParticleUpstream,
-               z = p->position.z - dir.z * kParticleUpstream;
-    p->mEffectHandle2 = dPa_c::SpawnOrMove(p->mEffectHandle2, kCurrentParticle, x, y, z, nullptr, nullptr);
+void Player::KeepCurrentParticle(const Vec3& dir) {
+    const fx32 x = position.x - dir.x * kParticleUpstream, y = position.y - dir.y * kParticleUpstream,
+               z = position.z - dir.z * kParticleUpstream;
+    mEffectHandle2 = dPa_c::SpawnOrMove(mEffectHandle2, kCurrentParticle, x, y, z, nullptr, nullptr);
 }
 
-void Player::ApplyPathCurrent(Player* p, bool check_control) {
-    if (p->mExtraBodyForm || (check_control && p->mIsNoControl)) return;
-    if (IsInState(p, ST_SHELL_RIDE) || IsInState(p, ST_FREE_MOVE) || p->mFloorKind == kFloorCurrentKind) return;
+void Player::ApplyPathCurrent(bool check_control) {
+    if (mExtraBodyForm || (check_control && mIsNoControl)) return;
+    if (IsInState(ST_SHELL_RIDE) || IsInState(ST_FREE_MOVE) || mFloorKind == kFloorCurrentKind) return;
     Current c;
-    if (!floor_path_current(p, &c)) return;
+    if (!floor_path_current(this, &c)) return;
     const auto speeds = data_table<const s32>("player.current_speeds");
     if (!speeds) return;
     const s32 index = c.cls + 1;
@@ -123,19 +123,19 @@ void Player::ApplyPathCurrent(Player* p, bool check_control) {
         return;
     }
     const fx32 d = speeds[u32(index)] * U;
-    p->position.y += mul(d, sin_of(c.pitch));
+    position.y += mul(d, sin_of(c.pitch));
     const fx32 along = mul(d, cos_of(c.pitch));
-    p->position.x += mul(along, sin_of(c.yaw));
-    p->position.z += mul(along, cos_of(c.yaw));
+    position.x += mul(along, sin_of(c.yaw));
+    position.z += mul(along, cos_of(c.yaw));
 }
 
-s32 Player::EffectiveSlopeClass(const Player* p) {
-    if (IsInState(p, ST_CRAWL) && p->mSlopeClass == 0 && p->mFloorNormal.y > 2048) return 2;
-    return p->mSlopeClass;
+s32 Player::EffectiveSlopeClass() const {
+    if (IsInState(ST_CRAWL) && mSlopeClass == 0 && mFloorNormal.y > 2048) return 2;
+    return mSlopeClass;
 }
 
-fx32 Player::ScaleBySlipperiness(const Player* p, fx32 value) {
-    switch (EffectiveSlopeClass(p)) {
+fx32 Player::ScaleBySlipperiness(fx32 value) const {
+    switch (EffectiveSlopeClass()) {
     case 3: return mul(value, 1433);
     case 4:
     case 5: return mul(value, 409);
@@ -143,118 +143,118 @@ fx32 Player::ScaleBySlipperiness(const Player* p, fx32 value) {
     }
 }
 
-bool Player::FacesDownhill(const Player* p) { return AngleDiffAbs(p->rotation[1], u16(p->mFloorNormalYaw)) < 16385; }
+bool Player::FacesDownhill() const { return AngleDiffAbs(rotation[1], u16(mFloorNormalYaw)) < 16385; }
 
-bool Player::IsSlippingDownhill(Player* p) {
-    if (!(p->mStateFlags & kFlagSteep)) return false;
-    return EffectiveSlopeClass(p) == 5 || p->horzSpeed < 0 || FacesDownhill(p);
+bool Player::IsSlippingDownhill() {
+    if (!(mStateFlags & kFlagSteep)) return false;
+    return EffectiveSlopeClass() == 5 || horzSpeed < 0 || FacesDownhill();
 }
 
-s32 Player::StartSlide(Player* p, u8 how) {
-    if (IsInState(p, ST_DIVE_SLIDE) || IsInState(p, ST_SLOPE_SLIDE)) return 0;
-    const bool slope = how == 3 ? FacesDownhill(p) : (how & 1) != 0;
+s32 Player::StartSlide(u8 how) {
+    if (IsInState(ST_DIVE_SLIDE) || IsInState(ST_SLOPE_SLIDE)) return 0;
+    const bool slope = how == 3 ? FacesDownhill() : (how & 1) != 0;
     if (slope) {
-        ChangeState(p, ST_SLOPE_SLIDE);
+        ChangeState(ST_SLOPE_SLIDE);
     } else {
-        ChangeState(p, ST_DIVE_SLIDE);
-        anim_once(p, 67);
+        ChangeState(ST_DIVE_SLIDE);
+        anim_once(this, 67);
     }
     return 1;
 }
 
-void Player::AccelerateOnSlope(Player* p) {
-    const s32 ec = EffectiveSlopeClass(p);
-    if (p->mMoveTimer && p->mSlopeClass == 0) return;
-    if (!CheckThresholdByKind(ec, p->mFloorNormal.y)) return;
-    const fx32 a = horz_length(p->mFloorNormal.x, p->mFloorNormal.z);
-    fx32 f = p->horzSpeed - 19 * U;
+void Player::AccelerateOnSlope() {
+    const s32 ec = EffectiveSlopeClass();
+    if (mMoveTimer && mSlopeClass == 0) return;
+    if (!CheckThresholdByKind(ec, mFloorNormal.y)) return;
+    const fx32 a = horz_length(mFloorNormal.x, mFloorNormal.z);
+    fx32 f = horzSpeed - 19 * U;
     if (f < U) f = U;
     if (f > U + U / 2) f = U + U / 2;
     fx32 factor = slope_class(ec).accel;
-    if (IsInState(p, ST_DEAD_HIT) || (IsInState(p, ST_SHELL_RIDE) && ec == 4)) factor = slope_class(0).accel;
+    if (IsInState(ST_DEAD_HIT) || (IsInState(ST_SHELL_RIDE) && ec == 4)) factor = slope_class(0).accel;
     const fx32 g = mul(mul(f, factor), a);
-    if (AngleDiffAbs(p->motionAngle[1], u16(p->mFloorNormalYaw)) < 0x4000) p->horzSpeed += g;
-    else p->horzSpeed -= g;
+    if (AngleDiffAbs(motionAngle[1], u16(mFloorNormalYaw)) < 0x4000) horzSpeed += g;
+    else horzSpeed -= g;
 }
 
-s32 Player::SlideOnSlope(Player* p, fx32 min_speed) {
-    if (p->mAirborne) return 1;
-    if (p->horzSpeed == 0 && p->mFloorNormal.y == 0) return 0;
-    const s32 ec = EffectiveSlopeClass(p);
+s32 Player::SlideOnSlope(fx32 min_speed) {
+    if (mAirborne) return 1;
+    if (horzSpeed == 0 && mFloorNormal.y == 0) return 0;
+    const s32 ec = EffectiveSlopeClass();
     const SlopeClass& k = slope_class(ec);
     const s32 m = stick();
     fx32 s = 0, c = 0;
     if (m >= 512) {
-        const u16 d = u16(p->mDesiredYaw - s16(p->motionAngle[1]));
+        const u16 d = u16(mDesiredYaw - s16(motionAngle[1]));
         s = sin_of(d);
         c = cos_of(d);
     }
     const fx32 keep = k.keep + mul(mul(c, 82), m);
-    const fx32 a = horz_length(p->mFloorNormal.x, p->mFloorNormal.z);
+    const fx32 a = horz_length(mFloorNormal.x, mFloorNormal.z);
     const fx32 pull = mul(k.pull, a);
-    fx32 px = mul(pull, sin_of(u16(p->mFloorNormalYaw))), pz = mul(pull, cos_of(u16(p->mFloorNormalYaw)));
+    fx32 px = mul(pull, sin_of(u16(mFloorNormalYaw))), pz = mul(pull, cos_of(u16(mFloorNormalYaw)));
     if (ec == 5 && analog()) {
         if (abs32(s) < 256) s = 0;
         const s32 rate = m < 1024 ? 100 : m < 2048 ? 200 : m < 3072 ? 400 : 768;
-        p->mTurnRate = s16(mul(s, rate));
+        mTurnRate = s16(mul(s, rate));
     } else {
-        p->mTurnRate = s16(mul(s, ec == 5 ? 544 : 256));
+        mTurnRate = s16(mul(s, ec == 5 ? 544 : 256));
     }
-    if ((p->mBgContacts & kBgWall) && !(p->mStateFlags & kFlagSteep) && p->horzSpeed <= kWallSlideSpeed) {
+    if ((mBgContacts & kBgWall) && !(mStateFlags & kFlagSteep) && horzSpeed <= kWallSlideSpeed) {
         dBgCh_Lin line;
-        const Vec3 from{p->position.x, p->position.y + kSlideProbeRaise, p->position.z};
-        const Vec3 to = ahead(from, u16(p->mFloorNormalYaw), kSlideProbeReach);
-        dBgCh_Lin::SetLine(&line, &from, &to, p);
+        const Vec3 from{position.x, position.y + kSlideProbeRaise, position.z};
+        const Vec3 to = ahead(from, u16(mFloorNormalYaw), kSlideProbeReach);
+        dBgCh_Lin::SetLine(&line, &from, &to, this);
         if (dBgCh_Lin::Check(&line)) px = pz = 0;
     }
-    const u16 motion = p->motionAngle[1];
-    const fx32 vx = mul(mul(sin_of(motion), p->horzSpeed) + px, keep);
-    const fx32 vz = mul(mul(cos_of(motion), p->horzSpeed) + pz, keep);
-    p->motionAngle[1] = u16(cstd::atan2(vx, vz));
+    const u16 motion = motionAngle[1];
+    const fx32 vx = mul(mul(sin_of(motion), horzSpeed) + px, keep);
+    const fx32 vz = mul(mul(cos_of(motion), horzSpeed) + pz, keep);
+    motionAngle[1] = u16(cstd::atan2(vx, vz));
     fx32 speed = horz_length(vx, vz);
-    p->horzSpeed = speed > kSlideSpeedCap ? kSlideSpeedCap : speed;
-    p->motionAngle[1] = u16(p->motionAngle[1] + p->mTurnRate);
-    u16 target = p->motionAngle[1];
-    if (AngleDiffAbs(p->rotation[1], target) > 0x4000) target = u16(target + 0x8000);
-    ApproachAngle(&p->rotation[1], target, 8, 0x4000, 16);
-    if (abs32(p->horzSpeed) >= min_speed) return 1;
-    if (!CheckThresholdByKind(ec, p->mFloorNormal.y)) {
-        p->horzSpeed = 0;
+    horzSpeed = speed > kSlideSpeedCap ? kSlideSpeedCap : speed;
+    motionAngle[1] = u16(motionAngle[1] + mTurnRate);
+    u16 target = motionAngle[1];
+    if (AngleDiffAbs(rotation[1], target) > 0x4000) target = u16(target + 0x8000);
+    ApproachAngle(&rotation[1], target, 8, 0x4000, 16);
+    if (abs32(horzSpeed) >= min_speed) return 1;
+    if (!CheckThresholdByKind(ec, mFloorNormal.y)) {
+        horzSpeed = 0;
         return 0;
     }
-    if (p->mOnSteepFloor) p->horzSpeed = min_speed;
+    if (mOnSteepFloor) horzSpeed = min_speed;
     return 1;
 }
 
-fx32 Player::FloorPitchAlong(Player* p, u16 yaw_offset) {
-    const u16 yaw = u16(p->rotation[1] + yaw_offset);
+fx32 Player::FloorPitchAlong(u16 yaw_offset) {
+    const u16 yaw = u16(rotation[1] + yaw_offset);
     fx32 h[2];
     for (int i = 0; i < 2; ++i) {
-        const Vec3 at = ahead(p->position, yaw, i == 0 ? kPitchProbeStep : -kPitchProbeStep, kPitchProbeRaise);
+        const Vec3 at = ahead(position, yaw, i == 0 ? kPitchProbeStep : -kPitchProbeStep, kPitchProbeRaise);
         dBgCh_Gnd g;
-        dBgCh_Gnd::SetPos(&g, &at, p);
-        h[i] = dBgCh_Gnd::Check(&g) ? g.height : p->position.y;
+        dBgCh_Gnd::SetPos(&g, &at, this);
+        h[i] = dBgCh_Gnd::Check(&g) ? g.height : position.y;
     }
     return cstd::atan2(h[0] - h[1], kPitchProbeSpan);
 }
 
-void Player::TiltOnSlope(Player* p, bool by_speed) {
-    if (p->mAirborne || p->mFloorNormal.y == 0) return;
-    const fx32 cp = cos_of(u16(FloorPitchAlong(p, 0)));
-    const fx32 nx = p->mFloorNormal.x, nz = p->mFloorNormal.z;
+void Player::TiltOnSlope(bool by_speed) {
+    if (mAirborne || mFloorNormal.y == 0) return;
+    const fx32 cp = cos_of(u16(FloorPitchAlong(0)));
+    const fx32 nx = mFloorNormal.x, nz = mFloorNormal.z;
     auto vertical_angle = [&](u16 yaw) {
         const fx32 along = mul(nx, sin_of(yaw)) + mul(nz, cos_of(yaw));
         return s32(s16(cstd::atan2(along, cp)));
     };
-    s32 pitch = vertical_angle(p->rotation[1]);
-    s32 roll = vertical_angle(u16(p->rotation[1] - 0x4000));
+    s32 pitch = vertical_angle(rotation[1]);
+    s32 roll = vertical_angle(u16(rotation[1] - 0x4000));
     if (by_speed) {
-        const fx32 scale = div_or_zero(s64(p->horzSpeed) * kOne, ScaleByCharacter(p, kTiltSpeed));
+        const fx32 scale = div_or_zero(s64(horzSpeed) * kOne, ScaleByCharacter(kTiltSpeed));
         pitch = mul(pitch, scale);
         roll = mul(roll, scale);
     }
-    p->rotation[0] = u16(pitch);
-    p->rotation[2] = u16(roll);
+    rotation[0] = u16(pitch);
+    rotation[2] = u16(roll);
 }
 
 s32 Player::SlopeKeepFactor(s32 slope_class_) { return slope_class(slope_class_).keep; }

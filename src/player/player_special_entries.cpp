@@ -20,7 +20,7 @@ constexpr u8 kChangeDone = 5;
 
 bool in_any(const Player* p, std::initializer_list<PlayerStateId> states) {
     for (PlayerStateId s : states)
-        if (Player::IsInState(p, s)) return true;
+        if (p->IsInState(s)) return true;
     return false;
 }
 
@@ -28,7 +28,7 @@ bool ground_still(const Player* p) { return in_any(p, {ST_WALK, ST_WAIT, ST_PUSH
 
 // A finished sequence that waits in mode 19 may start another.
 bool special_busy(const Player* p) {
-    return Player::IsInState(p, ST_SPECIAL) && !(p->mStep == kModeWaiting && p->mStayInEvent);
+    return p->IsInState(ST_SPECIAL) && !(p->mStep == kModeWaiting && p->mStayInEvent);
 }
 
 // Whether `mode` is one of the active modes of `kind`.
@@ -63,108 +63,108 @@ void face(Player* p, const Vec3* point) { p->rotation[1] = p->motionAngle[1] = y
 
 }  // namespace
 
-s32 Player::StartPickupState(Player* p, u8 kind, s32 value, bool force) {
-    if (IsInState(p, ST_DEAD_HIT) || IsInState(p, ST_DEAD_PIT)) return 0;
+s32 Player::StartPickupState(u8 kind, s32 value, bool force) {
+    if (IsInState(ST_DEAD_HIT) || IsInState(ST_DEAD_PIT)) return 0;
     u8 phase;
     if (kind <= 3) {
-        if (p->mIsNoControl) return 0;
+        if (mIsNoControl) return 0;
         phase = force ? 1 : 0;
     } else {
-        if (p->mIsNoControl && !force) return 0;
+        if (mIsNoControl && !force) return 0;
         phase = 0;
     }
-    p->mSpecialKind = kind;
-    p->mEventMessage = value;
-    ChangeState(p, ST_SPECIAL);
-    p->mPhase = phase;
+    mSpecialKind = kind;
+    mEventMessage = value;
+    ChangeState(ST_SPECIAL);
+    mPhase = phase;
     return 1;
 }
 
-bool Player::IsSpecialStateKind(const Player* p, u8 kind) {
-    return Player::IsInState(p, ST_SPECIAL) && p->mSpecialKind == kind && kind_active(kind, p->mStep);
+bool Player::IsSpecialStateKind(u8 kind) const {
+    return IsInState(ST_SPECIAL) && mSpecialKind == kind && kind_active(kind, mStep);
 }
 
-bool Player::IsSpecialKind11(Player* p) { return IsSpecialStateKind(p, kKindStandStill); }
+bool Player::IsSpecialKind11() { return IsSpecialStateKind(kKindStandStill); }
 
-s32 Player::EndSpecialKind(Player* p, u8 kind) {
-    if (!IsInState(p, ST_SPECIAL)) return 0;
+s32 Player::EndSpecialKind(u8 kind) {
+    if (!IsInState(ST_SPECIAL)) return 0;
     if (kind == 4) {
-        ChangeState(p, ST_WALK);
+        ChangeState(ST_WALK);
         return 1;
     }
-    if (kind == 5) p->mStep = 5;
+    if (kind == 5) mStep = 5;
     return 0;
 }
 
-s32 Player::StartPipeEntry(Player* p, u8 mode) {
-    if (special_busy(p) || !in_any(p, {ST_WALK, ST_WAIT, ST_SPECIAL, ST_PUSH})) return 0;
-    if (dActor_c* held = LiveLink(p->mCarriedPlayer.get(), p->mCarriedId)) {
-        const s32 kind = slot_call<slot::OnDinnetTryEat>(held, p);
+s32 Player::StartPipeEntry(u8 mode) {
+    if (special_busy(this) || !in_any(this, {ST_WALK, ST_WAIT, ST_SPECIAL, ST_PUSH})) return 0;
+    if (dActor_c* held = LiveLink(mCarriedPlayer.get(), mCarriedId)) {
+        const s32 kind = slot_call<slot::OnDinnetTryEat>(held, this);
         for (s32 k : kSpitKinds)
-            if (kind == k) ChangeState(p, ST_SPIT);
+            if (kind == k) ChangeState(ST_SPIT);
         return 0;
     }
-    p->mStep = mode;
-    return StartPickupState(p, kKindPipe, 0, true);
+    mStep = mode;
+    return StartPickupState(kKindPipe, 0, true);
 }
 
-s32 Player::StartWalkToPoint(Player* p, const Vec3* point) {
-    if (p->mAirborne && p->velocity.y > 0) return 0;
-    if (!StartPickupState(p, kKindWalkToPoint, 0, false)) return 0;
-    p->mEventPoint = *point;
-    face(p, point);
+s32 Player::StartWalkToPoint(const Vec3* point) {
+    if (mAirborne && velocity.y > 0) return 0;
+    if (!StartPickupState(kKindWalkToPoint, 0, false)) return 0;
+    mEventPoint = *point;
+    face(this, point);
     return 1;
 }
 
-s32 Player::StartWalkToPointAtAngle(Player* p, const Vec3* point, u16 angle) {
-    if (!ground_still(p) || !StartPickupState(p, kKindWalkAtAngle, 0, false)) return 0;
-    p->mRootPointCopy = *point;
-    p->mRollTarget = s16(angle);
-    p->mEventFlag = 0;
-    p->mEventPoint = ahead(*point, angle, kAngledPointDistance);
-    face(p, point);
+s32 Player::StartWalkToPointAtAngle(const Vec3* point, u16 angle) {
+    if (!ground_still(this) || !StartPickupState(kKindWalkAtAngle, 0, false)) return 0;
+    mRootPointCopy = *point;
+    mRollTarget = s16(angle);
+    mEventFlag = 0;
+    mEventPoint = ahead(*point, angle, kAngledPointDistance);
+    face(this, point);
     return 1;
 }
 
-s32 Player::StartStandStill(Player* p) {
-    if (!ground_still(p)) return 0;
-    return StartPickupState(p, kKindStandStill, 0, false);
+s32 Player::StartStandStill() {
+    if (!ground_still(this)) return 0;
+    return StartPickupState(kKindStandStill, 0, false);
 }
 
-s32 Player::StartShortPose(Player* p, u8 pose) {
-    if (!ground_still(p) || !StartPickupState(p, kKindShortPose, 0, false)) return 0;
-    p->mEventFlag = pose;
+s32 Player::StartShortPose(u8 pose) {
+    if (!ground_still(this) || !StartPickupState(kKindShortPose, 0, false)) return 0;
+    mEventFlag = pose;
     return 1;
 }
 
-s32 Player::StartLevelEnd(Player* p) {
-    if (special_busy(p)) return 0;
-    return StartPickupState(p, kKindLevelEnd, 0, true);
+s32 Player::StartLevelEnd() {
+    if (special_busy(this)) return 0;
+    return StartPickupState(kKindLevelEnd, 0, true);
 }
 
 // ---- State tests ----
 
-bool Player::IsHoldFlagSet(const Player* p) { return p->mAirborne && p->mJumped; }
+bool Player::IsHoldFlagSet() const { return mAirborne && mJumped; }
 
-bool Player::IsChangingCharacter(const Player* p) { return p->mChangePhase && (p->mChangePhase & 7) < kChangeDone; }
+bool Player::IsChangingCharacter() const { return mChangePhase && (mChangePhase & 7) < kChangeDone; }
 
-bool Player::IsInBlockingState(const Player* p) { return IsInState(p, ST_FLY); }
+bool Player::IsInBlockingState() const { return IsInState(ST_FLY); }
 
-bool Player::IsReadyForAction(const Player* p) {
-    if (p->mInWater) return IsInState(p, ST_SWIM) || IsInState(p, ST_SWIM_SURFACE);
-    return !p->mAirborne && !p->mHurtReact && !p->mIsNoControl;
+bool Player::IsReadyForAction() const {
+    if (mInWater) return IsInState(ST_SWIM) || IsInState(ST_SWIM_SURFACE);
+    return !mAirborne && !mHurtReact && !mIsNoControl;
 }
 
-bool Player::IsWaitingOrTeleporting(const Player* p) { return IsInState(p, ST_WAIT) || IsInState(p, ST_TELEPORT); }
+bool Player::IsWaitingOrTeleporting() const { return IsInState(ST_WAIT) || IsInState(ST_TELEPORT); }
 
-bool Player::IsInLateEntrance(const Player* p) {
-    if (!IsInState(p, ST_ENTRANCE) && !IsInState(p, ST_FREE_MOVE)) return false;
-    return p->mStep == 8 || p->mStep == 9 || p->mStep == 16;
+bool Player::IsInLateEntrance() const {
+    if (!IsInState(ST_ENTRANCE) && !IsInState(ST_FREE_MOVE)) return false;
+    return mStep == 8 || mStep == 9 || mStep == 16;
 }
 
-bool Player::IsAnimAtEnd(const Player* p) { return anim_ended(p); }
+bool Player::IsAnimAtEnd() const { return anim_ended(this); }
 
-bool Player::IsInState31Step2(const Player* p) { return IsInState(p, ST_CANNON) && p->mStep == 2; }
+bool Player::IsInState31Step2() const { return IsInState(ST_CANNON) && mStep == 2; }
 
-s32 Player::DieInWhirlpool(Player* p) { return Die(p, kWhirlpoolDeath); }
+s32 Player::DieInWhirlpool() { return Die(kWhirlpoolDeath); }
 

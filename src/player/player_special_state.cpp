@@ -40,11 +40,11 @@ namespace player_states {
 s32 SpecialInit(Player* p) {
     p->mFreezeTimers = 1;
     p->mPhase = 0;
-    Player::SetNoControl(p);
-    Player::ReleaseHeldActor(p);
+    p->SetNoControl();
+    p->ReleaseHeldActor();
     p->mTarget = nullptr;
     p->mHeldObj = nullptr;
-    Player::LinkGrabber(p, nullptr);
+    p->LinkGrabber(nullptr);
     p->mStayInEvent = 0;
     player_special_entry_run(p);
     return 1;
@@ -62,36 +62,36 @@ s32 SpecialMain(Player* p) {
             p->gravity = 0;
             p->velocity.y = 0;
         } else {
-            Player::SpecialWaterFloat(p);
+            p->SpecialWaterFloat();
         }
-        if (p->mSpecialKind != 0 && p->mSpecialKind != 3) Player::AdvanceAnim(p);
+        if (p->mSpecialKind != 0 && p->mSpecialKind != 3) p->AdvanceAnim();
         return 1;
     case kModeWaiting:
-        if (!p->mStayInEvent) Player::ChangeState(p, ST_WALK);
+        if (!p->mStayInEvent) p->ChangeState(ST_WALK);
         return 1;
     case kModeLanding:
         if (!p->mAirborne) {
             anim_once(p, kCapBackAnim);
             p->mStep = kModeCapBack;
         }
-        Player::AdvanceAnim(p);
+        p->AdvanceAnim();
         return 1;
     case kModeCapBack:
         if (anim_passes(p, kCapBackFrame)) p->mCapLost = 0;
         if (anim_ended(p)) {
-            Player::ChangeState(p, ST_WALK);
+            p->ChangeState(ST_WALK);
             return 1;
         }
-        Player::AdvanceAnim(p);
+        p->AdvanceAnim();
         return 1;
     default: break;
     }
     if (mode > kModeLastRoutine) {
-        Player::AdvanceAnim(p);
+        p->AdvanceAnim();
         return 1;
     }
-    const s32 answer = Player::RunSpecialMode(p, mode);
-    if (advances_after(mode, answer)) Player::AdvanceAnim(p);
+    const s32 answer = p->RunSpecialMode(mode);
+    if (advances_after(mode, answer)) p->AdvanceAnim();
     return 1;
 }
 

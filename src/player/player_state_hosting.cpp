@@ -56,14 +56,14 @@ void trace(Player* p, u32 address, int level) {
         printed_any = true;
     }
     if (level >= 3 && is_entry_substep(address)) {
-        const ModelAnim* body = p->mBodyModels[Player::CharacterColumn(Player::CurrentCharacter(p))];
+        const ModelAnim* body = p->mBodyModels[Player::CharacterColumn(p->CurrentCharacter())];
         const Animation* anim = body ? &body->anim : nullptr;
         std::fprintf(stderr,
                      "  [enter] fn=%08x mode=%u step=%u hold6de=%u f2bc=%u hold6a6=%u cur=%d nff=0x%08x fin=%d\n",
                      address, unsigned(p->mStep), unsigned(p->mSubStep), unsigned(p->mAirborne),
                      unsigned(player_entry_logic_byte()), unsigned(p->mInvincibleTimer),
                      anim ? anim->frame >> 12 : 0, anim ? anim->count_mode : 0u,
-                     anim ? int(Animation::IsAtEnd(anim)) : 0);
+                     anim ? int(anim->IsAtEnd()) : 0);
     }
 }
 
@@ -76,7 +76,7 @@ bool player_owner_sync_animates(Player* p, StateEntry* entry) {
     if (p->mPlayerNo == GetLocalPlayerIndex()) return false;
     const PlayerState* current = p->mCurrentState;
     if (!current || current->main.function != p32_narrow(reinterpret_cast<const void*>(entry))) return false;
-    Player::AdvanceAnim(p);
+    p->AdvanceAnim();
     return true;
 }
 

@@ -34,73 +34,73 @@ u16 player_state_index_of(const PlayerState* state) {
 
 u8 Player::CharacterColumn(u32 character) { return character < kPlayerCharacters ? static_cast<u8>(character) : 0; }
 
-bool Player::IsInState(const Player* player, PlayerStateId state) {
+bool Player::IsInState(PlayerStateId state) const {
     const PlayerState* object = player_state_object_by_index(state);
-    return object && player->mCurrentState.get() == object;
+    return object && mCurrentState.get() == object;
 }
 
-bool Player::WasInState(const Player* player, PlayerStateId state) {
+bool Player::WasInState(PlayerStateId state) const {
     const PlayerState* object = player_state_object_by_index(state);
-    return object && player->mPrevState.get() == object;
+    return object && mPrevState.get() == object;
 }
 
-void Player::ClearNoControl(Player* p) {
-    if (p->mIsNoControl != 1) return;
-    p->mIsNoControl = 0;
-    p->mBodyCyl.kind &= ~kBodyCylNoControl;
+void Player::ClearNoControl() {
+    if (mIsNoControl != 1) return;
+    mIsNoControl = 0;
+    mBodyCyl.kind &= ~kBodyCylNoControl;
 }
 
-s32 Player::ChangeState(Player* p, PlayerStateId next) { return ChangeState(p, player_state_object_by_index(next)); }
+s32 Player::ChangeState(PlayerStateId next) { return ChangeState(player_state_object_by_index(next)); }
 
-s32 Player::ChangeState(Player* p, State* next) {
-    p->mNextState = next;
-    State* current = p->mCurrentState;
-    if (current && current->cleanup.function != 0 && state_call(p, current->cleanup) == 0) return 0;
+s32 Player::ChangeState(State* next) {
+    mNextState = next;
+    State* current = mCurrentState;
+    if (current && current->cleanup.function != 0 && state_call(this, current->cleanup) == 0) return 0;
     // The pick-up state's guard runs after its Cleanup.
-    if (current == player_state_object_by_index(ST_SPECIAL) && !(p->mStateFlags & kStateFlagLeaveSpecial) &&
-        p->mIsNoControl && !special_may_leave_to(next))
+    if (current == player_state_object_by_index(ST_SPECIAL) && !(mStateFlags & kStateFlagLeaveSpecial) &&
+        mIsNoControl && !special_may_leave_to(next))
         return 0;
-    if (p->mHeldObj && next == player_state_object_by_index(ST_WALK)) {
-        p->mStep = 1;
+    if (mHeldObj && next == player_state_object_by_index(ST_WALK)) {
+        mStep = 1;
         next = player_state_object_by_index(ST_CARRY);
     }
-    p->mPrevState = current;
+    mPrevState = current;
 
-    p->rotation[0] = 0;
-    p->rotation[2] = 0;
-    p->mFreezeTimers = 0;
-    p->mWaterRunDone = 0;
-    p->mHitDone = 0;
-    p->mStateFlags &= ~kStateFlagJump;
-    p->mFootstepHandle = 0;
-    p->mEffectHandle3 = 0;
-    p->mEffectHandle2 = 0;
-    p->mEffectHandle = 0;
-    p->mCurrentState = next;
-    p->mSkipBgResponse = 0;
-    p->mSkipFloorProbe = 0;
+    rotation[0] = 0;
+    rotation[2] = 0;
+    mFreezeTimers = 0;
+    mWaterRunDone = 0;
+    mHitDone = 0;
+    mStateFlags &= ~kStateFlagJump;
+    mFootstepHandle = 0;
+    mEffectHandle3 = 0;
+    mEffectHandle2 = 0;
+    mEffectHandle = 0;
+    mCurrentState = next;
+    mSkipBgResponse = 0;
+    mSkipFloorProbe = 0;
     // mJumped = 0 and mBodyCylOn = 1 in one halfword store.
     const u16 jumped_and_cyl_on = 0x0100;
-    std::memcpy(&p->mJumped, &jumped_and_cyl_on, sizeof jumped_and_cyl_on);
-    p->mBodyShift = 0;
-    p->mBodyLift = 0;
-    p->mTongueLength = 0;
-    ResetTongueBend(p);
-    p->gravity = kChangeGravity;
-    p->terminalVelocity = kChangeFallSpeed;
-    p->mTimer = 0;
-    p->mBraking = 0;
-    p->mHurtReact = 0;
-    ClearNoControl(p);
-    p->mHeadLookMode = 0;
-    p->mBodyAngle = 0;
-    p->mLean = 0;
-    p->mLeanPitch = 0;
-    p->mHeadAngles[0] = p->mHeadAngles[1] = p->mHeadAngles[2] = 0;
+    std::memcpy(&mJumped, &jumped_and_cyl_on, sizeof jumped_and_cyl_on);
+    mBodyShift = 0;
+    mBodyLift = 0;
+    mTongueLength = 0;
+    ResetTongueBend();
+    gravity = kChangeGravity;
+    terminalVelocity = kChangeFallSpeed;
+    mTimer = 0;
+    mBraking = 0;
+    mHurtReact = 0;
+    ClearNoControl();
+    mHeadLookMode = 0;
+    mBodyAngle = 0;
+    mLean = 0;
+    mLeanPitch = 0;
+    mHeadAngles[0] = mHeadAngles[1] = mHeadAngles[2] = 0;
 
-    if (void* camera = game_current_camera(); camera && p->mPlayerNo == GetLocalPlayerIndex())
+    if (void* camera = game_current_camera(); camera && mPlayerNo == GetLocalPlayerIndex())
         camera_follow_player(camera);
-    if (next && next->init.function != 0) return state_call(p, next->init);
+    if (next && next->init.function != 0) return state_call(this, next->init);
     return 1;
 }
 

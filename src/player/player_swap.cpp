@@ -28,7 +28,7 @@ bool legacy_always() {
 }
 
 ModelAnim* body_for(Player* p, u32 character) {
-    return p->mBodyModels[Player::BodyModelIndex(p, character, false)].get();
+    return p->mBodyModels[p->BodyModelIndex(character, false)].get();
 }
 
 // Character c's file of the current animation row.
@@ -53,7 +53,7 @@ u32 frames_of(const void* file) {
 // The character whose row file the player holds afterwards is returned.
 u8 cancel_change(Player* p) {
     const u16 phase = p->mChangePhase & kPhaseMask;
-    if (phase == 0) return Player::CurrentCharacter(p);
+    if (phase == 0) return p->CurrentCharacter();
     std::fprintf(stderr, "[chr] swap during a cap collect (unk_73c=%04x); the morph is cancelled\n",
                  unsigned(p->mChangePhase));
     const u8 held = phase >= 5 ? p->mHatCharacter : p->mLeavingChar;
@@ -64,7 +64,7 @@ u8 cancel_change(Player* p) {
     p->mChangeFade = 0;
     p->mChangeTimer = 0;
     p->mChangePhase = u16((p->mChangePhase & ~kPhaseMask) | 7);
-    Player::UpdateCharacterChange(p);
+    p->UpdateCharacterChange();
     p->mChangePhase = 0;
     return held;
 }
@@ -107,9 +107,9 @@ private:
 }  // namespace
 
 int player_morph_character(Player* p, u32 c) {
-    if (!p || !body_for(p, Player::CurrentCharacter(p))) return kMorphNoBody;
+    if (!p || !body_for(p, p->CurrentCharacter())) return kMorphNoBody;
     if (c > 3) return kMorphBadCharacter;
-    if (c == Player::CurrentCharacter(p)) return kMorphSameCharacter;
+    if (c == p->CurrentCharacter()) return kMorphSameCharacter;
     // The new body and its animation are checked before anything changes: a
     // body without frames cannot be advanced.
     ModelAnim* new_body = p->mBodyModels[c].get();
@@ -128,7 +128,7 @@ int player_morph_character(Player* p, u32 c) {
     // The player's own immediate change gives back the file of the character
     // it holds and takes the new one; the check's reference goes back after.
     p->param = cancel_change(p);
-    Player::ChangeCharacterNow(p, u8(c));
+    p->ChangeCharacterNow(u8(c));
     give_back(file);
     if (s8* swap = game_queued_swap()) *swap = -1;
     if (health) *health = saved_health;
@@ -148,10 +148,10 @@ void player_set_character(Player* p, u32 c) {
     {
         const FilePins pins;
         p->param = cancel_change(p);
-        Player::CleanupResources(p);
+        p->CleanupResources();
         p->mCharacter = u8(c);
         p->param = c | u32(p->mSpawnBodyChar) << 3 | u32(old_no & 3) << 6;
-        Player::InitResources(p);
+        p->InitResources();
     }
     if (old_no >= 4) {
         p->mPlayerNo = old_no;

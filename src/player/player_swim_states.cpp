@@ -61,7 +61,7 @@ void hold_caught(Player* p) {
 }
 
 void end_hold_song(Player* p) {
-    Player::EndStateSong(p, kHoldSong);
+    p->EndStateSong(kHoldSong);
     p->mSwimMusic = 0;
 }
 
@@ -73,7 +73,7 @@ s32 swim_mode(Player* p) {
         p->rotation[0] = p->rotation[2] = 0;
         p->mTurnRate = 0;
         approach(&p->mSwimSpeed, 0, 5 * U);
-        if (Player::IsPlayingAnim(p, 167) && anim_ended(p)) anim_loop(p, 168);
+        if (p->IsPlayingAnim(167) && anim_ended(p)) anim_loop(p, 168);
         if (p->mSwimSpeed == 0) {
             p->mStep = kIdle;
             p->motionAngle[0] = 0;
@@ -84,77 +84,77 @@ s32 swim_mode(Player* p) {
         approach(&p->mSwimSpeed, 0, p->mTimer ? U / 8 : U / 2);
         const fx32 speed = s16(p->rotation[0]) >= 0x1000 ? 3 * U : p->mTurnRate ? 2 * U : U;
         // The idle's own start (animation 171) plays out first.
-        if (!Player::IsPlayingAnim(p, 171) || anim_ended(p)) anim_loop(p, 168, speed);
-        if (Player::CheckLeaveWater(p)) return 1;
-        if (pressed(kKeyAttack)) Player::StartSwimAttack(p);
-        else if (stroke_held()) Player::StartSwimStroke(p);
+        if (!p->IsPlayingAnim(171) || anim_ended(p)) anim_loop(p, 168, speed);
+        if (p->CheckLeaveWater()) return 1;
+        if (pressed(kKeyAttack)) p->StartSwimAttack();
+        else if (stroke_held()) p->StartSwimStroke();
         return 0;
     }
     case kStroke:
-        if (p->mTimer >= 10) approach(&p->mSwimSpeed, Player::ScaleBySwimFactor(p, 16 * U), U / 2);
-        else if (p->mTimer < 5) approach(&p->mSwimSpeed, Player::ScaleBySwimFactor(p, 16 * U), 3 * U / 2);
+        if (p->mTimer >= 10) approach(&p->mSwimSpeed, p->ScaleBySwimFactor(16 * U), U / 2);
+        else if (p->mTimer < 5) approach(&p->mSwimSpeed, p->ScaleBySwimFactor(16 * U), 3 * U / 2);
         if (p->mTimer < 10 && !stroke_held()) p->mSubStep |= 1;
-        if (p->mTimer == 0 && Player::IsPlayingAnim(p, 169) && anim_ended(p)) {
-            if (p->mSubStep & 1) Player::StartSwimKick(p);
+        if (p->mTimer == 0 && p->IsPlayingAnim(169) && anim_ended(p)) {
+            if (p->mSubStep & 1) p->StartSwimKick();
             else p->mStep = kGlide;
         }
         return 0;
     case kGlide:
-        approach(&p->mSwimSpeed, Player::ScaleBySwimFactor(p, 12 * U), U / 8);
-        if (Player::CheckLeaveWater(p)) return 1;
+        approach(&p->mSwimSpeed, p->ScaleBySwimFactor(12 * U), U / 8);
+        if (p->CheckLeaveWater()) return 1;
         if (!stroke_held()) {
-            Player::StartSwimKick(p);
-        } else if (!Player::IsPlayingAnim(p, 166)) {
+            p->StartSwimKick();
+        } else if (!p->IsPlayingAnim(166)) {
             anim_loop(p, 166);
             sound(p, 21);
         }
         return 0;
     case kKick:
         approach(&p->mSwimSpeed, 0, U / 4);
-        if (Player::CheckLeaveWater(p)) return 1;
-        if (p->mTimer == 0 && stroke_held()) Player::StartSwimStroke(p);
-        else if (Player::IsPlayingAnim(p, 170) && anim_ended(p)) Player::StartSwimIdle(p);
+        if (p->CheckLeaveWater()) return 1;
+        if (p->mTimer == 0 && stroke_held()) p->StartSwimStroke();
+        else if (p->IsPlayingAnim(170) && anim_ended(p)) p->StartSwimIdle();
         return 0;
     case kWindUp:
-        if (p->mTimer == 0) Player::StartSwimTurn(p);
+        if (p->mTimer == 0) p->StartSwimTurn();
         return 0;
     case kGrab: {
         const s32 f = anim_frame(p);
         if (f >= 5 && f <= 7) {
-            Player::SetPunchCylinder(p, 1);
+            p->SetPunchCylinder(1);
             dCc_c::Register(&p->mAttackCyl);
         }
-        if (p->mTimer >= 5) approach(&p->mSwimSpeed, Player::ScaleBySwimFactor(p, 16 * U), U);
+        if (p->mTimer >= 5) approach(&p->mSwimSpeed, p->ScaleBySwimFactor(16 * U), U);
         else if (p->mTimer == 0) approach(&p->mSwimSpeed, 0, U / 2);
         if (anim_ended(p)) {
             if (p->mHeldObj) hold_caught(p);
-            else Player::StartSwimIdle(p);
+            else p->StartSwimIdle();
         }
         return 0;
     }
     case kCaught:
         if (anim_ended(p)) {
             hold_caught(p);
-            Player::StartStateSong(p, kHoldSong);
+            p->StartStateSong(kHoldSong);
             p->mSwimMusic = 1;
         }
         return 0;
     case kHolding:
-        approach(&p->mSwimSpeed, Player::ScaleBySwimFactor(p, 30 * U), U / 4);
+        approach(&p->mSwimSpeed, p->ScaleBySwimFactor(30 * U), U / 4);
         if (pressed(kKeyAttack) && p->mHeldObj) {
             anim_once(p, 177);
             p->mStep = kThrowing;
             end_hold_song(p);
         } else if (p->mTimer == 0 || !p->mHeldObj) {
-            Player::ReleaseHeldActor(p);
-            Player::StartSwimIdle(p);
+            p->ReleaseHeldActor();
+            p->StartSwimIdle();
             end_hold_song(p);
         }
         if (anim_frame(p) == 0) sound(p, 21);
         return 0;
     case kThrowing:
-        if (anim_passes(p, 13)) Player::ThrowHeldActor(p);
-        if (anim_ended(p)) Player::StartSwimIdle(p);
+        if (anim_passes(p, 13)) p->ThrowHeldActor();
+        if (anim_ended(p)) p->StartSwimIdle();
         return 0;
     default: return 0;
     }
@@ -167,7 +167,7 @@ namespace player_states {
 // ---- ST_SWIM ----
 
 s32 SwimInit(Player* p) {
-    Player::ReleaseHeldActor(p);
+    p->ReleaseHeldActor();
     voice(p, 46);
     anim_once(p, 167);
     p->mStep = kEntering;
@@ -186,25 +186,25 @@ s32 SwimInit(Player* p) {
 }
 
 s32 SwimMain(Player* p) {
-    if (p->mExtraBodyForm) return Player::ChangeState(p, ST_SWIM_SURFACE), 1;
-    if (Player::GetHealth(p) <= 0) return Player::Die(p, 8), 1;
-    if (!Player::RefindWaterSurface(p)) {
+    if (p->mExtraBodyForm) return p->ChangeState(ST_SWIM_SURFACE), 1;
+    if (p->GetHealth() <= 0) return p->Die(8), 1;
+    if (!p->RefindWaterSurface()) {
         p->mInWater = 0;
-        return Player::ChangeState(p, ST_FALL), 1;
+        return p->ChangeState(ST_FALL), 1;
     }
     p->mFallTop = p->position.y;
-    if (Player::UpdateAir(p)) return 1;
+    if (p->UpdateAir()) return 1;
     p->mRollTarget = s16(p->rotation[2]);
-    Player::SteerSwimYaw(p);
-    Player::SteerSwimPitch(p);
+    p->SteerSwimYaw();
+    p->SteerSwimPitch();
     if (p->mLandTimer)
         p->mEffectHandle = dPa_c::SpawnOrMove(p->mEffectHandle, 205, p->position.x, p->position.y + kBubblesAbove,
                                                p->position.z, nullptr, nullptr);
     push_off_slope(p);
     if (swim_mode(p)) return 1;
-    Player::SplitSwimSpeed(p, p->mSwimSpeed, &p->horzSpeed, &p->velocity.y);
-    p->velocity.y += Player::GetBuoyancySpeed(p);
-    if (!Player::SwimSurfaceStep(p)) Player::AdvanceAnim(p);
+    p->SplitSwimSpeed(p->mSwimSpeed, &p->horzSpeed, &p->velocity.y);
+    p->velocity.y += p->GetBuoyancySpeed();
+    if (!p->SwimSurfaceStep()) p->AdvanceAnim();
     return 1;
 }
 
@@ -212,7 +212,7 @@ s32 SwimMain(Player* p) {
 s32 SwimCleanup(Player* p) {
     if (p->mSwimMusic) {
         p->mSwimMusic = 0;
-        Player::EndStateSong(p, kHoldSong);
+        p->EndStateSong(kHoldSong);
     }
     return 1;
 }
@@ -233,21 +233,21 @@ s32 SwimSurfaceInit(Player* p) {
 }
 
 s32 SwimSurfaceMain(Player* p) {
-    if (Player::UpdateAir(p)) return 1;
+    if (p->UpdateAir()) return 1;
     if (p->mWaterY == kNoHeight || s64(p->position.y) - kLeaveAbove > s64(p->mWaterY) - kSurfaceLine) {
         p->mInWater = 0;
-        return Player::ChangeState(p, ST_WALK), 1;
+        return p->ChangeState(ST_WALK), 1;
     }
     if (pressed(kKeyJump)) {
         p->mStep = 0;
-        return Player::ChangeState(p, ST_SURFACE_JUMP), 1;
+        return p->ChangeState(ST_SURFACE_JUMP), 1;
     }
     if (p->mAirborne && (p->mGroundY == kNoHeight || s64(p->position.y) - p->mGroundY > kJumpOffGround)) {
         p->mStep = 1;
-        return Player::ChangeState(p, ST_SURFACE_JUMP), 1;
+        return p->ChangeState(ST_SURFACE_JUMP), 1;
     }
-    if (!p->mExtraBodyForm && !p->mGiantForm) return Player::ChangeState(p, ST_SWIM), 1;
-    Player::GiantRipple(p);
+    if (!p->mExtraBodyForm && !p->mGiantForm) return p->ChangeState(ST_SWIM), 1;
+    p->GiantRipple();
     fx32 target = 0;
     if (stick()) {
         ApproachAngle(&p->motionAngle[1], u16(p->mDesiredYaw), 8, 4096, 128);
@@ -257,11 +257,11 @@ s32 SwimSurfaceMain(Player* p) {
     p->rotation[1] = p->motionAngle[1];
     if (p->mGiantForm) {
         if (stick() == 0) {
-            if (Player::IsPlayingAnim(p, 158)) anim_once(p, 157);
-            else if (!Player::IsPlayingAnim(p, 157) || anim_ended(p)) anim_loop(p, 160);
-        } else if (Player::IsPlayingAnim(p, 160)) {
+            if (p->IsPlayingAnim(158)) anim_once(p, 157);
+            else if (!p->IsPlayingAnim(157) || anim_ended(p)) anim_loop(p, 160);
+        } else if (p->IsPlayingAnim(160)) {
             anim_once(p, 159);
-        } else if (!Player::IsPlayingAnim(p, 159) || anim_ended(p)) {
+        } else if (!p->IsPlayingAnim(159) || anim_ended(p)) {
             anim_loop(p, 158, 2 * stick());
         }
     } else if (p->horzSpeed != 0) {
@@ -272,7 +272,7 @@ s32 SwimSurfaceMain(Player* p) {
     } else {
         anim_loop(p, 71);
     }
-    Player::AdvanceAnim(p);
+    p->AdvanceAnim();
     return 1;
 }
 
@@ -284,7 +284,7 @@ s32 SurfaceJumpInit(Player* p) {
     p->mAirborne = 1;
     if (p->mStep == 0) {
         p->velocity.y = player_row(data_table<const s32>("player.surface_jump_speeds"),
-                                   Player::CharacterColumn(Player::CurrentCharacter(p))) *
+                                   Player::CharacterColumn(p->CurrentCharacter())) *
                         32;
         anim_once(p, 83);
     } else {
@@ -296,9 +296,9 @@ s32 SurfaceJumpInit(Player* p) {
 }
 
 s32 SurfaceJumpMain(Player* p) {
-    if (Player::UpdateAir(p)) return 1;
+    if (p->UpdateAir()) return 1;
     if (p->mExtraBodyForm && (p->mBgContacts & kBgCeiling)) BgCh_Actr_GetHitActor(&p->mWallCheck, p);
-    if (!p->mExtraBodyForm && !p->mGiantForm) return Player::ChangeState(p, ST_SWIM), 1;
+    if (!p->mExtraBodyForm && !p->mGiantForm) return p->ChangeState(ST_SWIM), 1;
     if (p->mSubStep == 0) {
         fx32 target = 0;
         if (stick()) {
@@ -319,15 +319,15 @@ s32 SurfaceJumpMain(Player* p) {
             sound(p, 169);
             const bool giant = p->mGiantForm;
             dPa_c::Spawn(giant ? 92 : 215, p->position.x, p->position.y + (giant ? 25 : 50) * U, p->position.z);
-            if (stick()) return Player::ChangeState(p, ST_SWIM_SURFACE), 1;
+            if (stick()) return p->ChangeState(ST_SWIM_SURFACE), 1;
             p->horzSpeed = 0;
             anim_once(p, p->mStep == 1 ? 82 : 85);
             p->mSubStep = 1;
         }
     } else if (anim_ended(p)) {
-        return Player::ChangeState(p, ST_SWIM_SURFACE), 1;
+        return p->ChangeState(ST_SWIM_SURFACE), 1;
     }
-    Player::AdvanceAnim(p);
+    p->AdvanceAnim();
     return 1;
 }
 

@@ -39,7 +39,7 @@ constexpr u32 kTalkResumeMusic = 57;
 
 bool in_any(const Player* p, std::initializer_list<PlayerStateId> states) {
     for (PlayerStateId s : states)
-        if (Player::IsInState(p, s)) return true;
+        if (p->IsInState(s)) return true;
     return false;
 }
 
@@ -49,7 +49,7 @@ u8 talk_phase(const Player* p) { return p->mStep; }
 // being collected, 8 and 13.
 bool special_allows_talk(const Player* p) {
     const u8 k = p->mSpecialKind;
-    return Player::IsInState(p, ST_SPECIAL) && k > 3 && k != 8 && k != 13;
+    return p->IsInState(ST_SPECIAL) && k > 3 && k != 8 && k != 13;
 }
 
 // The partner while it lives (a partner that has gone is never read).
@@ -69,11 +69,11 @@ s32 leave_talk(Player* p) {
     if (u32* f = camera_flags(); f && (*f & kCameraBusy)) return 0;
     if (p->mStayInEvent) {
         p->mSpecialKind = kWaitingKind;
-        Player::ChangeState(p, ST_SPECIAL);
+        p->ChangeState(ST_SPECIAL);
         p->mStep = kWaitingKind;
         return 1;
     }
-    Player::ChangeState(p, Player::IsPlayingAnim(p, kCrawlTalkAnim) ? ST_CRAWL : ST_WALK);
+    p->ChangeState(p->IsPlayingAnim(kCrawlTalkAnim) ? ST_CRAWL : ST_WALK);
     return 1;
 }
 
@@ -92,58 +92,58 @@ void turn_back(Player* p, TalkPhase next) {
 
 // ---- Entries ----
 
-s32 Player::CanGrab(Player* p, dActor_c* actor, bool from_attack) {
-    if (IsInState(p, ST_TALK)) return actor == p->mTalkActor.get() && talk_phase(p) == kTalkStart;
-    if (!in_any(p, {ST_WALK, ST_WAIT, ST_CROUCH, ST_CRAWL, ST_CARRY, ST_LAND, ST_GROUND_POUND, ST_PUSH})) return 0;
+s32 Player::CanGrab(dActor_c* actor, bool from_attack) {
+    if (IsInState(ST_TALK)) return actor == mTalkActor.get() && talk_phase(this) == kTalkStart;
+    if (!in_any(this, {ST_WALK, ST_WAIT, ST_CROUCH, ST_CRAWL, ST_CARRY, ST_LAND, ST_GROUND_POUND, ST_PUSH})) return 0;
     if (from_attack) {
-        if (IsInState(p, ST_LAND) || IsInState(p, ST_GROUND_POUND)) {
-            p->mStateFlags |= kTalkRefused;
+        if (IsInState(ST_LAND) || IsInState(ST_GROUND_POUND)) {
+            mStateFlags |= kTalkRefused;
             return 0;
         }
     } else {
         if (!pressed(kKeyAttack | kKeyJump)) return 0;
-        const bool still = (IsInState(p, ST_WALK) && p->horzSpeed < kStillEnough) || IsInState(p, ST_WAIT) ||
-                           IsInState(p, ST_PUSH);
+        const bool still = (IsInState(ST_WALK) && horzSpeed < kStillEnough) || IsInState(ST_WAIT) ||
+                           IsInState(ST_PUSH);
         if (!still) return 0;
     }
-    p->mStep = 0;
-    ChangeState(p, ST_TALK);
-    p->mTalkActor = actor;
-    p->mTalkActorId = LinkId(actor);
+    mStep = 0;
+    ChangeState(ST_TALK);
+    mTalkActor = actor;
+    mTalkActorId = LinkId(actor);
     return 1;
 }
 
-s32 Player::StartTalk(Player* p, dActor_c* actor, u32 message, const Vec3* point, u32 camera_mode, u32 end_mode) {
-    if (IsInState(p, ST_TALK)) {
+s32 Player::StartTalk(dActor_c* actor, u32 message, const Vec3* point, u32 camera_mode, u32 end_mode) {
+    if (IsInState(ST_TALK)) {
         // A talk goes on only with its own partner, starting or waiting for it.
-        if (actor != partner(p) || (talk_phase(p) != kTalkStart && talk_phase(p) != kTalkWaitPartner)) return 0;
+        if (actor != partner(this) || (talk_phase(this) != kTalkStart && talk_phase(this) != kTalkWaitPartner)) return 0;
     } else {
-        if (!in_any(p, {ST_WALK, ST_CARRY, ST_PUSH, ST_WAIT, ST_LAND, ST_CROUCH, ST_CRAWL}) &&
-            !special_allows_talk(p))
+        if (!in_any(this, {ST_WALK, ST_CARRY, ST_PUSH, ST_WAIT, ST_LAND, ST_CROUCH, ST_CRAWL}) &&
+            !special_allows_talk(this))
             return 0;
-        ChangeState(p, ST_TALK);
-        p->mTalkActor = actor;
-        p->mTalkActorId = LinkId(actor);
+        ChangeState(ST_TALK);
+        mTalkActor = actor;
+        mTalkActorId = LinkId(actor);
     }
-    p->mSubStep = 0;
-    p->mEventFlag = u8(((end_mode << 2) & 0xC) | (camera_mode & 3));
-    p->mEventPoint = point ? *point : ahead(p->position, p->rotation[1], kLookAhead, kLookUp);
-    p->horzSpeed = 0;
-    p->mStep = kTalkTurning;
-    p->mEventMessage = s32(message);
+    mSubStep = 0;
+    mEventFlag = u8(((end_mode << 2) & 0xC) | (camera_mode & 3));
+    mEventPoint = point ? *point : ahead(position, rotation[1], kLookAhead, kLookUp);
+    horzSpeed = 0;
+    mStep = kTalkTurning;
+    mEventMessage = s32(message);
     if (end_mode == 2) camera_release_blend();
     return 1;
 }
 
-s32 Player::StartGrab(Player* p, dActor_c* actor, u32 message, const Vec3* point, u32 camera_mode, u32 end_mode) {
-    if (!StartTalk(p, actor, message, point, camera_mode, end_mode)) return 0;
-    p->mSubStep = 1;
+s32 Player::StartGrab(dActor_c* actor, u32 message, const Vec3* point, u32 camera_mode, u32 end_mode) {
+    if (!StartTalk(actor, message, point, camera_mode, end_mode)) return 0;
+    mSubStep = 1;
     return 1;
 }
 
-s32 Player::GetHoldKind(const Player* p) {
-    if (!IsInState(p, ST_TALK)) return -1;
-    switch (talk_phase(p)) {
+s32 Player::GetHoldKind() const {
+    if (!IsInState(ST_TALK)) return -1;
+    switch (talk_phase(this)) {
     case kTalkStart: return 0;
     case kTalkWaitPartner: return 2;
     case kTalkTurnBackThenWait:
@@ -153,24 +153,24 @@ s32 Player::GetHoldKind(const Player* p) {
 }
 
 // A talk's partner waits for the player to stand idle again after the talk.
-bool Player_IsInTalkEndIdle(const Player* p) { return Player::IsInState(p, ST_WAIT); }
+bool Player_IsInTalkEndIdle(const Player* p) { return p->IsInState(ST_WAIT); }
 
-s32 Player::ReleaseTalkWait(Player* p) {
-    if (!IsInState(p, ST_TALK) || talk_phase(p) != kTalkWaitPartner) return 0;
-    p->mStep = kTalkTurnBack;
+s32 Player::ReleaseTalkWait() {
+    if (!IsInState(ST_TALK) || talk_phase(this) != kTalkWaitPartner) return 0;
+    mStep = kTalkTurnBack;
     return 1;
 }
 
-s32 Player::ReleaseTalkWaitAfter(Player* p, u16 frames) {
-    if (!IsInState(p, ST_TALK) || talk_phase(p) != kTalkWaitPartner) return 0;
-    p->mStep = kTalkTurnBackThenWait;
-    p->mWait = frames;
+s32 Player::ReleaseTalkWaitAfter(u16 frames) {
+    if (!IsInState(ST_TALK) || talk_phase(this) != kTalkWaitPartner) return 0;
+    mStep = kTalkTurnBackThenWait;
+    mWait = frames;
     return 1;
 }
 
-s32 Player::IsInStateKeepingTarget(Player* p) {
-    if (IsInState(p, ST_SHELL_RIDE)) return 1;
-    p->mTarget = nullptr;
+s32 Player::IsInStateKeepingTarget() {
+    if (IsInState(ST_SHELL_RIDE)) return 1;
+    mTarget = nullptr;
     return 0;
 }
 
@@ -180,7 +180,7 @@ namespace player_states {
 
 s32 TalkInit(Player* p) {
     p->mFreezeTimers = 1;
-    Player::SetNoControl(p);
+    p->SetNoControl();
     anim_loop(p, kTalkAnim);
     p->mSkipBgResponse = 1;
     p->mTurnRate = 0;
@@ -205,10 +205,10 @@ s32 TalkMain(Player* p) {
     }
     switch (talk_phase(p)) {
     case kTalkStart:
-        if (p->mSubStep == 1) Player::TurnHeadToPoint(p, &p->mEventPoint);
+        if (p->mSubStep == 1) p->TurnHeadToPoint(&p->mEventPoint);
         break;
     case kTalkTurning:
-        if (Player::IsPlayingAnim(p, kCrawlTalkAnim) || Player::TurnHeadToPoint(p, &p->mEventPoint)) {
+        if (p->IsPlayingAnim(kCrawlTalkAnim) || p->TurnHeadToPoint(&p->mEventPoint)) {
             p->mStep = kTalkReading;
             open_message(p);
             talk_camera(p);
@@ -237,7 +237,7 @@ s32 TalkMain(Player* p) {
         break;
     default: break;
     }
-    Player::AdvanceAnim(p);
+    p->AdvanceAnim();
     return 1;
 }
 

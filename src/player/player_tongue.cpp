@@ -81,7 +81,7 @@ void bends_relax(Player* p) {
 }
 
 s32 leave_tongue(Player* p) {
-    Player::ChangeState(p, p->mAirborne ? ST_FALL : ST_WALK);
+    p->ChangeState(p->mAirborne ? ST_FALL : ST_WALK);
     return 1;
 }
 
@@ -90,7 +90,7 @@ void tongue_anim_set(Player* p, u32 entry, fx32 speed) {
     const TongueAnimPair* pairs = data_binding<const TongueAnimPair>("player.tongue_anims");
     ModelAnim* t = tongue_model(p);
     if (!pairs || !t || entry >= kTongueAnims || !pairs[entry].tongueAnim) return;
-    if (void* file = pairs[entry].tongueAnim->data.get()) ModelAnim::SetAnim(t, file, kAnimHold, speed, 0);
+    if (void* file = pairs[entry].tongueAnim->data.get()) t->ModelAnim::SetAnim(file, kAnimHold, speed, 0);
 }
 
 s32 step_pulling(Player* p) {
@@ -101,7 +101,7 @@ s32 step_pulling(Player* p) {
         held->position = p->position;
         if (Player* victim = as_player(held)) {
             victim->actorFlags &= ~kOnTongue;
-            if (!Player::SwallowCaught(p, victim)) Player::DropHeld(p);
+            if (!p->SwallowCaught(victim)) p->DropHeld();
         } else {
             held->actorFlags = (held->actorFlags | kInMouth) & ~kOnTongue;
             const s32 answer = slot_call<slot::OnDinnetTryEat>(held, p);
@@ -115,7 +115,7 @@ s32 step_pulling(Player* p) {
     }
     held = p->mHeldObj;
     if (held && anim_passes(p, 12) && slot_call<slot::OnDinnetTryEat>(held, p) == kAnswerEgg) {
-        if (held->profileId == kProfilePowerFlower) Player::EatPowerFlower(p);
+        if (held->profileId == kProfilePowerFlower) p->EatPowerFlower();
         slot_call<slot::OnTurnIntoEgg>(held, p);
         p->mHeldObj = nullptr;
         p->mSpitCount = 1;
@@ -123,12 +123,12 @@ s32 step_pulling(Player* p) {
     if (!anim_ended(p)) return 0;
     held = p->mHeldObj;
     if (held && slot_call<slot::OnDinnetTryEat>(held, p) == kAnswerRetongue) {
-        Player::ChangeState(p, ST_TONGUE);
+        p->ChangeState(ST_TONGUE);
         return 1;
     }
     // What is still on the tongue may take the frame over (a player not yet
     // in the mouth is caught again).
-    if (Player::HandleTongueHeld(p)) return 1;
+    if (p->HandleTongueHeld()) return 1;
     p->mAreaTimer = kPickupBlock;
     return leave_tongue(p);
 }
@@ -138,7 +138,7 @@ s32 step_spitting_out(Player* p) {
     if (anim_passes(p, 4))
         if (dActor_c* held = p->mHeldObj) {
             if (Player* victim = as_player(held)) {
-                Player::SpitOutCaught(victim);
+                victim->SpitOutCaught();
                 victim->actorFlags &= ~2u;
             } else {
                 held->actorFlags = (held->actorFlags | kSpat) & ~kInMouth;
@@ -147,7 +147,7 @@ s32 step_spitting_out(Player* p) {
             voice(p, 255);
         }
     if (anim_ended(p)) {
-        Player::ChangeState(p, ST_WALK);
+        p->ChangeState(ST_WALK);
         return 1;
     }
     return 0;
@@ -159,13 +159,13 @@ s32 step_spitting(Player* p) {
         const s16 axis[3] = {0, s16(p->rotation[1]), 0};
         p->mEffectHandle = dPa_c::SpawnOrMove(p->mEffectHandle, 316, at.x, at.y, at.z, axis, nullptr);
         p->mEffectHandle2 = dPa_c::SpawnOrMove(p->mEffectHandle2, 317, at.x, at.y, at.z, axis, nullptr);
-        Player::SpitCollider(p);
+        p->SpitCollider();
         dCc_c::ClearHits(&p->mAttackCyl);
         dCc_c::Register(&p->mAttackCyl);
         if (p->mTimer == 1 && !p->mHeldObj) tongue_anim_set(p, 0, kOne);
     }
     if (anim_ended(p)) {
-        Player::ChangeState(p, ST_WALK);
+        p->ChangeState(ST_WALK);
         return 1;
     }
     return 0;
@@ -175,11 +175,11 @@ s32 step_throwing_egg(Player* p) {
     if (dActor_c* egg = p->mCarriedPlayer) ApproachAngle(&p->rotation[1], egg->rotation[1], 4, 8192, 16);
     p->motionAngle[1] = p->rotation[1];
     if (anim_passes(p, 6)) {
-        Player::ThrowCarriedAhead(p);
+        p->ThrowCarriedAhead();
         voice(p, 258);
     }
     if (anim_ended(p)) {
-        Player::ChangeState(p, ST_WALK);
+        p->ChangeState(ST_WALK);
         return 1;
     }
     return 0;
@@ -187,182 +187,182 @@ s32 step_throwing_egg(Player* p) {
 
 }  // namespace
 
-void Player::ResetTongueBend(Player* p) {
-    p->mTongueBend[0] = p->mTongueBend[1] = 0;
-    p->mTongueWords[0] = p->mTongueWords[1] = 0;
-    p->mTongueActive = 0;
+void Player::ResetTongueBend() {
+    mTongueBend[0] = mTongueBend[1] = 0;
+    mTongueWords[0] = mTongueWords[1] = 0;
+    mTongueActive = 0;
 }
 
-void Player::EndTongueHold(Player* p) {
-    p->mTongueHold = 0;
-    if (ModelAnim* t = tongue_model(p)) t->anim.frame = 0;
+void Player::EndTongueHold() {
+    mTongueHold = 0;
+    if (ModelAnim* t = tongue_model(this)) t->anim.frame = 0;
 }
 
-void Player::TongueAnim(Player* p, u32 k) {
+void Player::TongueAnim(u32 k) {
     if (k == 2) {
-        anim_once(p, 108, -kOne, from_current(p));
-        if (ModelAnim* t = tongue_model(p)) t->anim.speed = -kOne;
-        p->mTimer = kRetractTimer;
-        p->mStep = kRetracting;
+        anim_once(this, 108, -kOne, from_current(this));
+        if (ModelAnim* t = tongue_model(this)) t->anim.speed = -kOne;
+        mTimer = kRetractTimer;
+        mStep = kRetracting;
         return;
     }
-    const s32 f = BodyFrame(p);
+    const s32 f = BodyFrame();
     const TongueAnimPair* pairs = data_binding<const TongueAnimPair>("player.tongue_anims");
-    if (pairs && k < kTongueAnims) anim_once(p, pairs[k].bodyAnim);
-    if (!p->mTongueHold) tongue_anim_set(p, k, kOne);
+    if (pairs && k < kTongueAnims) anim_once(this, pairs[k].bodyAnim);
+    if (!mTongueHold) tongue_anim_set(this, k, kOne);
     if (k == 1) {
         const auto frames = data_table<const u8[2]>("player.tongue_pull_frames");
         if (f >= 0 && u32(f) < frames.count) {
-            if (ModelAnim* b = body(p)) b->anim.frame = s32(frames[u32(f)][0]) << 12;
-            if (ModelAnim* t = tongue_model(p)) t->anim.frame = s32(frames[u32(f)][1]) << 12;
+            if (ModelAnim* b = body(this)) b->anim.frame = s32(frames[u32(f)][0]) << 12;
+            if (ModelAnim* t = tongue_model(this)) t->anim.frame = s32(frames[u32(f)][1]) << 12;
         }
     }
-    p->mStep = kPulling;
+    mStep = kPulling;
 }
 
-s32 Player::TongueGrab(Player* p, dActor_c* actor) {
+s32 Player::TongueGrab(dActor_c* actor) {
     if (actor->actorFlags & kNotGrabbable) return 0;
     actor->actorFlags |= kOnTongue;
-    if (Player* victim = as_player(actor)) LinkCarrier(victim, p);
-    p->mHeldObj = actor;
-    TongueAnim(p, 1);
+    if (Player* victim = as_player(actor)) victim->LinkCarrier(this);
+    mHeldObj = actor;
+    TongueAnim(1);
     return 1;
 }
 
-s32 Player::EnterCaught(Player* victim, Player* catcher) {
-    if (LiveLink(victim->mCarrier.get(), victim->mCarrierId)) return 0;
-    LinkCarrier(victim, catcher);
-    anim_loop(victim, 63, kCaughtAnimSpeed);
-    victim->mStep = 0;
-    ChangeState(victim, ST_CARRIED);
+s32 Player::EnterCaught(Player* catcher) {
+    if (LiveLink(mCarrier.get(), mCarrierId)) return 0;
+    LinkCarrier(catcher);
+    anim_loop(this, 63, kCaughtAnimSpeed);
+    mStep = 0;
+    ChangeState(ST_CARRIED);
     return 1;
 }
 
-s32 Player::TongueCatchPlayer(Player* p, Player* victim) {
-    if (!CanBeHurt(victim) || victim->mHeldObj) return 0;
-    if (victim->mCharacter == CurrentCharacter(victim)) {
-        if (!EnterCaught(victim, p)) return 0;
+s32 Player::TongueCatchPlayer(Player* victim) {
+    if (!victim->CanBeHurt() || victim->mHeldObj) return 0;
+    if (victim->mCharacter == victim->CurrentCharacter()) {
+        if (!victim->EnterCaught(this)) return 0;
         victim->actorFlags |= kOnTongue;
-        p->mHeldObj = victim;
-        TongueAnim(p, 1);
+        mHeldObj = victim;
+        TongueAnim(1);
     } else {
-        const Vec3 above{p->position.x, p->position.y + kCapAbove, p->position.z};
-        const u32 param = u32(CurrentCharacter(victim)) * 256 + 5;
-        fBase_c* cap = Actor::Spawn(kProfileCap, param, &above, p->rotation, p->area, 0xFFFF);
+        const Vec3 above{position.x, position.y + kCapAbove, position.z};
+        const u32 param = u32(victim->CurrentCharacter()) * 256 + 5;
+        fBase_c* cap = Actor::Spawn(kProfileCap, param, &above, rotation, area, 0xFFFF);
         if (!cap) return 0;
-        TongueGrab(p, static_cast<dActor_c*>(cap));
-        BeginCharacterChange(victim, victim->mCharacter, 0);
+        TongueGrab(static_cast<dActor_c*>(cap));
+        victim->BeginCharacterChange(victim->mCharacter, 0);
     }
-    p->mPickupMark = 1;
+    mPickupMark = 1;
     return 1;
 }
 
-s32 Player::SwallowCaught(Player*, Player* victim) {
-    if (IsInState(victim, ST_CARRIED)) {
+s32 Player::SwallowCaught(Player* victim) {
+    if (victim->IsInState(ST_CARRIED)) {
         victim->mStep = 1;
         victim->mTimer = kSwallowTimer;
         victim->mAlpha = 0;
         return 1;
     }
-    LinkCarrier(victim, nullptr);
-    ChangeState(victim, ST_WALK);
+    victim->LinkCarrier(nullptr);
+    victim->ChangeState(ST_WALK);
     return 0;
 }
 
-s32 Player::SpitOutCaught(Player* victim) {
-    if (!IsInState(victim, ST_CARRIED)) return 0;
+s32 Player::SpitOutCaught() {
+    if (!IsInState(ST_CARRIED)) return 0;
     // A holder that has gone lets go where the player is.
-    Player* catcher = LiveLink(victim->mCarrier.get(), victim->mCarrierId);
-    anim_once(victim, 86);
+    Player* catcher = LiveLink(mCarrier.get(), mCarrierId);
+    anim_once(this, 86);
     if (catcher)
-        for (int i = 0; i < 3; ++i) victim->rotation[i] = catcher->rotation[i];
-    victim->motionAngle[1] = victim->rotation[1];
-    victim->horzSpeed = kSpatSpeed;
-    victim->velocity.y = kSpatSpeed;
-    const Vec3 base = catcher ? catcher->position : victim->position;
-    const u16 facing = catcher ? catcher->rotation[1] : victim->rotation[1];
+        for (int i = 0; i < 3; ++i) rotation[i] = catcher->rotation[i];
+    motionAngle[1] = rotation[1];
+    horzSpeed = kSpatSpeed;
+    velocity.y = kSpatSpeed;
+    const Vec3 base = catcher ? catcher->position : position;
+    const u16 facing = catcher ? catcher->rotation[1] : rotation[1];
     const Vec3 from{base.x, base.y + kSpatFrom, base.z};
     const Vec3 to = ahead(from, facing, kSpatReach);
     dBgCh_Lin line;
-    dBgCh_Lin::SetLine(&line, &from, &to, victim);
+    dBgCh_Lin::SetLine(&line, &from, &to, this);
     if (dBgCh_Lin::Check(&line)) {
-        victim->position = line.hitPoint;
-        victim->horzSpeed = kSpatIntoWall;
+        position = line.hitPoint;
+        horzSpeed = kSpatIntoWall;
     } else {
-        victim->position = to;
+        position = to;
     }
-    victim->mBodyCyl.kind &= ~2u;
-    victim->mAlpha = kSpatAlpha;
-    victim->mStep = 2;
-    victim->mTimer = kSpatTimer;
-    victim->mHurtReact = 1;
-    LinkCarrier(victim, nullptr);
+    mBodyCyl.kind &= ~2u;
+    mAlpha = kSpatAlpha;
+    mStep = 2;
+    mTimer = kSpatTimer;
+    mHurtReact = 1;
+    LinkCarrier(nullptr);
     return 1;
 }
 
-void Player::SpitCollider(Player* p) {
-    const bool even = (p->mTimer & 1) == 0;
-    if (p->mGiantForm) {
-        if (even) set_attack_cylinder(p, {0, 0x80000, 0x1C0000}, 0x80000, 0x100000, kSpitAttack);
-        else set_attack_cylinder(p, {0, 0x80000, 0xC0000}, 0x80000, 0x80000, kSpitAttack);
+void Player::SpitCollider() {
+    const bool even = (mTimer & 1) == 0;
+    if (mGiantForm) {
+        if (even) set_attack_cylinder(this, {0, 0x80000, 0x1C0000}, 0x80000, 0x100000, kSpitAttack);
+        else set_attack_cylinder(this, {0, 0x80000, 0xC0000}, 0x80000, 0x80000, kSpitAttack);
     } else {
-        if (even) set_attack_cylinder(p, {0, 0x28000, 0x10E000}, 0x50000, 0x50000, kSpitAttack);
-        else set_attack_cylinder(p, {0, 0x28000, 0x87000}, 0x3C000, 0x28000, kSpitAttack);
+        if (even) set_attack_cylinder(this, {0, 0x28000, 0x10E000}, 0x50000, 0x50000, kSpitAttack);
+        else set_attack_cylinder(this, {0, 0x28000, 0x87000}, 0x3C000, 0x28000, kSpitAttack);
     }
 }
 
-s32 Player::ThrowCarriedAhead(Player* p) {
-    dActor_c* a = p->mCarriedPlayer;
+s32 Player::ThrowCarriedAhead() {
+    dActor_c* a = mCarriedPlayer;
     if (!a) return 0;
     a->actorFlags = (a->actorFlags & ~(kHeldFlag | kCarriedFlag)) | kThrownFlag;
-    if (Player* held = as_player(a)) LetGoWithVelocity(held, kThrowAheadSpeed, kThrowAheadRise, p->rotation[1]);
-    LinkCarried(p, nullptr);
+    if (Player* held = as_player(a)) held->LetGoWithVelocity(kThrowAheadSpeed, kThrowAheadRise, rotation[1]);
+    LinkCarried(nullptr);
     return 1;
 }
 
-s32 Player::TongueReach(Player* p) {
-    if (p->mChangePhase || (p->mStateFlags & kPlayerBusy)) return 0;
-    const u16 facing = p->rotation[1];
-    p->rotation[1] = u16(facing + p->mTongueBend[0]);
+s32 Player::TongueReach() {
+    if (mChangePhase || (mStateFlags & kPlayerBusy)) return 0;
+    const u16 facing = rotation[1];
+    rotation[1] = u16(facing + mTongueBend[0]);
     s32 ended = 0;
-    if (TongueWallCheck(p)) {
-        TongueAnim(p, 2);
+    if (TongueWallCheck()) {
+        TongueAnim(2);
         ended = 1;
-    } else if (!p->mHeldObj) {
-        dActor_c* hit = dActor_c::FindWithUniqueId(p->mAttackCyl.hitOwnerId);
-        if (hit && hit != p && !p->mChangePhase) {
-            const s32 answer = slot_call<slot::OnDinnetTryEat>(hit, p);
+    } else if (!mHeldObj) {
+        dActor_c* hit = dActor_c::FindWithUniqueId(mAttackCyl.hitOwnerId);
+        if (hit && hit != this && !mChangePhase) {
+            const s32 answer = slot_call<slot::OnDinnetTryEat>(hit, this);
             if (answer) {
                 s32 kept = 0;
                 if (Player* other = as_player(hit)) {
-                    if (CurrentCharacter(other) != kDinnet) {
-                        const u16 toward = u16(Vec3_HorzAngle(&other->position, &p->position));
+                    if (other->CurrentCharacter() != kDinnet) {
+                        const u16 toward = u16(Vec3_HorzAngle(&other->position, &position));
                         const Vec3 at = ahead(other->position, toward, kMarkToward, kMarkUp);
                         const s16 axis[3] = {0, s16(toward), 0};
                         dPa_c::SpawnOrMove(0, 318, at.x, at.y, at.z, axis, nullptr);
                         dPa_c::SpawnOrMove(0, 319, at.x, at.y, at.z, axis, nullptr);
                     } else {
-                        kept = TongueCatchPlayer(p, other);
+                        kept = TongueCatchPlayer(other);
                     }
                 } else {
-                    kept = TongueGrab(p, hit);
-                    if (kept && answer == kAnswerHold) p->mPickupMark = 1;
+                    kept = TongueGrab(hit);
+                    if (kept && answer == kAnswerHold) mPickupMark = 1;
                 }
                 if (kept) {
                     ended = 1;
-                } else if (!(p->mAttackCyl.hitFlags & kColliderKeeps)) {
-                    TongueAnim(p, 2);
-                    voice(p, 254);
+                } else if (!(mAttackCyl.hitFlags & kColliderKeeps)) {
+                    TongueAnim(2);
+                    voice(this, 254);
                     ended = 1;
                 }
             }
         }
     }
-    p->rotation[1] = facing;
+    rotation[1] = facing;
     if (ended) return 1;
-    TongueTipAreaCheck(p);
-    dCc_c::ClearHits(&p->mAttackCyl);
-    dCc_c::Register(&p->mAttackCyl);
+    TongueTipAreaCheck();
+    dCc_c::ClearHits(&mAttackCyl);
+    dCc_c::Register(&mAttackCyl);
     return 0;
 }
 
@@ -377,7 +377,7 @@ s32 TongueInit(Player* p) {
     if (dActor_c* egg = p->mEggs[0]) {
         anim_once(p, 48);
         p->mStep = kThrowingEgg;
-        Player::LinkCarried(p, egg);
+        p->LinkCarried(egg);
         egg->actorFlags |= kCarriedFlag;
         TarrakShell::ReleaseRider(egg);
         for (int i = 0; i + 1 < 5; ++i) p->mEggs[i] = p->mEggs[i + 1];
@@ -393,11 +393,11 @@ s32 TongueInit(Player* p) {
         p->mStep = kSpittingOut;
     } else {
         anim_once(p, 108);
-        if (p->mTongueHold) Player::EndTongueHold(p);
+        if (p->mTongueHold) p->EndTongueHold();
         p->mStep = kReaching;
         p->mReachDone = 0;
         dCc_c::ClearHits(&p->mAttackCyl);
-        Player::FindTongueTarget(p);
+        p->FindTongueTarget();
         voice(p, 252);
     }
     return 1;
@@ -413,7 +413,7 @@ s32 TongueMain(Player* p) {
             if (ModelAnim* b = body(p)) b->anim.frame = tongue_frame(p) & ~0xFFF;
             p->mReachDone = 1;
         }
-        if (!Player::TongueReach(p) && anim_ended(p)) Player::TongueAnim(p, 0);
+        if (!p->TongueReach() && anim_ended(p)) p->TongueAnim(0);
         break;
     case kPulling: changed = step_pulling(p); break;
     case kRetracting:
@@ -422,8 +422,8 @@ s32 TongueMain(Player* p) {
         break;
     case kHolding:
         if (p->mTimer == 0) {
-            if (p->mHeldObj) Player::FinishEating(p);
-            else Player::ChangeState(p, p->mInWater ? ST_SWIM : ST_WALK);
+            if (p->mHeldObj) p->FinishEating();
+            else p->ChangeState(p->mInWater ? ST_SWIM : ST_WALK);
             changed = 1;
         }
         break;
@@ -434,8 +434,8 @@ s32 TongueMain(Player* p) {
     }
     if (changed) return 1;
     if (step != kThrowingEgg && !p->mTongueHold)
-        if (ModelAnim* t = tongue_model(p)) Animation::Advance(&t->anim);
-    Player::AdvanceAnim(p);
+        if (ModelAnim* t = tongue_model(p)) t->anim.Advance();
+    p->AdvanceAnim();
     return 1;
 }
 
@@ -443,18 +443,18 @@ s32 TongueCleanup(Player* p) {
     if (dActor_c* held = p->mHeldObj) {
         if (held->actorFlags & kOnTongue) {
             held->actorFlags &= ~kTongueMarks;
-            Player::DropHeld(p);
+            p->DropHeld();
         } else {
             held->actorFlags &= ~kOnTongue;
         }
     }
     if (!p->mTongueHold) {
         if (dActor_c* held = p->mHeldObj) {
-            if (!as_player(held)) Player::HandleTongueHeld(p);
-            else Player::DropHeld(p);
+            if (!as_player(held)) p->HandleTongueHeld();
+            else p->DropHeld();
         }
     } else if (!p->mHeldObj && p->mSpitCount == 0) {
-        Player::EndTongueHold(p);
+        p->EndTongueHold();
     }
     return 1;
 }

@@ -64,11 +64,11 @@ void face_desired(Player* p) {
 s32 stick_and_walk(Player* p) {
     const s32 threshold = walk_threshold();
     if (stick() > 0 && stick() < threshold) face_desired(p);
-    return Player::TryStartWalking(p, threshold);
+    return p->TryStartWalking(threshold);
 }
 
 void long_idle_sounds(Player* p) {
-    const u8 c = Player::CharacterColumn(Player::CurrentCharacter(p));
+    const u8 c = Player::CharacterColumn(p->CurrentCharacter());
     const IdleSound& s = p->mCharacter == c ? kIdleSounds[c].own : kIdleSounds[c].other;
     for (s32 f : s.frames)
         if (f >= 0 && anim_passes(p, f)) s.is_voice ? voice(p, s.id) : sound(p, s.id);
@@ -76,7 +76,7 @@ void long_idle_sounds(Player* p) {
 
 // A walk check that cleared the camera's idle flag: voice 46.
 s32 walk_from_long_idle(Player* p) {
-    if (!Player::TryStartWalking(p, 0)) return 0;
+    if (!p->TryStartWalking(0)) return 0;
     camera_idle(false);
     voice(p, 46);
     return 1;
@@ -84,7 +84,7 @@ s32 walk_from_long_idle(Player* p) {
 
 // Dinnet's bubble bursts (not on the water bottom), and the player wakes.
 void wake(Player* p) {
-    if (Player::CurrentCharacter(p) == kDinnet && !p->mSunk) Player::Char3Burst(p);
+    if (p->CurrentCharacter() == kDinnet && !p->mSunk) p->Char3Burst();
     p->mSleepMode = kAwake;
     anim_once(p, 8);
     p->mStep = kWaking;
@@ -93,8 +93,8 @@ void wake(Player* p) {
 s32 run_step(Player* p) {
     switch (p->mStep) {
     case kStanding:
-        if (!extended_idle()) Player::ScriptedAnim(p);
-        else if (Player::IdleAnim(p)) return 1;
+        if (!extended_idle()) p->ScriptedAnim();
+        else if (p->IdleAnim()) return 1;
         return stick_and_walk(p);
     case kLongIdle:
         if (anim_ended(p)) {
@@ -116,10 +116,10 @@ s32 run_step(Player* p) {
         if (pressed(kKeyJump)) {
             camera_idle(false);
             voice(p, 46);
-            Player::ChangeState(p, ST_JUMP);
+            p->ChangeState(ST_JUMP);
             return 1;
         }
-        const s32 input = Player::WaitForInput(p);
+        const s32 input = p->WaitForInput();
         if (input > kInputCheckChanged) return 1;  // airborne: ST_FALL
         if (input == kInputCheckChanged || (p->mStateFlags & kFlagLook)) {
             anim_once(p, 11);
@@ -135,12 +135,12 @@ s32 run_step(Player* p) {
             p->mSleepMode = kAsleepMode;
             p->mEventFlag = 1;
         }
-        if (p->mStateFlags & kFlagLook) return Player::EnterLookIfAsked(p);
+        if (p->mStateFlags & kFlagLook) return p->EnterLookIfAsked();
         return 0;
     case kAsleep: {
-        if (Player::CurrentCharacter(p) == kDinnet && p->mPhase == 0) Player::Char3ScaleStep(p);
+        if (p->CurrentCharacter() == kDinnet && p->mPhase == 0) p->Char3ScaleStep();
         if (anim_passes(p, 13) && !p->mQuietIdle) voice(p, 43);
-        const s32 input = extended_idle() ? Player::WaitForInput(p) : 0;
+        const s32 input = extended_idle() ? p->WaitForInput() : 0;
         if (input > kInputCheckChanged) return 1;
         if (input == kInputCheckChanged || p->mSleepModelScale.x > kBubbleWakes || p->mSunk ||
             (p->mStateFlags & kFlagLook))
@@ -152,21 +152,21 @@ s32 run_step(Player* p) {
             anim_loop(p, 15);
             p->mStep = kTiredLoop;
         }
-        if (!(p->mStateFlags & kFlagToStanding)) return Player::TryStartWalking(p, 0);
+        if (!(p->mStateFlags & kFlagToStanding)) return p->TryStartWalking(0);
         return 0;
     case kTiredLoop:
         if (anim_passes(p, 0) && !held(kKeyRun)) voice(p, 44);
-        if (!extended_idle()) Player::ScriptedAnim(p);
-        else if (Player::IdleAnim(p)) return 1;
+        if (!extended_idle()) p->ScriptedAnim();
+        else if (p->IdleAnim()) return 1;
         return stick_and_walk(p);
     case kQuietIdle:
         if (anim_ended(p)) {
             anim_loop(p, 150);
             p->mStep = kQuietIdleLoop;
         }
-        return Player::TryStartWalking(p, 0);
+        return p->TryStartWalking(0);
     case kQuietIdleLoop: {
-        const s32 input = Player::WaitForInput(p);
+        const s32 input = p->WaitForInput();
         if (input > kInputCheckChanged) return 1;
         if (input == kInputCheckChanged) {
             anim_once(p, 151);
@@ -176,7 +176,7 @@ s32 run_step(Player* p) {
     }
     case kWaking:
         if (anim_ended(p)) {
-            Player::ChangeState(p, ST_WALK);
+            p->ChangeState(ST_WALK);
             return 1;
         }
         return 0;
@@ -211,7 +211,7 @@ s32 WaitInit(Player* p) {
         p->mStep = kStanding;
         if (p->mSinkDepth > kSunkDeep) {
             anim_loop(p, 125);
-        } else if (Player::GetHealth(p) > kTiredHealth) {
+        } else if (p->GetHealth() > kTiredHealth) {
             anim_loop(p, 71);
         } else {
             p->mStep = kTired;
@@ -224,16 +224,16 @@ s32 WaitInit(Player* p) {
 
 s32 WaitMain(Player* p) {
     if (p->mStateFlags & kFlagSteep) {
-        Player::StartSlide(p, kSlideByFloor);
+        p->StartSlide(kSlideByFloor);
         return 1;
     }
-    if (Player::EnterPendingWarp(p)) return 1;
+    if (p->EnterPendingWarp()) return 1;
     if (p->mSinkDepth >= kQuicksand) {
-        Player::ChangeState(p, ST_QUICKSAND);
+        p->ChangeState(ST_QUICKSAND);
         return 1;
     }
     if (run_step(p)) return 1;
-    Player::AdvanceAnim(p);
+    p->AdvanceAnim();
     return 1;
 }
 

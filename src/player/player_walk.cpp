@@ -24,9 +24,9 @@ constexpr s32 kSlowWalkEase = 128;
 namespace player_states {
 
 s32 WalkInit(Player* p) {
-    if (Player::GetHealth(p) <= 0) {
+    if (p->GetHealth() <= 0) {
         p->mStep = kDeadHitStep;
-        Player::ChangeState(p, ST_DEAD_HIT);
+        p->ChangeState(ST_DEAD_HIT);
         return 1;
     }
     const fx32 top = scaled(p, kSpeedTop);
@@ -35,7 +35,7 @@ s32 WalkInit(Player* p) {
     if (stick() == 0) {
         if (extended_idle()) anim_loop(p, p->mGiantForm ? 160 : 71);
     } else {
-        Player::WalkAnim(p);
+        p->WalkAnim();
     }
     p->mTimer = !analog() && p->horzSpeed == 0 ? kStartTimer : 0;
     p->mFallTop = p->position.y;
@@ -44,13 +44,13 @@ s32 WalkInit(Player* p) {
     p->mInWater = 0;
     p->mStateFlags &= ~kFlagLanded;
     p->mBraking = 0;
-    Player::DetachFromNode(p);
+    p->DetachFromNode();
     p->mTarget = nullptr;
     p->mHeldObj = nullptr;
-    Player::LinkGrabber(p, nullptr);
+    p->LinkGrabber(nullptr);
     p->mStep = 0;
-    Player::LinkCarrier(p, nullptr);
-    if (Player::WasInState(p, ST_WAIT)) {
+    p->LinkCarrier(nullptr);
+    if (p->WasInState(ST_WAIT)) {
         p->mMoveTimer = kFromWaitMoveTimer;
         if (stick() != 0) {
             p->rotation[1] = u16(p->mDesiredYaw);
@@ -60,41 +60,41 @@ s32 WalkInit(Player* p) {
             if (const u32* voices = data_binding<const u32>("player.dash_voices"))
                 Sound::PlayCharVoice(p->mCharacter, voices[(SceneRandom() >> 6) & 3], &p->cameraPosition.x);
     }
-    if (Player::CurrentCharacter(p) == kGarro && !p->mSunk) p->mWaterRunDone = 1;
-    if (p->mGiantForm && p->classVector.x != kGiantScale) Player::StartPickupState(p, kSpecialGrowth, 0, false);
+    if (p->CurrentCharacter() == kGarro && !p->mSunk) p->mWaterRunDone = 1;
+    if (p->mGiantForm && p->classVector.x != kGiantScale) p->StartPickupState(kSpecialGrowth, 0, false);
     return 1;
 }
 
 s32 WalkMain(Player* p) {
     if (p->mStateFlags & kFlagToStanding) {
-        Player::ChangeState(p, ST_WAIT);
+        p->ChangeState(ST_WAIT);
         return 1;
     }
-    if (Player::TryGroundAction(p, 0)) return 1;
-    Player::RunDust(p);
-    if (Player::UpdateWalkSpeed(p)) return 1;
-    Player::LeanFromSpeed(p, u16(p->mDesiredYaw));
+    if (p->TryGroundAction(0)) return 1;
+    p->RunDust();
+    if (p->UpdateWalkSpeed()) return 1;
+    p->LeanFromSpeed(u16(p->mDesiredYaw));
     if (p->horzSpeed == 0) p->rotation[1] = p->motionAngle[1];
     else ApproachAngle(&p->rotation[1], p->motionAngle[1], 4, 8192, 2048);
     if (p->mBraking) {
-        if (!Player::IsPlayingAnim(p, 55))
+        if (!p->IsPlayingAnim(55))
             p->mFootstepHandle = Sound::PlayLoopingAt(p->mFootstepHandle, 0, kBrakeSoundBase + u32(p->mFloorSound),
                                                       &p->cameraPosition.x, 0);
-        if (Player::IsPlayingAnim(p, 54) && anim_ended(p) && p->horzSpeed == 0) anim_once(p, 55);
-        else if (Player::IsPlayingAnim(p, 55) && anim_ended(p)) p->mBraking = 0;
+        if (p->IsPlayingAnim(54) && anim_ended(p) && p->horzSpeed == 0) anim_once(p, 55);
+        else if (p->IsPlayingAnim(55) && anim_ended(p)) p->mBraking = 0;
     } else {
         const s32 threshold = walk_threshold() - (p->mSlowWalk ? kSlowWalkEase : 0);
         if (p->horzSpeed != 0 || (stick() >= threshold && !(p->mStateFlags & (kFlagLook | kFlagWarp)))) {
-            Player::WalkAnim(p);
+            p->WalkAnim();
             p->mSubStep = 1;
-        } else if (p->mGiantForm ? Player::IsPlayingAnim(p, 157) && anim_ended(p) : anim_ended(p) || anim_loops(p)) {
-            Player::ChangeState(p, ST_WAIT);
+        } else if (p->mGiantForm ? p->IsPlayingAnim(157) && anim_ended(p) : anim_ended(p) || anim_loops(p)) {
+            p->ChangeState(ST_WAIT);
             p->mSubStep = 1;
-            Player::EnterLookIfAsked(p);
+            p->EnterLookIfAsked();
             return 1;
         }
     }
-    Player::AdvanceAnim(p);
+    p->AdvanceAnim();
     return 1;
 }
 

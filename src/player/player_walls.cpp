@@ -41,158 +41,158 @@ bool line_hits(dBgCh_Lin& line, const Vec3& from, const Vec3& to, Player* p) {
 
 bool bump_state(const Player* p) {
     for (PlayerStateId s : {ST_DIVE, ST_DIVE_SLIDE, ST_SLOPE_SLIDE, ST_LONG_JUMP, ST_FLY})
-        if (Player::IsInState(p, s)) return true;
-    return Player::IsInState(p, ST_CANNON) && p->mStep == kCannonShot;
+        if (p->IsInState(s)) return true;
+    return p->IsInState(ST_CANNON) && p->mStep == kCannonShot;
 }
 
 }  // namespace
 
-bool Player::ProbeWallAhead(Player* p, fx32 distance, fx32 height) {
+bool Player::ProbeWallAhead(fx32 distance, fx32 height) {
     dBgCh_Lin line;
-    const Vec3 from{p->position.x, p->position.y + height, p->position.z};
-    return line_hits(line, from, ahead(from, p->rotation[1], distance), p) && line.info.normal.y == 0;
+    const Vec3 from{position.x, position.y + height, position.z};
+    return line_hits(line, from, ahead(from, rotation[1], distance), this) && line.info.normal.y == 0;
 }
 
-void Player::OnWallContact(Player* p) {
-    if (p->mInWater || p->mAltForm || p->mWallNormal.y != 0 || p->mPoleNode || p->mHurtReact) return;
-    const u16 w = u16(cstd::atan2(p->mWallNormal.x, p->mWallNormal.z));
-    if (AngleDiffAbs(p->motionAngle[1], w) <= kAlongWall) return;
-    if (WallBump(p, w)) return;
-    if (p->mHeldObj || p->mTarget) return;
-    if (!TryWallKickStart(p, w)) TryWallPush(p, w);
+void Player::OnWallContact() {
+    if (mInWater || mAltForm || mWallNormal.y != 0 || mPoleNode || mHurtReact) return;
+    const u16 w = u16(cstd::atan2(mWallNormal.x, mWallNormal.z));
+    if (AngleDiffAbs(motionAngle[1], w) <= kAlongWall) return;
+    if (WallBump(w)) return;
+    if (mHeldObj || mTarget) return;
+    if (!TryWallKickStart(w)) TryWallPush(w);
 }
 
-s32 Player::WallBump(Player* p, u16 w) {
-    if (p->mSlopeClass == 5) {
-        p->motionAngle[1] = u16(2 * w - 0x8000 - p->motionAngle[1]);
-        const fx32 kept = mul(p->horzSpeed, kSteepBumpKeep);
-        p->horzSpeed = kept < kSteepBumpLeast ? kSteepBumpLeast : kept;
+s32 Player::WallBump(u16 w) {
+    if (mSlopeClass == 5) {
+        motionAngle[1] = u16(2 * w - 0x8000 - motionAngle[1]);
+        const fx32 kept = mul(horzSpeed, kSteepBumpKeep);
+        horzSpeed = kept < kSteepBumpLeast ? kSteepBumpLeast : kept;
         return 1;
     }
-    if (!bump_state(p) || p->mIsNoControl || p->horzSpeed <= kBumpSpeed) return 0;
-    if (IsInState(p, ST_CANNON)) {
-        if (dActor_c* owner = p->mWallCheck.sphere.wall.owner)
-            slot_call<slot::OnHitByCannonBlastedChar>(owner, p);
+    if (!bump_state(this) || mIsNoControl || horzSpeed <= kBumpSpeed) return 0;
+    if (IsInState(ST_CANNON)) {
+        if (dActor_c* owner = mWallCheck.sphere.wall.owner)
+            slot_call<slot::OnHitByCannonBlastedChar>(owner, this);
     }
-    BumpWall(p, w);
+    BumpWall(w);
     return 1;
 }
 
 // The hurt's result byte with bit 1 gives the invincible blink at the hurt's
 // end; the bounce back asks for it without a damaging hit.
-void Player::HurtFlash(Player* p) { p->mEventFlag |= kHurtResultFlash; }
+void Player::HurtFlash() { mEventFlag |= kHurtResultFlash; }
 
-void Player::BumpWall(Player* p, u16 w) {
-    sound(p, kBumpSound);
-    p->rotation[0] = p->rotation[2] = 0;
-    p->horzSpeed = kBounceSpeed;
-    p->rotation[1] = u16(2 * w - p->motionAngle[1]);
-    p->motionAngle[1] = u16(p->rotation[1] + 0x8000);
-    p->mStep = p->mAirborne ? kBumpStepAir : kBumpStepGround;
-    ChangeState(p, ST_HURT);
-    const Vec3 at = ahead(p->position, u16(w + 0x8000), kBumpParticleOut, kBumpParticleUp);
+void Player::BumpWall(u16 w) {
+    sound(this, kBumpSound);
+    rotation[0] = rotation[2] = 0;
+    horzSpeed = kBounceSpeed;
+    rotation[1] = u16(2 * w - motionAngle[1]);
+    motionAngle[1] = u16(rotation[1] + 0x8000);
+    mStep = mAirborne ? kBumpStepAir : kBumpStepGround;
+    ChangeState(ST_HURT);
+    const Vec3 at = ahead(position, u16(w + 0x8000), kBumpParticleOut, kBumpParticleUp);
     const s16 along_wall[3] = {s16(sin_of(w)), 0, s16(cos_of(w))};
     dPa_c::SpawnOrMove(0, kBumpParticle, at.x, at.y, at.z, along_wall, nullptr);
-    HurtFlash(p);
+    HurtFlash();
 }
 
-s32 Player::TryWallKickStart(Player* p, u16 w) {
-    if (!p->mAirborne || (p->mStateFlags & kStateFlagJump) || IsInState(p, ST_CEILING_HANG) || p->mGiantForm ||
-        IsInState(p, ST_FLY) || p->mCarrier || p->mInWater || AngleDiffAbs(p->motionAngle[1], w) <= kAlongWall ||
-        IsInState(p, ST_WATER_JUMP) || p->mHurtReact || p->mIsNoControl || p->horzSpeed < kKickSpeed ||
-        p->velocity.y > 0)
+s32 Player::TryWallKickStart(u16 w) {
+    if (!mAirborne || (mStateFlags & kStateFlagJump) || IsInState(ST_CEILING_HANG) || mGiantForm ||
+        IsInState(ST_FLY) || mCarrier || mInWater || AngleDiffAbs(motionAngle[1], w) <= kAlongWall ||
+        IsInState(ST_WATER_JUMP) || mHurtReact || mIsNoControl || horzSpeed < kKickSpeed ||
+        velocity.y > 0)
         return 0;
-    p->rotation[1] = u16(w - 0x8000);
-    p->mWallKickYaw = s16(2 * w - p->motionAngle[1]);
-    p->motionAngle[1] = u16(w - 0x8000);
-    if (CurrentCharacter(p) == kPello) {
-        if (ProbeWallAhead(p, 60 * U, 120 * U)) ChangeState(p, ST_WALL_SLIDE);
-    } else if (ProbeWallAhead(p, 100 * U, 150 * U)) {
-        p->horzSpeed = kKickBounce;
-        ChangeState(p, ST_FALL);
+    rotation[1] = u16(w - 0x8000);
+    mWallKickYaw = s16(2 * w - motionAngle[1]);
+    motionAngle[1] = u16(w - 0x8000);
+    if (CurrentCharacter() == kPello) {
+        if (ProbeWallAhead(60 * U, 120 * U)) ChangeState(ST_WALL_SLIDE);
+    } else if (ProbeWallAhead(100 * U, 150 * U)) {
+        horzSpeed = kKickBounce;
+        ChangeState(ST_FALL);
     } else {
-        p->horzSpeed = 0;
+        horzSpeed = 0;
     }
     return 1;
 }
 
-s32 Player::TryWallPush(Player* p, u16 w) {
-    if (p->mAirborne) return 0;
-    if (IsSlippingDownhill(p)) return StartSlide(p, 3);
-    const bool pushing = IsInState(p, ST_PUSH);
-    if (!IsInState(p, ST_WALK) && !pushing) return 0;
-    if (!ProbeWallAhead(p, kPushProbe, kPushProbeUp)) return 0;
-    const u16 into = u16(w + 0x8000), stick_yaw = u16(p->mDesiredYaw);
+s32 Player::TryWallPush(u16 w) {
+    if (mAirborne) return 0;
+    if (IsSlippingDownhill()) return StartSlide(3);
+    const bool pushing = IsInState(ST_PUSH);
+    if (!IsInState(ST_WALK) && !pushing) return 0;
+    if (!ProbeWallAhead(kPushProbe, kPushProbeUp)) return 0;
+    const u16 into = u16(w + 0x8000), stick_yaw = u16(mDesiredYaw);
     const s32 off = AngleDiffAbs(stick_yaw, into);
     if (off >= 0x4000) return 0;
     u8 mode;
     if (off > kPushStraight) {
-        mode = u16(stick_yaw - p->rotation[1]) == w ? 1 : 0;
+        mode = u16(stick_yaw - rotation[1]) == w ? 1 : 0;
     } else {
         if (stick() == 0) return 0;
         mode = kPushMode2;
     }
-    if (pushing && (p->mStep == kPushMode2) != (mode == kPushMode2)) mode = p->mStep;
-    p->rotation[1] = u16(w - 0x8000);
-    p->mStep = mode;
-    if (!pushing) ChangeState(p, ST_PUSH);
+    if (pushing && (mStep == kPushMode2) != (mode == kPushMode2)) mode = mStep;
+    rotation[1] = u16(w - 0x8000);
+    mStep = mode;
+    if (!pushing) ChangeState(ST_PUSH);
     return 1;
 }
 
-void Player::CheckCeilingHang(Player* p) {
-    if (!p->mAirborne || !p->mJumped || p->velocity.y <= 0 || p->mInWater || IsInState(p, ST_CEILING_HANG) ||
-        p->mGiantForm || p->mHurtReact || p->mIsNoControl)
+void Player::CheckCeilingHang() {
+    if (!mAirborne || !mJumped || velocity.y <= 0 || mInWater || IsInState(ST_CEILING_HANG) ||
+        mGiantForm || mHurtReact || mIsNoControl)
         return;
-    const bool holding = CurrentCharacter(p) == kBrusk && p->mHeldObj;
+    const bool holding = CurrentCharacter() == kBrusk && mHeldObj;
     dBgCh_Lin line;
-    const Vec3 from{p->position.x, p->position.y + kHangFrom, p->position.z};
-    const Vec3 to{p->position.x, p->position.y + (holding ? kHangToHolding : kHangTo), p->position.z};
-    if (!line_hits(line, from, to, p)) return;
-    if (line.info.clps.GetField19() == kHangCeilingKind && !p->mHeldObj) {
-        ChangeState(p, ST_CEILING_HANG);
-        p->position.y = line.hitPoint.y - kHangBelow;
+    const Vec3 from{position.x, position.y + kHangFrom, position.z};
+    const Vec3 to{position.x, position.y + (holding ? kHangToHolding : kHangTo), position.z};
+    if (!line_hits(line, from, to, this)) return;
+    if (line.info.clps.GetField19() == kHangCeilingKind && !mHeldObj) {
+        ChangeState(ST_CEILING_HANG);
+        position.y = line.hitPoint.y - kHangBelow;
         return;
     }
-    if (s64(line.hitPoint.y) - p->position.y > (holding ? kHangReachHolding : kHangReach)) return;
-    p->mBgContacts |= kBgCeilingHang;
-    p->velocity.y = -U;
+    if (s64(line.hitPoint.y) - position.y > (holding ? kHangReachHolding : kHangReach)) return;
+    mBgContacts |= kBgCeilingHang;
+    velocity.y = -U;
     if (dBgW* mesh = line.info.mesh.get()) {
-        if (BgTouchCallback* touch = mesh->GetTouchCallback()) touch(mesh, mesh->owner, p);
+        if (BgTouchCallback* touch = mesh->GetTouchCallback()) touch(mesh, mesh->owner, this);
     }
 }
 
-s32 Player::DropFromLedge(Player* p) {
-    if (p->mWait == 0 && (p->mBgContacts & kBgWall) && (p->mBgContacts & kBgGround) &&
-        p->mWallCheck.sphere.floor.owner) {
-        LetGoOfLedge(p);
+s32 Player::DropFromLedge() {
+    if (mWait == 0 && (mBgContacts & kBgWall) && (mBgContacts & kBgGround) &&
+        mWallCheck.sphere.floor.owner) {
+        LetGoOfLedge();
         return 1;
     }
-    const u16 back = u16(p->rotation[1] + 0x8000);
-    const Vec3 base{p->position.x, p->position.y - kLedgeDropBelow, p->position.z};
+    const u16 back = u16(rotation[1] + 0x8000);
+    const Vec3 base{position.x, position.y - kLedgeDropBelow, position.z};
     dBgCh_Lin line;
-    if (!line_hits(line, ahead(base, back, kLedgeDropNear), ahead(base, back, kLedgeDropFar), p)) return 0;
-    p->position = ahead(p->position, back, kLedgeDropFar, -kLedgeDropDown);
-    ChangeState(p, ST_FALL);
+    if (!line_hits(line, ahead(base, back, kLedgeDropNear), ahead(base, back, kLedgeDropFar), this)) return 0;
+    position = ahead(position, back, kLedgeDropFar, -kLedgeDropDown);
+    ChangeState(ST_FALL);
     return 1;
 }
 
-void Player::LetGoOfLedge(Player* p) {
-    const bool giant = p->mGiantForm;
-    p->position = ahead(p->position, u16(p->rotation[1] + 0x8000), giant ? kLetGoBackGiant : kLetGoBack,
+void Player::LetGoOfLedge() {
+    const bool giant = mGiantForm;
+    position = ahead(position, u16(rotation[1] + 0x8000), giant ? kLetGoBackGiant : kLetGoBack,
                         giant ? -kLetGoDownGiant : -kLetGoDown);
-    p->horzSpeed = kLetGoSpeed;
-    ChangeState(p, ST_FALL);
+    horzSpeed = kLetGoSpeed;
+    ChangeState(ST_FALL);
 }
 
-bool Player::ProbeWallBehind(Player* p) {
-    const Vec3 at = ahead(p->position, u16(p->rotation[1] + 0x8000), kBehind);
+bool Player::ProbeWallBehind() {
+    const Vec3 at = ahead(position, u16(rotation[1] + 0x8000), kBehind);
     dBgCh_Lin line;
-    return line_hits(line, {at.x, at.y - kBehind, at.z}, {at.x, at.y + kBehind, at.z}, p);
+    return line_hits(line, {at.x, at.y - kBehind, at.z}, {at.x, at.y + kBehind, at.z}, this);
 }
 
-bool Player::LineHitsActorMesh(Player* p, const Vec3* from, const Vec3* to) {
+bool Player::LineHitsActorMesh(const Vec3* from, const Vec3* to) {
     dBgCh_Lin line;
-    if (!line_hits(line, *from, *to, p)) return false;
+    if (!line_hits(line, *from, *to, this)) return false;
     const dActor_c* owner = dActor_c::FindWithUniqueId(line.info.ownerId);
     return owner && owner->profileId != kWarpPipeProfile;
 }

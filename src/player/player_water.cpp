@@ -86,7 +86,7 @@ bool probe_water(Player* p, fx32 from_y, fx32* surface) {
 
 // The mouth point: the head part's place in the world.
 Vec3 mouth_point(Player* p) {
-    if (Model* head = p->mHeadModels[Player::CharacterColumn(Player::CurrentCharacter(p))])
+    if (Model* head = p->mHeadModels[Player::CharacterColumn(p->CurrentCharacter())])
         return {head->transform.m[3][0] << 3, head->transform.m[3][1] << 3, head->transform.m[3][2] << 3};
     return p->position;
 }
@@ -95,47 +95,47 @@ Vec3 mouth_point(Player* p) {
 
 // ---- Stroke entries ----
 
-void Player::StartSwimStroke(Player* p) {
-    swim_anim(p, 169, 2, 15);
-    p->mSubStep &= u8(~1);
-    sound(p, 20);
+void Player::StartSwimStroke() {
+    swim_anim(this, 169, 2, 15);
+    mSubStep &= u8(~1);
+    sound(this, 20);
 }
-void Player::StartSwimKick(Player* p) { swim_anim(p, 170, 4, 7); }
-void Player::StartSwimAttack(Player* p) {
-    p->mStep = 5;
-    p->mTimer = 2;
-    const bool giant = p->mGiantForm;
+void Player::StartSwimKick() { swim_anim(this, 170, 4, 7); }
+void Player::StartSwimAttack() {
+    mStep = 5;
+    mTimer = 2;
+    const bool giant = mGiantForm;
     const Vec3 offset{0, 0, giant ? 192 * U : 40 * U};
-    set_attack_cylinder(p, offset, giant ? 32 * U : 10 * U, giant ? 64 * U : 60 * U, 0);
-    dCc_c::ClearHits(&p->mBodyCyl);
-    dCc_c::Register(&p->mBodyCyl);
+    set_attack_cylinder(this, offset, giant ? 32 * U : 10 * U, giant ? 64 * U : 60 * U, 0);
+    dCc_c::ClearHits(&mBodyCyl);
+    dCc_c::Register(&mBodyCyl);
 }
-void Player::StartSwimTurn(Player* p) {
-    swim_anim(p, 174, 6, 16);
-    p->mSubStep &= 0x0A;
+void Player::StartSwimTurn() {
+    swim_anim(this, 174, 6, 16);
+    mSubStep &= 0x0A;
 }
-void Player::StartSwimIdle(Player* p) { swim_anim(p, 171, 1, 0); }
-void Player::StartSwimHurt(Player* p) {
-    anim_once(p, 175);
-    p->mStep = 7;
+void Player::StartSwimIdle() { swim_anim(this, 171, 1, 0); }
+void Player::StartSwimHurt() {
+    anim_once(this, 175);
+    mStep = 7;
 }
 
-void Player::SplitSwimSpeed(const Player* p, fx32 speed, fx32* horizontal, fx32* vertical) {
-    const u16 pitch = p->motionAngle[0];
+void Player::SplitSwimSpeed(fx32 speed, fx32* horizontal, fx32* vertical) const {
+    const u16 pitch = motionAngle[0];
     *horizontal = mul(speed, cos_of(pitch));
     *vertical = -mul(speed, sin_of(pitch));
 }
 
 // ---- Steering ----
 
-void Player::SteerSwimYaw(Player* p) {
-    const s32 a = player_row(data_table<const s32>("player.swim_turn_rates"), CharacterColumn(CurrentCharacter(p)));
+void Player::SteerSwimYaw() {
+    const s32 a = player_row(data_table<const s32>("player.swim_turn_rates"), CharacterColumn(CurrentCharacter()));
     const s32 x = player_moves::pad().stickX;
     const s32 limit = mul(a, 128);
-    const bool moving = p->mSwimSpeed != 0;
+    const bool moving = mSwimSpeed != 0;
     const s32 e = mul(mul(a, moving ? 576 : 800), x);
     const s32 d = mul(a, moving ? 32 : 64);
-    s32 rate = p->mTurnRate;
+    s32 rate = mTurnRate;
     if (e > 0) {
         rate = rate < 0 ? (rate + 64 < limit ? rate + 64 : limit) : toward(rate, e, d);
     } else if (e < 0) {
@@ -143,47 +143,47 @@ void Player::SteerSwimYaw(Player* p) {
     } else {
         rate = toward(rate, 0, 64);
     }
-    p->mTurnRate = s16(rate);
-    p->rotation[1] = u16(p->rotation[1] + p->mTurnRate);
-    p->motionAngle[1] = p->rotation[1];
-    p->rotation[2] = u16(p->mTurnRate * -8);
+    mTurnRate = s16(rate);
+    rotation[1] = u16(rotation[1] + mTurnRate);
+    motionAngle[1] = rotation[1];
+    rotation[2] = u16(mTurnRate * -8);
 }
 
-void Player::SteerSwimPitch(Player* p) {
+void Player::SteerSwimPitch() {
     const s32 target = s16(-mul(player_moves::pad().stickY, 0x3f00)) & ~15;
-    const s32 pitch = s16(p->motionAngle[0]);
-    p->motionAngle[0] = u16(toward(pitch, target, pitch <= 0 ? 512 : 256));
-    EaseSwimPitch(p);
-    const s32 m = s16(p->motionAngle[0]);
+    const s32 pitch = s16(motionAngle[0]);
+    motionAngle[0] = u16(toward(pitch, target, pitch <= 0 ? 512 : 256));
+    EaseSwimPitch();
+    const s32 m = s16(motionAngle[0]);
     const s32 b = m < 0 ? m * 6 / 10 : m * 10 / 8;
-    p->rotation[0] = u16(b);
-    p->mBodyLift = s16(b) >= 0 ? s16(b) * 12 : 0;
+    rotation[0] = u16(b);
+    mBodyLift = s16(b) >= 0 ? s16(b) * 12 : 0;
     const u16 bu = u16(b);
     const s32 shift_angle = bu > 8192 && bu < 40960 ? 0 : bu >= 40960 ? 0xC000 : (s32(bu) / 8 - 1024) * 16;
-    p->mBodyShift = mul(-48 * U, cos_of(u16(shift_angle)));
+    mBodyShift = mul(-48 * U, cos_of(u16(shift_angle)));
 }
 
-void Player::EaseSwimPitch(Player* p) {
-    if (p->mStep <= 1) return;
-    if (p->mBgContacts & kBgGround) {
-        TiltOnSlope(p, false);
-        u16 pitch = p->motionAngle[0];
-        if (s16(pitch) >= s16(p->rotation[0])) {
-            StepAngleToward(&pitch, p->rotation[0], 512);
-            p->motionAngle[0] = pitch;
+void Player::EaseSwimPitch() {
+    if (mStep <= 1) return;
+    if (mBgContacts & kBgGround) {
+        TiltOnSlope(false);
+        u16 pitch = motionAngle[0];
+        if (s16(pitch) >= s16(rotation[0])) {
+            StepAngleToward(&pitch, rotation[0], 512);
+            motionAngle[0] = pitch;
         }
-    } else if ((p->mBgContacts & kBgWall) && player_moves::pad().stickY == 0) {
-        const u16 pitch = p->motionAngle[0];
+    } else if ((mBgContacts & kBgWall) && player_moves::pad().stickY == 0) {
+        const u16 pitch = motionAngle[0];
         if (s16(pitch) <= 0) {
-            p->motionAngle[0] = pitch >= 0x8200 && pitch <= 0xC2FF ? u16(0xC100) : u16(pitch - 512);
+            motionAngle[0] = pitch >= 0x8200 && pitch <= 0xC2FF ? u16(0xC100) : u16(pitch - 512);
         } else {
-            p->motionAngle[0] = pitch > 0x3D00 && pitch < 0x7E00 ? u16(0x3F00) : u16(pitch + 512);
+            motionAngle[0] = pitch > 0x3D00 && pitch < 0x7E00 ? u16(0x3F00) : u16(pitch + 512);
         }
     }
-    u16 roll = u16(p->mRollTarget);
-    StepAngleToward(&roll, p->rotation[2], 512);
-    p->mRollTarget = s16(roll);
-    p->rotation[2] = roll;
+    u16 roll = u16(mRollTarget);
+    StepAngleToward(&roll, rotation[2], 512);
+    mRollTarget = s16(roll);
+    rotation[2] = roll;
 }
 
 // ---- The surface ----
@@ -191,147 +191,147 @@ void Player::EaseSwimPitch(Player* p) {
 // The music layers' choice of the player: in water or not.
 bool player_music_flag(void* player) { return static_cast<const Player*>(player)->mInWater != 0; }
 
-bool Player::IsUnderWater(const Player* p) {
-    return has_surface(p) && s64(p->mWaterY) - kSurfaceLine >= s64(p->position.y) + kUnderWaterBelowLine;
+bool Player::IsUnderWater() const {
+    return has_surface(this) && s64(mWaterY) - kSurfaceLine >= s64(position.y) + kUnderWaterBelowLine;
 }
 
-s32 Player::SwimSurfaceStep(Player* p) {
-    if (!has_surface(p)) return 0;
-    const fx32 line = surface_line(p);
-    if (s64(p->position.y) >= s64(line)) {
-        if ((p->mBgContacts & kBgGround) && s64(p->position.y) - line > kStandUpAbove) {
-            p->mInWater = 0;
-            ChangeState(p, ST_WALK);
+s32 Player::SwimSurfaceStep() {
+    if (!has_surface(this)) return 0;
+    const fx32 line = surface_line(this);
+    if (s64(position.y) >= s64(line)) {
+        if ((mBgContacts & kBgGround) && s64(position.y) - line > kStandUpAbove) {
+            mInWater = 0;
+            ChangeState(ST_WALK);
             return 1;
         }
-        if (p->velocity.y >= 0) {
-            p->position.y = line;
-            p->velocity.y = 0;
+        if (velocity.y >= 0) {
+            position.y = line;
+            velocity.y = 0;
         }
     }
-    if (IsUnderWater(p)) {
-        p->mEventFlag = 0;
+    if (IsUnderWater()) {
+        mEventFlag = 0;
     } else {
-        if (!p->mEventFlag) {
-            p->mEventFlag = 1;
-            sound(p, 23);
-            p->mEffectHandle = 0;
+        if (!mEventFlag) {
+            mEventFlag = 1;
+            sound(this, 23);
+            mEffectHandle = 0;
         }
-        KeepRipple(p, p->mSwimSpeed != 0);
+        KeepRipple(mSwimSpeed != 0);
     }
-    UpdateDepthCamera(p);
-    const Vec3 mouth = mouth_point(p);
-    if (s64(p->mWaterY) - s64(mouth.y) >= kMouthBubbleDepth) {
-        p->mEffectHandle = dPa_c::SpawnOrMove(p->mEffectHandle, 196, mouth.x, mouth.y, mouth.z, nullptr, nullptr);
-        if (p->mWait == 0) {
-            Sound::PlayBank3(11, &p->cameraPosition.x);
-            p->mWait = kBubbleSoundTimer;
+    UpdateDepthCamera();
+    const Vec3 mouth = mouth_point(this);
+    if (s64(mWaterY) - s64(mouth.y) >= kMouthBubbleDepth) {
+        mEffectHandle = dPa_c::SpawnOrMove(mEffectHandle, 196, mouth.x, mouth.y, mouth.z, nullptr, nullptr);
+        if (mWait == 0) {
+            Sound::PlayBank3(11, &cameraPosition.x);
+            mWait = kBubbleSoundTimer;
         }
     }
     return 0;
 }
 
-void Player::ClampSwimToSurface(Player* p) {
-    if (!IsInState(p, ST_SWIM) || !has_surface(p)) return;
-    if (!(p->mBgContacts & kBgGround) && p->position.y > surface_line(p)) p->position.y = surface_line(p);
+void Player::ClampSwimToSurface() {
+    if (!IsInState(ST_SWIM) || !has_surface(this)) return;
+    if (!(mBgContacts & kBgGround) && position.y > surface_line(this)) position.y = surface_line(this);
     fx32 ceiling = 0;
-    if (!ceiling_above(p, &ceiling)) return;
+    if (!ceiling_above(this, &ceiling)) return;
     const fx32 under = ceiling - kCeilingBelow;
-    if (p->position.y > under) p->position.y = p->position.y - kSinkStep > under ? p->position.y - kSinkStep : under;
+    if (position.y > under) position.y = position.y - kSinkStep > under ? position.y - kSinkStep : under;
 }
 
-void Player::KeepRipple(Player* p, fx32 fast) {
-    if (!has_surface(p)) return;
-    const u32 effect = 101 + (fast ? 0 : 1) + (p->mGiantForm ? 0 : 131);
-    u32& handle = fast ? p->mRippleFast : p->mRippleSlow;
-    handle = dPa_c::SpawnOrMove(handle, effect, p->position.x, p->mWaterY + 3 * U, p->position.z, nullptr, nullptr);
+void Player::KeepRipple(fx32 fast) {
+    if (!has_surface(this)) return;
+    const u32 effect = 101 + (fast ? 0 : 1) + (mGiantForm ? 0 : 131);
+    u32& handle = fast ? mRippleFast : mRippleSlow;
+    handle = dPa_c::SpawnOrMove(handle, effect, position.x, mWaterY + 3 * U, position.z, nullptr, nullptr);
 }
 
-void Player::GiantRipple(Player* p) {
-    if (p->mGiantForm && has_surface(p) && s64(p->mWaterY) - p->position.y < kGiantRippleBelow)
-        KeepRipple(p, p->horzSpeed);
+void Player::GiantRipple() {
+    if (mGiantForm && has_surface(this) && s64(mWaterY) - position.y < kGiantRippleBelow)
+        KeepRipple(horzSpeed);
 }
 
-void Player::SplashIntoWater(Player* p) {
-    if (!has_surface(p)) return;
-    const bool giant = p->mGiantForm;
-    const fx32 x = p->position.x, s = p->mWaterY, z = p->position.z;
+void Player::SplashIntoWater() {
+    if (!has_surface(this)) return;
+    const bool giant = mGiantForm;
+    const fx32 x = position.x, s = mWaterY, z = position.z;
     dPa_c::Spawn(giant ? 84 : 206, x, s + 75 * U, z);
     dPa_c::Spawn(giant ? 85 : 207, x, s + 3 * U, z);
-    if (giant) p->mEffectHandle = dPa_c::SpawnOrMove(p->mEffectHandle, 86, x, s, z, nullptr, nullptr);
+    if (giant) mEffectHandle = dPa_c::SpawnOrMove(mEffectHandle, 86, x, s, z, nullptr, nullptr);
     else dPa_c::KeepSplashEmitter(x, s, z);
-    sound(p, giant ? 212 : 22);
+    sound(this, giant ? 212 : 22);
 }
 
 // ---- The camera, the air and the surface again ----
 
-void Player::UpdateDepthCamera(Player* p) {
-    if (!has_surface(p)) return;
-    const s64 depth = s64(p->mWaterY) - p->position.y;
-    if (p->mSubStep & kDeepCameraBit) {
+void Player::UpdateDepthCamera() {
+    if (!has_surface(this)) return;
+    const s64 depth = s64(mWaterY) - position.y;
+    if (mSubStep & kDeepCameraBit) {
         if (depth < kDeepOff) {
-            camera_view(p, PlayerCameraView::Water);
-            p->mSubStep &= u8(~kDeepCameraBit);
+            camera_view(this, PlayerCameraView::Water);
+            mSubStep &= u8(~kDeepCameraBit);
         }
     } else if (depth > kDeepOn) {
-        camera_view(p, PlayerCameraView::DeepWater);
-        p->mSubStep |= kDeepCameraBit;
+        camera_view(this, PlayerCameraView::DeepWater);
+        mSubStep |= kDeepCameraBit;
     }
 }
 
-s32 Player::UpdateAir(Player* p) {
-    if (p->mIsNoControl || p->mExtraBodyForm || p->mGiantForm || p->mHurtReact) return 0;
+s32 Player::UpdateAir() {
+    if (mIsNoControl || mExtraBodyForm || mGiantForm || mHurtReact) return 0;
     const bool airless = level_is({19, 20, 48});
-    if (!airless && !IsUnderWater(p)) {
-        p->mAirTimer = 0;
-        if (p->mMoveTimer == 0) {
-            Heal(p, kHealAmount);
-            p->mMoveTimer = kHealPeriod;
+    if (!airless && !IsUnderWater()) {
+        mAirTimer = 0;
+        if (mMoveTimer == 0) {
+            Heal(kHealAmount);
+            mMoveTimer = kHealPeriod;
         }
         return 0;
     }
-    if (GetHealth(p) <= kWarningHealth)
-        p->mFootstepHandle = Sound::PlayLoopingAt(p->mFootstepHandle, 0, 39, &p->cameraPosition.x, 0);
-    if (++p->mAirTimer < (airless ? kAirTimerLimitAirless : kAirTimerLimit)) return 0;
-    p->mAirTimer = 0;
-    if (!ApplyDamage(p, kAirDamage, 0)) return 0;
-    DropHeldActor(p);
-    Die(p, kDrowned);
+    if (GetHealth() <= kWarningHealth)
+        mFootstepHandle = Sound::PlayLoopingAt(mFootstepHandle, 0, 39, &cameraPosition.x, 0);
+    if (++mAirTimer < (airless ? kAirTimerLimitAirless : kAirTimerLimit)) return 0;
+    mAirTimer = 0;
+    if (!ApplyDamage(kAirDamage, 0)) return 0;
+    DropHeldActor();
+    Die(kDrowned);
     return 1;
 }
 
-s32 Player::RefindWaterSurface(Player* p) {
-    if (has_surface(p) && s64(p->mWaterY) - p->position.y > kKeepSurface) return 1;
+s32 Player::RefindWaterSurface() {
+    if (has_surface(this) && s64(mWaterY) - position.y > kKeepSurface) return 1;
     fx32 surface = 0;
-    const bool found = (has_surface(p) && probe_water(p, p->mWaterY + kKeepSurface, &surface)) ||
-                       probe_water(p, level_top_height(), &surface);
+    const bool found = (has_surface(this) && probe_water(this, mWaterY + kKeepSurface, &surface)) ||
+                       probe_water(this, level_top_height(), &surface);
     if (found) {
-        p->mWaterY = surface;
+        mWaterY = surface;
         if (s32* shared = game_shared_water_height()) *shared = surface;
     } else if (level() == kNoSurfaceLevel) {
-        p->mWaterY = kNoHeight;
+        mWaterY = kNoHeight;
         if (s32* shared = game_shared_water_height()) *shared = kNoHeight;
         return 0;
     }
     // No surface known outside that level: the player swims on.
-    if (!has_surface(p)) return 1;
-    return s64(p->position.y) - p->mWaterY > kLeftWater ? 0 : 1;
+    if (!has_surface(this)) return 1;
+    return s64(position.y) - mWaterY > kLeftWater ? 0 : 1;
 }
 
-s32 Player::CheckLeaveWater(Player* p) {
-    if (!held(kKeyJump) || IsUnderWater(p) || ceiling_above(p, nullptr)) return 0;
+s32 Player::CheckLeaveWater() {
+    if (!held(kKeyJump) || IsUnderWater() || ceiling_above(this, nullptr)) return 0;
     bool leave = player_moves::pad().stickY >= kLeaveStickY;
     if (!leave) {
         dBgCh_Lin line;
-        const Vec3 from{p->position.x, p->position.y + kLeaveProbeUp, p->position.z};
-        const Vec3 to = ahead(p->position, p->rotation[1], kLeaveProbeAhead, kLeaveProbeUp);
-        if (line_hits(line, from, to, p) && line.info.normal.y == 0) {
+        const Vec3 from{position.x, position.y + kLeaveProbeUp, position.z};
+        const Vec3 to = ahead(position, rotation[1], kLeaveProbeAhead, kLeaveProbeUp);
+        if (line_hits(line, from, to, this) && line.info.normal.y == 0) {
             const u16 wall_yaw = u16(cstd::atan2(line.info.normal.x, line.info.normal.z));
-            leave = AngleDiffAbs(wall_yaw, p->rotation[1]) > kLeaveWallAngle;
+            leave = AngleDiffAbs(wall_yaw, rotation[1]) > kLeaveWallAngle;
         }
     }
     if (!leave) return 0;
-    p->mInWater = 0;
-    ChangeState(p, ST_WATER_JUMP);
+    mInWater = 0;
+    ChangeState(ST_WATER_JUMP);
     return 1;
 }

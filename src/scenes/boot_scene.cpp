@@ -142,7 +142,7 @@ void boot_worker_body(void*) {
                stderr);
 }
 
-s32 dScBoot_c_InitResources(dScBoot_c* self) {
+s32 dScBoot_c::InitResources() {
     GX::DisableAllBanks();
     GX::AssignBgVramBanks(1);
     GX::SetBankForSubBG(4);
@@ -163,11 +163,11 @@ s32 dScBoot_c_InitResources(dScBoot_c* self) {
     layers(0x01, 0x04);
     GX::DisplayOn();
 
-    self->frameCounter = 60;
-    self->state = 0;
-    self->highlight = 0;
-    self->wait = 0;
-    self->selected = kRight;
+    frameCounter = 60;
+    state = 0;
+    highlight = 0;
+    wait = 0;
+    selected = kRight;
     game_frame_step_word() = 1;
     ClearDisplayStateByte();
     Sound::PlayOnSystemHandle(4, 0);
@@ -176,11 +176,11 @@ s32 dScBoot_c_InitResources(dScBoot_c* self) {
     return 1;
 }
 
-s32 dScBoot_c_Behavior(dScBoot_c* self) {
+s32 dScBoot_c::Behavior() {
     const s16 d = static_cast<s16>(game_frame_step_word());
     if (!g_worker_seen_done) {
         if (!VsAsyncJobDone()) {
-            if (self->frameCounter > 2 * d) self->frameCounter = static_cast<s16>(self->frameCounter - d);
+            if (frameCounter > 2 * d) frameCounter = static_cast<s16>(frameCounter - d);
             return 1;
         }
         g_worker_seen_done = true;
@@ -188,15 +188,15 @@ s32 dScBoot_c_Behavior(dScBoot_c* self) {
     }
     Fader* fader = static_cast<Fader*>(game_current_fader());
     if (fader && !FaderOps::IsAtStart(fader)) return 1;
-    if (self->highlight > 0 && --self->highlight == 0) boot_dialog_buttons(self->selected, -1);
-    if (self->wait > 0) {
-        if (--self->wait == 0) decide(self);
+    if (highlight > 0 && --highlight == 0) boot_dialog_buttons(selected, -1);
+    if (wait > 0) {
+        if (--wait == 0) decide(this);
         return 1;
     }
-    switch (self->state) {
+    switch (state) {
         case 0: {
-            self->frameCounter = static_cast<s16>(self->frameCounter - d);
-            if (self->frameCounter <= 0) {
+            frameCounter = static_cast<s16>(frameCounter - d);
+            if (frameCounter <= 0) {
                 leave();
                 break;
             }
@@ -204,44 +204,44 @@ s32 dScBoot_c_Behavior(dScBoot_c* self) {
             local_keys(&held, &pressed);
             if (held == kBootEraseCombo) {
                 boot_dialog_graphics_load();
-                self->selected = kRight;
+                selected = kRight;
                 boot_dialog_message(666, true);
-                boot_dialog_buttons(self->selected, -1);
+                boot_dialog_buttons(selected, -1);
                 layers(0x01, 0x03);
-                self->state = 1;
+                state = 1;
             }
             break;
         }
         case 1:
-        case 3: question(self); break;
+        case 3: question(this); break;
         case 2:
-            self->selected = kRight;
+            selected = kRight;
             boot_dialog_message(667, true);
-            boot_dialog_buttons(self->selected, -1);
-            self->state = 3;
+            boot_dialog_buttons(selected, -1);
+            state = 3;
             break;
         case 4:
             io_write(kSubBg1Control, (io_read(kSubBg1Control, 2) & 0x2040u) | 0x218u, 2);
             boot_dialog_message(668, false);
-            self->eraseCountdown = 120;
-            self->state = 5;
+            eraseCountdown = 120;
+            state = 5;
             break;
         case 5:
-            --self->eraseCountdown;
-            if (self->eraseCountdown == 60) erase_all();
-            if (self->eraseCountdown == 59) boot_dialog_message(669, false);
-            if (self->eraseCountdown == 0) {
-                dialog_layers_off(self);
-                self->state = 7;
+            --eraseCountdown;
+            if (eraseCountdown == 60) erase_all();
+            if (eraseCountdown == 59) boot_dialog_message(669, false);
+            if (eraseCountdown == 0) {
+                dialog_layers_off(this);
+                state = 7;
             }
             break;
         case 6:
-            dialog_layers_off(self);
-            self->state = 0;
+            dialog_layers_off(this);
+            state = 0;
             break;
         case 7:
-            self->frameCounter = static_cast<s16>(self->frameCounter - d);
-            if (self->frameCounter <= 0) leave();
+            frameCounter = static_cast<s16>(frameCounter - d);
+            if (frameCounter <= 0) leave();
             break;
         default: break;
     }

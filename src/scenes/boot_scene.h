@@ -21,6 +21,9 @@ struct dScBoot_c : dScene_c {
     u8 selected;       // 0 left (yes), 1 right (no)
     u8 eraseCountdown;
     u8 pad;
+
+    s32 InitResources();
+    s32 Behavior();
 };
 static_assert(sizeof(dScBoot_c) == 88);
 
@@ -41,8 +44,6 @@ struct BootPicture {
 };
 BootPicture boot_startup_picture();
 
-s32 dScBoot_c_InitResources(dScBoot_c* self);
-s32 dScBoot_c_Behavior(dScBoot_c* self);
 
 struct BootSlotCounts {
     u32 init, behavior, render, pending_destroy, d2, d0;
@@ -67,8 +68,8 @@ struct dScBoot_c_scene_row : SceneRow {
     static constexpr auto at_exit = &boot_exit_census;
     static BootSlotCounts& counters() { return boot_slot_counts(); }
     using C = BootSlotCounts;
-    using own = OwnSlots<Counted<slot::InitResources, &C::init, &dScBoot_c_InitResources>,
-                         Counted<slot::Behavior, &C::behavior, &dScBoot_c_Behavior>,
+    using own = OwnSlots<Counted<slot::InitResources, &C::init, &dScBoot_c::InitResources>,
+                         Counted<slot::Behavior, &C::behavior, &dScBoot_c::Behavior>,
                          CountedReturns<slot::Render, &C::render, 1>,
                          CountedReturns<slot::OnPendingDestroy, &C::pending_destroy, false>,
                          Counted<slot::CompleteDestructor, &C::d2, &dbase_census_complete>,

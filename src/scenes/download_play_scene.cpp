@@ -94,8 +94,8 @@ bool step(dScMB_c* self) {
 
 DownloadPlaySlotCounts& download_play_slot_counts() { return g_counts; }
 
-void dScMB_c_Destroy(dScMB_c* self) {
-    FaderOps::SetToEnd(&self->fader);  // the fader holds nothing to release
+void dScMB_c::Destroy() {
+    FaderOps::SetToEnd(&fader);  // the fader holds nothing to release
 }
 
 void download_play_owner_publish(void* owner) {
@@ -122,7 +122,7 @@ void download_play_exit_census() {
 
 void download_play_archive_job(void*) { download_play_archives_load(); }
 
-s32 dScMB_c_InitResources(dScMB_c* self) {
+s32 dScMB_c::InitResources() {
     // The main display mode off (nothing reads the mode it had).
     io_write(kMainDispcnt, io_read(kMainDispcnt, 4) & ~0x00030000u, 4);
     io_write(kSubDispcnt, io_read(kSubDispcnt, 4) & ~0x00010000u, 4);
@@ -141,26 +141,26 @@ s32 dScMB_c_InitResources(dScMB_c* self) {
     GX::DisplayOn();
     io_write(kSubDispcnt, (io_read(kSubDispcnt, 4) & ~0x00030000u) | 0x00010000u, 4);
 
-    download_play_owner_publish(self);
-    self->step = 0;
-    self->frames = 0;
-    FaderColor_Construct(&self->fader);
-    FaderOps::SetFadeKind(&self->fader, 0x7FFF);
-    Scene::SetFaders(&self->fader);
+    download_play_owner_publish(this);
+    step = 0;
+    frames = 0;
+    FaderColor_Construct(&fader);
+    FaderOps::SetFadeKind(&fader, 0x7FFF);
+    Scene::SetFaders(&fader);
     game_frame_step_word() = 1;
     VsAsyncJob(&boot_worker_body, nullptr, 15, nullptr, 4096);
     return 1;
 }
 
-s32 dScMB_c_CleanupResources(dScMB_c*) {
+s32 dScMB_c::CleanupResources() {
     download_play_owner_publish(nullptr);
     Scene::SetDefaultFader();
     return 1;
 }
 
-s32 dScMB_c_Behavior(dScMB_c* self) {
-    while (step(self) && self->step < 8) {
+s32 dScMB_c::Behavior() {
+    while (::step(this) && this->step < 8) {
     }
-    if (self->step < 8) ++self->frames;
+    if (this->step < 8) ++frames;
     return 1;
 }

@@ -17,16 +17,15 @@ struct dScMB_c : dScene_c {
     FaderColor fader;  // its own colour fader, installed while it lives
     s32 step;          // 0..8
     u32 frames;        // counts the frames below step 8
+
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
+    // Its destruction part: the fader set to its end (it holds nothing to
+    // release); the scene base's destructors follow.
+    void Destroy();
 };
 static_assert(sizeof(dScMB_c) == 104);
-
-s32 dScMB_c_InitResources(dScMB_c* self);
-s32 dScMB_c_CleanupResources(dScMB_c* self);
-s32 dScMB_c_Behavior(dScMB_c* self);
-
-// Its destruction part: the fader set to its end (it holds nothing to
-// release); the scene base's destructors follow.
-void dScMB_c_Destroy(dScMB_c* self);
 
 struct DownloadPlaySlotCounts {
     u32 init, cleanup, behavior, render, pending_destroy, d2, d0;
@@ -50,13 +49,13 @@ struct dScMB_c_scene_row : SceneRow {
     static constexpr auto at_exit = &download_play_exit_census;
     static DownloadPlaySlotCounts& counters() { return download_play_slot_counts(); }
     using C = DownloadPlaySlotCounts;
-    using own = OwnSlots<Counted<slot::InitResources, &C::init, &dScMB_c_InitResources>,
-                         Counted<slot::CleanupResources, &C::cleanup, &dScMB_c_CleanupResources>,
-                         Counted<slot::Behavior, &C::behavior, &dScMB_c_Behavior>,
+    using own = OwnSlots<Counted<slot::InitResources, &C::init, &dScMB_c::InitResources>,
+                         Counted<slot::CleanupResources, &C::cleanup, &dScMB_c::CleanupResources>,
+                         Counted<slot::Behavior, &C::behavior, &dScMB_c::Behavior>,
                          CountedReturns<slot::Render, &C::render, 1>,
                          CountedReturns<slot::OnPendingDestroy, &C::pending_destroy, false>,
-                         Counted<slot::CompleteDestructor, &C::d2, &scene_complete_after<&dScMB_c_Destroy>>,
-                         Counted<slot::DeletingDestructor, &C::d0, &scene_deleting_after<&dScMB_c_Destroy>>>;
+                         Counted<slot::CompleteDestructor, &C::d2, &scene_complete_after<&dScMB_c::Destroy>>,
+                         Counted<slot::DeletingDestructor, &C::d0, &scene_deleting_after<&dScMB_c::Destroy>>>;
 };
 // The archive job's body.
 void download_play_archive_job(void* argument);

@@ -42,7 +42,7 @@ Stage* Stage::Create() {
     stage->flags |= kStageProcessFlags;
     seat_bind(stage, ProcessUnit<Stage_row>::table());
     dPa_c::level_c::Construct(&stage->mParticles);
-    Model::Construct(&stage->mLevelModel);
+    stage->mLevelModel.Model::Construct();
     new (&stage->mCollision) dBgW_Kc();
     return stage;
 }
@@ -50,7 +50,7 @@ Stage* Stage::Create() {
 void Stage::Destroy() {
     seat_bind(this, ProcessUnit<Stage_row>::table());
     mCollision.Destruct();
-    Model::Destroy(&mLevelModel);
+    mLevelModel.Model::Destroy();
     dPa_c::level_c::Destroy(&mParticles);
     seat_bind(this, dbase_seat());
     fBase_c::~fBase_c();
@@ -86,7 +86,7 @@ void Stage::LoadSkybox() {
         std::fprintf(stderr, "[stage] no room for the skybox model: the level has none\n");
         return;
     }
-    Model::Construct(model);
+    model->Model::Construct();
     mSkybox = model;
     Model::LoadAndSetFile(model, files[static_cast<u32>(id)], 0, 2);
 }

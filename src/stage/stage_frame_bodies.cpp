@@ -23,7 +23,7 @@ bool game_freeze_active() {
 // A transformer word holds the narrow address of a TextureTransformer; its
 // frame counter is its first member.
 void Animation_Advance(u32 transformer) {
-    if (auto* t = p32_widen<TextureTransformer>(transformer)) Animation::Advance(&t->anim);
+    if (auto* t = p32_widen<TextureTransformer>(transformer)) t->anim.Advance();
 }
 
 // The translation is the bottom row of the model's transform.

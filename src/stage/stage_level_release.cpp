@@ -16,8 +16,8 @@ void stage_level_release(void* stage_object, void*) {
     stage_release_areas(stage);
     std::memset(stage->mAreas, 0, sizeof stage->mAreas);
     stage_release_skybox(stage);
-    Model::Destroy(&stage->mLevelModel);
-    Model::Construct(&stage->mLevelModel);
+    stage->mLevelModel.Model::Destroy();
+    stage->mLevelModel.Model::Construct();
     stage_words().levelModelData = nullptr;
     dPa_c::level_c::Destroy(&stage->mParticles);
     dPa_c::level_c::Construct(&stage->mParticles);

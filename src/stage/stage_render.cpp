@@ -34,7 +34,7 @@ constexpr u32 kHidden = 0x80000000u, kAlphaMask = 0x1Fu << 16, kOpaqueAlpha = 0x
 // Whether the game camera is in a fog zone: bit 0 of its flag word (the camera's under-water flag).
 bool camera_fog_zone() {
     const auto* camera = static_cast<const Camera*>(game_current_camera());
-    return camera && Camera::IsUnderWater(camera);
+    return camera && camera->IsUnderWater();
 }
 
 bool any_dialog_or_pause(const StageWords& s) {
@@ -66,7 +66,7 @@ void mark_pass(Stage* stage, bool opaque_pass) {
             m.polygon_attr = drawn ? m.polygon_attr & ~kHidden : m.polygon_attr | kHidden;
         });
         if (opaque_pass && area.visible && area.transformer)
-            TextureTransformer::ApplyFrame(area.transformer, &stage->mLevelModel.data);
+            area.transformer->ApplyFrame(&stage->mLevelModel.data);
     }
 }
 
@@ -131,7 +131,7 @@ s32 Stage::Render() {
     if (!any_dialog_or_pause(s)) {
         const u32 areas = stage_level_areas();
         for (u32 a = 0; a < areas && a < kStageAreas; ++a)
-            if (mAreas[a].visible && mAreas[a].transformer) Animation::Advance(&mAreas[a].transformer->anim);
+            if (mAreas[a].visible && mAreas[a].transformer) mAreas[a].transformer->anim.Advance();
         dPa_c::level_c::Update(&mParticles);
     }
     // 2-6.

@@ -45,21 +45,21 @@ void quad(const Billboard* b, u16 colour, u32 alpha, u32 polygon_id, fx32 scale_
 
 }  // namespace
 
-void Billboard::ApplyTransform(const Billboard* b) {
+void Billboard::ApplyTransform() const {
     Matrix3x3 turn{};
     for (int i = 0; i < 3; ++i) turn.m[i][i] = 4096;
-    Mtx33::ApplyRotXYZ(&turn, b->tilt1, b->tilt2, b->turn);
-    const Vec3 at{b->world.x + b->sway_x, b->world.y + b->sway_y, b->world.z + b->sway_z};
+    Mtx33::ApplyRotXYZ(&turn, tilt1, tilt2, this->turn);
+    const Vec3 at{world.x + sway_x, world.y + sway_y, world.z + sway_z};
     G3::MultMtx33Trans(&turn, &at);
-    gx(g3reg::MTX_SCALE, static_cast<u32>(b->scale_x));
-    gx(g3reg::MTX_SCALE, static_cast<u32>(b->scale_y));
+    gx(g3reg::MTX_SCALE, static_cast<u32>(scale_x));
+    gx(g3reg::MTX_SCALE, static_cast<u32>(scale_y));
     gx(g3reg::MTX_SCALE, 4096);
 }
 
 void Billboard::Draw(Billboard* b) {
     if (!b) return;
     gx(g3reg::MTX_PUSH, 0);
-    ApplyTransform(b);
+    b->ApplyTransform();
     const u32 alpha = alpha_of(b->alpha);
     quad(b, b->colour, alpha, b->polygon_id, 4096, 4096);
     if (b->flags & kShadowFlag) {

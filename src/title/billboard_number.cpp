@@ -34,9 +34,9 @@ void Billboard::DrawNumber(const TouchItem* item, s32 value) {
     Billboard* none = markers[1];
     Billboard* digit = markers[2];
     gx(g3reg::MTX_PUSH, 0);
-    ApplyTransform(parent);
+    parent->ApplyTransform();
     if (value < 0) {
-        if (none) DrawUnder(parent, none, camera);
+        if (none) parent->DrawUnder(none, camera);
     } else if (label && digit) {
         const u8* widths = data_binding<const u8>("title.digit_widths");
         if (!widths) {
@@ -57,14 +57,14 @@ void Billboard::DrawNumber(const TouchItem* item, s32 value) {
                 const u8 d = digits[count - 1 - i];
                 digit->cell_offset = (cell & 0xFFFF0000u) | ((cell + u32{digit->width} * d) & 0xFFFFu);
                 digit->x = at;
-                DrawUnder(parent, digit, camera);
+                parent->DrawUnder(digit, camera);
                 at += widths[d] * kPixel;
             }
             digit->x = digit_x;
             digit->cell_offset = cell;
             const fx32 label_x = label->x;
             label->x = start;
-            DrawUnder(parent, label, camera);
+            parent->DrawUnder(label, camera);
             label->x = label_x;
         }
     }

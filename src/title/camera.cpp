@@ -54,33 +54,33 @@ TitleCamera* TitleCamera::New() {
         Delete(c);
         return nullptr;
     }
-    Init(c);
+    c->Init();
     return c;
 }
 
-void TitleCamera::Init(TitleCamera* c) {
-    c->reserved = 0;
-    c->motion = 0;
-    c->eye = Vec3{0, 0, 4096};
-    c->target = Vec3{0, 0, 0};
-    c->up = Vec3{0, 4096, 0};
-    c->distance = 0;
-    c->pitch = c->yaw = c->third = 0;
-    identity(&c->view);
-    for (int i = 0; i < 16; ++i) c->projection[i] = i % 5 == 0 ? 4096 : 0;
-    c->scale = 4096;
-    c->viewport[0] = 0;
-    c->viewport[1] = 255;
-    c->viewport[2] = 0;
-    c->viewport[3] = 191;
+void TitleCamera::Init() {
+    reserved = 0;
+    motion = 0;
+    eye = Vec3{0, 0, 4096};
+    target = Vec3{0, 0, 0};
+    up = Vec3{0, 4096, 0};
+    distance = 0;
+    pitch = yaw = third = 0;
+    identity(&view);
+    for (int i = 0; i < 16; ++i) projection[i] = i % 5 == 0 ? 4096 : 0;
+    scale = 4096;
+    viewport[0] = 0;
+    viewport[1] = 255;
+    viewport[2] = 0;
+    viewport[3] = 191;
     const u64 aspect = static_cast<u64>(div_unit(2, s64{0x4000} << 32, 0x3000).quotient);
-    c->aspect[0] = static_cast<u32>(aspect);
-    c->aspect[1] = static_cast<u32>(aspect >> 32);
-    c->near_distance = 4096;
-    c->far_distance = 0x190000;
-    c->words[0] = 4096;
-    c->words[1] = 3072;
-    c->half_fov = static_cast<u16>(30 * 65536 / 360);
+    this->aspect[0] = static_cast<u32>(aspect);
+    this->aspect[1] = static_cast<u32>(aspect >> 32);
+    near_distance = 4096;
+    far_distance = 0x190000;
+    words[0] = 4096;
+    words[1] = 3072;
+    half_fov = static_cast<u16>(30 * 65536 / 360);
 }
 
 void TitleCamera::Delete(TitleCamera* c) {
@@ -93,34 +93,34 @@ void TitleCamera::Delete(TitleCamera* c) {
     Engine::Free(c);
 }
 
-fx32 TitleCamera::Aspect(const TitleCamera* c) {
-    const u64 aspect = (static_cast<u64>(c->aspect[1]) << 32) | c->aspect[0];
+fx32 TitleCamera::Aspect() const {
+    const u64 aspect = (static_cast<u64>(this->aspect[1]) << 32) | this->aspect[0];
     return static_cast<fx32>(static_cast<u32>(aspect >> 20));
 }
 
-void TitleCamera::Orbit(TitleCamera* c) {
-    const fx32 sp = sin_of(c->pitch), cp = cos_of(c->pitch);
-    const fx32 sy = sin_of(c->yaw), cy = cos_of(c->yaw);
-    const fx32 h = trunc_mul(cp, c->distance);
-    c->eye.x = trunc_mul(sy, h) + c->target.x;
-    c->eye.y = trunc_mul(sp, c->distance) + c->target.y;
-    c->eye.z = trunc_mul(cy, h) + c->target.z;
+void TitleCamera::Orbit() {
+    const fx32 sp = sin_of(pitch), cp = cos_of(pitch);
+    const fx32 sy = sin_of(yaw), cy = cos_of(yaw);
+    const fx32 h = trunc_mul(cp, distance);
+    eye.x = trunc_mul(sy, h) + target.x;
+    eye.y = trunc_mul(sp, distance) + target.y;
+    eye.z = trunc_mul(cy, h) + target.z;
 }
 
-void TitleCamera::StepMotion(TitleCamera* c) {
-    if ((c->motion & 1) && c->eye_tween && Tween::StepVector(c->eye_tween)) c->motion &= ~1u;
-    if ((c->motion & 2) && c->target_tween && Tween::StepVector(c->target_tween)) c->motion &= ~2u;
-    if ((c->motion & 4) && c->distance_tween && Tween::StepScalar(c->distance_tween)) c->motion &= ~4u;
+void TitleCamera::StepMotion() {
+    if ((motion & 1) && eye_tween && eye_tween->StepVector()) motion &= ~1u;
+    if ((motion & 2) && target_tween && target_tween->StepVector()) motion &= ~2u;
+    if ((motion & 4) && distance_tween && distance_tween->StepScalar()) motion &= ~4u;
 }
 
-void TitleCamera::ScreenToWorld(const TitleCamera* c, fx32 x, fx32 y, fx32 depth, Vec3* out) {
+void TitleCamera::ScreenToWorld(fx32 x, fx32 y, fx32 depth, Vec3* out) const {
     Vec3 v{x - 128 * 4096, 96 * 4096 - y, depth};
-    const fx32 f = FxDiv(depth_sine(c, depth), cos_of(c->half_fov));
+    const fx32 f = FxDiv(depth_sine(this, depth), cos_of(half_fov));
     v.x = title_mul(f, v.x) / 96;
     v.y = title_mul(f, v.y) / 96;
     Matrix4x3 inverse;
     identity(&inverse);
-    Mtx43::Inverse(&c->view, &inverse);  // a singular view leaves the identity
+    Mtx43::Inverse(&view, &inverse);  // a singular view leaves the identity
     Vec3::MulMtx43(&v, &inverse, out);
 }
 
@@ -150,11 +150,11 @@ void TitleCamera::Project(s32 which) {
     if (!c) return;
     const fx32 s = sin_of(c->half_fov), co = cos_of(c->half_fov);
     if (which == 0) {
-        G3::Perspective(s, co, Aspect(c), c->near_distance, c->far_distance, 4096, true, nullptr);
-        StepMotion(c);
-        Orbit(c);
+        G3::Perspective(s, co, c->Aspect(), c->near_distance, c->far_distance, 4096, true, nullptr);
+        c->StepMotion();
+        c->Orbit();
     } else {
-        G3::Perspective(s, co, Aspect(c), c->near_distance, c->far_distance, c->scale, true, c->projection);
+        G3::Perspective(s, co, c->Aspect(), c->near_distance, c->far_distance, c->scale, true, c->projection);
     }
     Mtx43::LookAt(&c->eye, &c->up, &c->target, true, &c->view);
 }
@@ -185,35 +185,35 @@ Billboard* Billboard::New(u16 value_count) {
     return b;
 }
 
-void Billboard::Size(Billboard* b, const TitleCamera* c) {
-    const fx32 r = depth_sine(c, b->depth);
+void Billboard::Size(const TitleCamera* c) {
+    const fx32 r = depth_sine(c, depth);
     const fx32 below = cos_of(c->half_fov) * 96;
-    b->world_width = FxDiv(title_mul(r, static_cast<fx32>(b->width) * 4096), below);
-    b->world_height = FxDiv(title_mul(r, static_cast<fx32>(b->height) * 4096), below);
+    world_width = FxDiv(title_mul(r, static_cast<fx32>(width) * 4096), below);
+    world_height = FxDiv(title_mul(r, static_cast<fx32>(height) * 4096), below);
 }
 
-void Billboard::Project(Billboard* b, const TitleCamera* c) { TitleCamera::ScreenToWorld(c, b->x, b->y, b->depth, &b->world); }
+void Billboard::Project(const TitleCamera* c) { c->ScreenToWorld(x, y, depth, &world); }
 
-void Billboard::SizeUnder(const Billboard* parent, Billboard* child, const TitleCamera* c) {
+void Billboard::SizeUnder(Billboard* child, const TitleCamera* c) const {
     const fx32 depth = child->depth;
-    child->depth += parent->depth;
-    Size(child, c);
+    child->depth += this->depth;
+    child->Size(c);
     child->depth = depth;
 }
 
-void Billboard::DrawUnder(const Billboard* parent, Billboard* child, const TitleCamera* c) {
-    child->scale_x = parent->scale_x;
-    child->scale_y = parent->scale_y;
-    child->colour = parent->colour;
-    child->alpha = parent->alpha;
+void Billboard::DrawUnder(Billboard* child, const TitleCamera* c) const {
+    child->scale_x = scale_x;
+    child->scale_y = scale_y;
+    child->colour = colour;
+    child->alpha = alpha;
     const fx32 x = child->x, y = child->y, depth = child->depth;
-    child->x += parent->x;
-    child->y += parent->y;
-    child->depth += parent->depth;
-    Project(child, c);
-    child->world.x -= parent->world.x;
-    child->world.y -= parent->world.y;
-    child->world.z -= parent->world.z;
+    child->x += this->x;
+    child->y += this->y;
+    child->depth += this->depth;
+    child->Project(c);
+    child->world.x -= world.x;
+    child->world.y -= world.y;
+    child->world.z -= world.z;
     Billboard::Draw(child);
     child->x = x;
     child->y = y;
@@ -235,17 +235,17 @@ Light* Light::New(u32 number) {
     if (const Vec3* target = data_binding<const Vec3>("title.light.default_target")) l->target = *target;
     l->colour = 0x7fff;
     l->enabled = 1;
-    Aim(l);
+    l->Aim();
     return l;
 }
 
-void Light::Aim(Light* l) {
-    Vec3 d{l->position.x - l->target.x, l->position.y - l->target.y, l->position.z - l->target.z};
+void Light::Aim() {
+    Vec3 d{position.x - target.x, position.y - target.y, position.z - target.z};
     Vec3 n{0, 0, 0};
     // A light on its own target has no direction: it keeps none.
     if (d.x || d.y || d.z) Vec3::Normalize(&d, &n);
     const fx32 parts[3] = {n.x, n.y, n.z};
-    for (int i = 0; i < 3; ++i) l->direction[i] = static_cast<s16>(parts[i] > 4095 ? 4095 : parts[i]);
+    for (int i = 0; i < 3; ++i) direction[i] = static_cast<s16>(parts[i] > 4095 ? 4095 : parts[i]);
 }
 
 }  // namespace title

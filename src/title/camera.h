@@ -40,11 +40,11 @@ struct TitleCamera {
     u16 pad2;
 
     static TitleCamera* New();
-    static void Init(TitleCamera* camera);
+    void Init();
     static void Delete(TitleCamera* camera);
-    static void Orbit(TitleCamera* camera);
-    static void StepMotion(TitleCamera* camera);
-    static void ScreenToWorld(const TitleCamera* camera, fx32 x, fx32 y, fx32 depth, Vec3* out);
+    void Orbit();
+    void StepMotion();
+    void ScreenToWorld(fx32 x, fx32 y, fx32 depth, Vec3* out) const;
     // The screen position (pixels) of a world point through the view matrix
     // and half field of view (the game framework's).
     static void WorldToScreen(const TitleCamera* camera, const Vec3* world, s16* x, s16* y);
@@ -54,7 +54,7 @@ struct TitleCamera {
     // screen's presets.
     static void Preset(s32 preset);
     // The aspect in 20.12 (bits 20..51 of the stored value).
-    static fx32 Aspect(const TitleCamera* camera);
+    fx32 Aspect() const;
 };
 static_assert(sizeof(TitleCamera) == 216);
 static_assert(offsetof(TitleCamera, view) == 68);
@@ -92,14 +92,14 @@ struct Billboard {
     u32 word2;
 
     static Billboard* New(u16 value_count);
-    static void Size(Billboard* billboard, const TitleCamera* camera);
-    static void Project(Billboard* billboard, const TitleCamera* camera);
-    static void SizeUnder(const Billboard* parent, Billboard* child, const TitleCamera* camera);
-    static void DrawUnder(const Billboard* parent, Billboard* child, const TitleCamera* camera);
+    void Size(const TitleCamera* camera);
+    void Project(const TitleCamera* camera);
+    void SizeUnder(Billboard* child, const TitleCamera* camera) const;
+    void DrawUnder(Billboard* child, const TitleCamera* camera) const;
     static void Delete(Billboard* billboard);
     // Multiplies the current matrix by the translation to the world position
     // plus the sway, the tilts and turn and the scale (z unscaled).
-    static void ApplyTransform(const Billboard* billboard);
+    void ApplyTransform() const;
     // The quad (and, with flag bit 2, its shadow quad) inside a pushed matrix.
     static void Draw(Billboard* billboard);
     // Draws a number (or the no-number mark for a negative value) under an
@@ -120,7 +120,7 @@ struct Light {
     u32 enabled;
 
     static Light* New(u32 number);
-    static void Aim(Light* light);
+    void Aim();
 };
 static_assert(sizeof(Light) == 40);
 

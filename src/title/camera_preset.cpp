@@ -14,7 +14,7 @@ void TitleCamera::Preset(s32 preset) {
     TitleEngineRecord* e = title_engine();
     TitleCamera* c = title_engine_camera(0);
     if (!c) return;
-    Init(c);
+    c->Init();
     const u32 face = e ? e->face.index : 0;
     switch (preset) {
     case 1:

@@ -11,12 +11,12 @@ namespace TitleCameras {
 
 void Apply(TitleCamera* c) {
     if (!c) return;
-    TitleCamera::Orbit(c);
+    c->Orbit();
     Mtx43::LookAt(&c->eye, &c->up, &c->target, false, &c->view);
     const u32 left = c->viewport[0], right = c->viewport[1], top = c->viewport[2], bottom = c->viewport[3];
     const u32 y1 = bottom <= 191 ? 191 - bottom : 0, y2 = top <= 191 ? 191 - top : 0;
     io_write(g3reg::VIEWPORT, left | y1 << 8 | right << 16 | y2 << 24, 4);
-    G3::Perspective(sin_of(c->half_fov), cos_of(c->half_fov), TitleCamera::Aspect(c), c->near_distance,
+    G3::Perspective(sin_of(c->half_fov), cos_of(c->half_fov), c->Aspect(), c->near_distance,
                     c->far_distance, c->scale, true, c->projection);
     io_write(g3reg::MTX_STORE, 0, 4);
 }
@@ -24,7 +24,7 @@ void Apply(TitleCamera* c) {
 void ResetItemCamera() {
     TitleCamera* c = title_engine_camera(1);
     if (!c) return;
-    TitleCamera::Init(c);
+    c->Init();
     c->distance = 0x8000;
     c->half_fov = 1242;
     c->scale = 4795;

@@ -148,7 +148,7 @@ u8* char_base(bool sub, u32 bg) {
 
 void upload_panels(std::initializer_list<u32> panels) {
     for (u32 p : panels)
-        if (Texture* t = TitlePanels::Panel(p)) Texture::UploadAll(t);
+        if (Texture* t = TitlePanels::Panel(p)) t->UploadAll();
 }
 
 }  // namespace
@@ -287,7 +287,7 @@ void LoadSubObj(u32 i) {
     if (File2D::Chars(&file, &r)) {
         CharsRecord::Load(&r, 5, 0);
         // Its first 8192 bytes serve the main engine's sprites too.
-        if (CharsRecord::Bytes(&r) >= 0x2000) {
+        if (r.Bytes() >= 0x2000) {
             CharsRecord first{};
             first.data = r.data;
             first.width = 32;
@@ -378,7 +378,7 @@ void Draw3D() {
     const s32 top = e->top ? e->top->current : -1;
     const bool title_frames = screen == 0 || (screen == 1 && top == 0);
     const bool toy_frames = (screen == 1 && top == 2) || screen == 2 || screen == 3 || screen == 4;
-    if (e->colours[0]) ColourTable::ToToon(e->colours[0]);
+    if (e->colours[0]) e->colours[0]->ToToon();
     G3::ResetMatrixStacks();
     G3::SetClearColor(0x7fff, 0, 0x7fff, 63, true);
     TitleCamera* item_camera = e->cameras[1];
@@ -394,12 +394,12 @@ void Draw3D() {
     TitleEngine::FocusMarkerPlace();
     TitleCamera::Project(0);
     if (Light* l0 = e->lights[0]) {
-        Light::Aim(l0);
+        l0->Aim();
         load_light(l0);
     }
     if (screen == 0) {
         if (Light* l1 = e->lights[1]) {
-            Light::Aim(l1);
+            l1->Aim();
             load_light(l1);
         }
     }
@@ -451,20 +451,20 @@ void Step(s32 index, s32 frames) {
     ColourTable* to = e->colours[2];
     if (!current || !from || !to) return;
     c->requested = static_cast<s16>(index);
-    StateCursor::Step(c);
+    c->Step();
     const s64 n = static_cast<s32>(c->frames);
     if (c->frames == 0) {
         const DisplayTables tables = display_tables();
     const DisplayTables* t = &tables;
         const u32 i = static_cast<u32>(c->current);
         to->source = t && t->toon_tables && i < t->toon_count ? t->toon_tables.get() + 32 * i : nullptr;
-        ColourTable::Load(to);
+        to->Load();
         if (frames == 0) {
-            ColourTable::Load(current);
+            current->Load();
             c->user = 0;
             return;
         }
-        ColourTable::Load(from);
+        from->Load();
     }
     if (n >= 0 && n <= frames) {
         const s32 p = n == 0 ? 0 : (n >= frames ? 4096 : static_cast<s32>(n * 4096 / frames));

@@ -18,7 +18,7 @@ constexpr s32 kMaxRange = 0x7FFFFFFF;
 fx32 view_depth(const DrawingSet* set) { return -set->camera->distance; }
 
 void project(const DrawingSet* set, fx32 x, fx32 y, Vec3* out) {
-    TitleCamera::ScreenToWorld(set->camera, x, y, view_depth(set), out);
+    set->camera->ScreenToWorld(x, y, view_depth(set), out);
 }
 
 Vec3 sub(const Vec3& a, const Vec3& b) {
@@ -90,7 +90,7 @@ bool build_physics(DrawingSet* set, u32 s) {
     Stroke* stroke = set->strokes[s];
     const u32 n = stroke->count;
     const DrawingParams& prm = *set->params;
-    const u32 length = Stroke::TotalLength(stroke);
+    const u32 length = stroke->TotalLength();
     const u32 gap = n > 0 ? stroke_segment_length(stroke->xs[n - 1] - stroke->xs[0], stroke->ys[n - 1] - stroke->ys[0])
                           : 0;
     const bool closed = static_cast<s64>(gap) <= title_mul(static_cast<fx32>(length), prm.loop_ratio);
@@ -108,7 +108,7 @@ bool build_physics(DrawingSet* set, u32 s) {
         project(set, stroke->xs[j], stroke->ys[j], &point);
         set->rest[s][j] = point;
         chain->particles[j]->position = &point;
-        Spring::Link(spring, set->grab_particle, chain->particles[j]);
+        spring->Link(set->grab_particle, chain->particles[j]);
     }
     ok = ok && (set->start_joins[s] = Spring::New());
     ok = ok && (set->end_joins[s] = Spring::New());
@@ -117,7 +117,7 @@ bool build_physics(DrawingSet* set, u32 s) {
         delete_slot(set, s);
         return false;
     }
-    Chain::Link(chain);
+    chain->Link();
     return true;
 }
 
@@ -149,11 +149,11 @@ void join_ends(DrawingSet* set) {
         const u32 last = stroke->count - 1u;
         if (nearest_other(set, j, stroke->xs[0], stroke->ys[0], &set->start_target_stroke[j],
                           &set->start_target_point[j]))
-            Spring::Link(set->start_joins[j], particle(set, j, 0),
+            set->start_joins[j]->Link(particle(set, j, 0),
                          particle(set, set->start_target_stroke[j], set->start_target_point[j]));
         if (nearest_other(set, j, stroke->xs[last], stroke->ys[last], &set->end_target_stroke[j],
                           &set->end_target_point[j]))
-            Spring::Link(set->end_joins[j], particle(set, j, last),
+            set->end_joins[j]->Link(particle(set, j, last),
                          particle(set, set->end_target_stroke[j], set->end_target_point[j]));
     }
 }
@@ -210,7 +210,7 @@ DrawingSet* DrawingSet::New(u32 stroke_limit, u32 point_limit, u16 recording_cap
     halves(set->end_target_stroke);
     halves(set->start_target_point);
     halves(set->end_target_point);
-    Reset(set);
+    set->Reset();
     if (ok) {
         for (u32 s = 0; s < slots; ++s) {
             set->start_target_stroke[s] = set->end_target_stroke[s] = -1;
@@ -220,7 +220,7 @@ DrawingSet* DrawingSet::New(u32 stroke_limit, u32 point_limit, u16 recording_cap
     ok = ok && (set->grab_particle = Particle::New(&set->grab_point, 40960));
     ok = ok && (set->anchor_particle = Particle::New(&set->anchor_point, 4096));
     ok = ok && (set->anchor_spring = Spring::New());
-    if (ok) Spring::Link(set->anchor_spring, set->anchor_particle, set->grab_particle);
+    if (ok) set->anchor_spring->Link(set->anchor_particle, set->grab_particle);
     ok = ok && (set->recording = Stroke::New(Stroke::kFlat, recording_capacity, true));
     ok = ok && (set->recording_points =
                     static_cast<Vec3*>(Engine::AllocZeroed(recording_capacity ? 12u * recording_capacity : 12u)));
@@ -228,27 +228,27 @@ DrawingSet* DrawingSet::New(u32 stroke_limit, u32 point_limit, u16 recording_cap
         Delete(set);
         return nullptr;
     }
-    Clear(set, false);
+    set->Clear(false);
     return set;
 }
 
-void DrawingSet::Reset(DrawingSet* set) {
-    set->spare0 = 0;
-    set->grab_point = set->saved_grab_point = set->anchor_point = Vec3{0, 0, 0};
-    set->shake = set->grab_offset = Vec3{0, 0, 0};
-    set->box_min = set->box_max = Vec3{0, 0, 0};
-    set->replay_stroke = set->replay_point = 0;
-    set->replay_blend = 0;
-    set->grab_mode = kOffset;
-    set->grabbed_stroke = set->grabbed_point = -1;
+void DrawingSet::Reset() {
+    spare0 = 0;
+    grab_point = saved_grab_point = anchor_point = Vec3{0, 0, 0};
+    shake = grab_offset = Vec3{0, 0, 0};
+    box_min = box_max = Vec3{0, 0, 0};
+    replay_stroke = replay_point = 0;
+    replay_blend = 0;
+    grab_mode = kOffset;
+    grabbed_stroke = grabbed_point = -1;
 }
 
-void DrawingSet::Clear(DrawingSet* set, bool delete_strokes) {
+void DrawingSet::Clear(bool delete_strokes) {
     if (delete_strokes)
-        for (u32 s = 0; s < set->stroke_limit; ++s) delete_slot(set, s);
-    if (set->recording) Stroke::Clear(set->recording);
-    set->stroke_count = 0;
-    set->points_in_use = 0;
+        for (u32 s = 0; s < stroke_limit; ++s) delete_slot(this, s);
+    if (recording) recording->Clear();
+    stroke_count = 0;
+    points_in_use = 0;
 }
 
 void DrawingSet::Delete(DrawingSet* set) {
@@ -256,7 +256,7 @@ void DrawingSet::Delete(DrawingSet* set) {
     if (set->strokes && set->chains && set->current && set->rest && set->grab_springs && set->start_joins &&
         set->end_joins && set->start_target_stroke && set->end_target_stroke && set->start_target_point &&
         set->end_target_point)
-        Clear(set, true);
+        set->Clear(true);
     free_arrays(set);
     Engine::Free(set->grab_particle);
     Engine::Free(set->anchor_particle);
@@ -266,54 +266,54 @@ void DrawingSet::Delete(DrawingSet* set) {
     Engine::Free(set);
 }
 
-u32 DrawingSet::Record(DrawingSet* set, s32 x, s32 y, u32 value) {
-    if (set->points_in_use >= set->point_limit) return 2;
-    Stroke* r = set->recording;
+u32 DrawingSet::Record(s32 x, s32 y, u32 value) {
+    if (points_in_use >= point_limit) return 2;
+    Stroke* r = recording;
     const u32 n = r->count;
-    const DrawingParams& prm = *set->params;
-    if (!Stroke::Append(r, x * 4096, y * 4096, prm.min_step, prm.max_step, prm.merge_angle)) return 0;
+    const DrawingParams& prm = *params;
+    if (!r->Append(x * 4096, y * 4096, prm.min_step, prm.max_step, prm.merge_angle)) return 0;
     // After a merge the stroke ends at n; index n (inside the capacity, since
     // the append took a point there) still holds the point just given, and the
     // merged point carries the value an earlier append left at n.
     r->values[n] = value;
-    set->points_in_use += 1;
-    project(set, r->xs[n], r->ys[n], &set->recording_points[n]);
+    points_in_use += 1;
+    project(this, r->xs[n], r->ys[n], &recording_points[n]);
     return 1;
 }
 
-u32 DrawingSet::Commit(DrawingSet* set) {
-    Stroke* r = set->recording;
-    if (r->count == 0 || set->stroke_count >= set->stroke_limit) return 0;
-    const u32 s = set->stroke_count;
-    delete_slot(set, s);
-    Stroke* stroke = Stroke::CopyRange(r, 0, r->count - 1u);
+u32 DrawingSet::Commit() {
+    Stroke* r = recording;
+    if (r->count == 0 || stroke_count >= stroke_limit) return 0;
+    const u32 s = stroke_count;
+    delete_slot(this, s);
+    Stroke* stroke = r->CopyRange(0, r->count - 1u);
     if (!stroke) {
         std::fprintf(stderr, "[title] drawing set: no memory for stroke %u; dropped\n", s);
         return 0;
     }
-    set->strokes[s] = stroke;
-    if (set->params->simplify_angle >= 0) {
-        Stroke::Simplify(stroke, set->params->simplify_angle);
-        Stroke::MeasureAll(stroke);
-        Stroke::Bounds(stroke);
+    strokes[s] = stroke;
+    if (params->simplify_angle >= 0) {
+        stroke->Simplify(params->simplify_angle);
+        stroke->MeasureAll();
+        stroke->Bounds();
     }
-    if (!build_physics(set, s)) return 0;
-    set->stroke_count += 1;
-    Stroke::Clear(r);
-    return set->stroke_count == set->stroke_limit ? 2 : 1;
+    if (!build_physics(this, s)) return 0;
+    stroke_count += 1;
+    r->Clear();
+    return stroke_count == stroke_limit ? 2 : 1;
 }
 
-bool DrawingSet::Load(DrawingSet* set, u32 count, const u16* lengths, const void* xs, const void* ys,
+bool DrawingSet::Load(u32 count, const u16* lengths, const void* xs, const void* ys,
                       const u32* values, u32 format) {
     Engine::RunHeapCheck();
-    Clear(set, true);
+    Clear(true);
     u64 points = 0;
-    for (u32 i = 0; i < count && points <= set->point_limit; ++i) points += lengths[i];
-    if (count > set->stroke_limit || points > set->point_limit) {
+    for (u32 i = 0; i < count && points <= point_limit; ++i) points += lengths[i];
+    if (count > stroke_limit || points > point_limit) {
         std::fprintf(stderr,
                      "[title] drawing set: a drawing of %u strokes and %llu points is past the set's %u strokes "
                      "and %u points; refused\n",
-                     count, static_cast<unsigned long long>(points), set->stroke_limit, set->point_limit);
+                     count, static_cast<unsigned long long>(points), stroke_limit, point_limit);
         Engine::RunHeapCheck();
         return false;
     }
@@ -326,21 +326,21 @@ bool DrawingSet::Load(DrawingSet* set, u32 count, const u16* lengths, const void
                                      : Stroke::FromInts(n, static_cast<const fx32*>(xs) + at,
                                                         static_cast<const fx32*>(ys) + at, v);
         at += n;
-        set->strokes[i] = stroke;
-        if (stroke) build_physics(set, i);
+        strokes[i] = stroke;
+        if (stroke) build_physics(this, i);
     }
-    set->stroke_count = count;
-    set->points_in_use = 0;
-    for (u32 i = 0; i < count; ++i) set->points_in_use += point_count(set, i);
+    stroke_count = count;
+    points_in_use = 0;
+    for (u32 i = 0; i < count; ++i) points_in_use += point_count(this, i);
     Engine::RunHeapCheck();
     return true;
 }
 
 void DrawingSet::Settle(DrawingSet* set) {
-    SavePose(set);
+    set->SavePose();
     join_ends(set);
-    RestAll(set, 0);
-    RestChains(set, true);
+    set->RestAll(0);
+    set->RestChains(true);
     for (u32 s = 0; s < set->stroke_count; ++s) {
         if (!set->chains[s]) continue;
         for (u32 j = 0; j < set->chains[s]->count; ++j) still(particle(set, s, j));
@@ -350,34 +350,34 @@ void DrawingSet::Settle(DrawingSet* set) {
     set->shake = Vec3{0, 0, 0};
 }
 
-void DrawingSet::Step(DrawingSet* set, u32 shift) {
-    const DrawingConstants& k = *set->constants;
-    const Vec3 kept = set->grab_point;
-    Vec3::Add(&set->grab_point, &set->grab_point, &set->shake);
+void DrawingSet::Step(u32 shift) {
+    const DrawingConstants& k = *constants;
+    const Vec3 kept = grab_point;
+    Vec3::Add(&grab_point, &grab_point, &shake);
     const u32 repeats = 1u << (shift & 31);
     for (u32 r = 0; r < repeats; ++r) {
-        for (u32 j = 0; j < set->stroke_count; ++j) {
-            Chain* chain = set->chains[j];
+        for (u32 j = 0; j < stroke_count; ++j) {
+            Chain* chain = chains[j];
             if (!chain) continue;
-            Chain::ApplyForces(chain, k.chain_k, k.chain_c);
+            chain->ApplyForces(k.chain_k, k.chain_c);
             if (j > 0) {
-                Spring::ApplyPlanar(set->start_joins[j], k.join_k, k.join_c);
-                Spring::ApplyPlanar(set->end_joins[j], k.join_k, k.join_c);
+                start_joins[j]->ApplyPlanar(k.join_k, k.join_c);
+                end_joins[j]->ApplyPlanar(k.join_k, k.join_c);
             }
             for (u32 i = 0; i < chain->count; ++i) {
                 Particle* p = chain->particles[i];
-                Spring::ApplyPlanar(set->grab_springs[j][i], k.grab_k, k.grab_c);
-                Particle::StepXY(p, set->params->damping, shift);
-                box_clamp(set, p);
+                grab_springs[j][i]->ApplyPlanar(k.grab_k, k.grab_c);
+                p->StepXY(params->damping, shift);
+                box_clamp(this, p);
             }
         }
-        if (set->grab_mode == kAnchored) {
-            set->grab_particle->force = Vec3{0, 0, 0};
-            Spring::ApplyPlanar(set->anchor_spring, 3000, 2000);
-            Particle::Step(set->grab_particle, 0, shift);
+        if (grab_mode == kAnchored) {
+            grab_particle->force = Vec3{0, 0, 0};
+            anchor_spring->ApplyPlanar(3000, 2000);
+            grab_particle->Step(0, shift);
         }
     }
-    set->grab_point = kept;
+    grab_point = kept;
 }
 
 void DrawingSet::Pick(DrawingSet* set, const Vec3* point, bool only_revealed) {
@@ -401,7 +401,7 @@ void DrawingSet::Pick(DrawingSet* set, const Vec3* point, bool only_revealed) {
     switch (set->grab_mode) {
     case kFollow:
         set->grab_point = at;
-        RestAll(set, 1);
+        set->RestAll(1);
         break;
     case kOffset: set->grab_offset = sub(set->grab_point, at); break;
     case kAnchored:
@@ -413,37 +413,37 @@ void DrawingSet::Pick(DrawingSet* set, const Vec3* point, bool only_revealed) {
     }
 }
 
-void DrawingSet::Drag(DrawingSet* set, const Vec3* point) {
-    if (set->grabbed_stroke < 0 || set->grabbed_point < 0) return;
-    Particle* p = particle(set, static_cast<u32>(set->grabbed_stroke), static_cast<u32>(set->grabbed_point));
+void DrawingSet::Drag(const Vec3* point) {
+    if (grabbed_stroke < 0 || grabbed_point < 0) return;
+    Particle* p = particle(this, static_cast<u32>(grabbed_stroke), static_cast<u32>(grabbed_point));
     p->position->x = point->x;
     p->position->y = point->y;
     still(p);
-    switch (set->grab_mode) {
-    case kFollow: set->grab_point = *point; break;
+    switch (grab_mode) {
+    case kFollow: grab_point = *point; break;
     case kOffset: {
         Vec3 g;
-        Vec3::AddOut(point, &set->grab_offset, &g);
-        g.x = g.x < set->box_min.x ? set->box_min.x : g.x > set->box_max.x ? set->box_max.x : g.x;
-        g.y = g.y < set->box_min.y ? set->box_min.y : g.y > set->box_max.y ? set->box_max.y : g.y;
-        set->grab_point = g;
+        Vec3::AddOut(point, &grab_offset, &g);
+        g.x = g.x < box_min.x ? box_min.x : g.x > box_max.x ? box_max.x : g.x;
+        g.y = g.y < box_min.y ? box_min.y : g.y > box_max.y ? box_max.y : g.y;
+        grab_point = g;
         break;
     }
-    case kAnchored: set->anchor_point = *point; break;
+    case kAnchored: anchor_point = *point; break;
     default: break;
     }
 }
 
-u32 DrawingSet::Attract(DrawingSet* set, const Vec3* point, fx32 strength, fx32 snap_radius, fx32 reach_radius,
+u32 DrawingSet::Attract(const Vec3* point, fx32 strength, fx32 snap_radius, fx32 reach_radius,
                         fx32 blend) {
-    set->grab_point.x += title_mul(point->x - set->grab_point.x, blend);
-    set->grab_point.y += title_mul(point->y - set->grab_point.y, blend);
-    set->grab_point.z = point->z;
+    grab_point.x += title_mul(point->x - grab_point.x, blend);
+    grab_point.y += title_mul(point->y - grab_point.y, blend);
+    grab_point.z = point->z;
     const s64 snap = (static_cast<s64>(snap_radius) * snap_radius + 0x800) >> 12;
     const s64 reach = (static_cast<s64>(reach_radius) * reach_radius + 0x800) >> 12;
     u32 snapped = 0;
-    for (u32 s = 0; s < set->stroke_count; ++s) {
-        Chain* chain = set->chains[s];
+    for (u32 s = 0; s < stroke_count; ++s) {
+        Chain* chain = chains[s];
         if (!chain) continue;
         for (u32 j = 0; j < chain->count; ++j) {
             Particle* p = chain->particles[j];
@@ -464,21 +464,21 @@ u32 DrawingSet::Attract(DrawingSet* set, const Vec3* point, fx32 strength, fx32 
     return snapped;
 }
 
-void DrawingSet::Jitter(DrawingSet* set, u32 how, s32 percent, s32 range_x, s32 range_y, fx32 scale) {
-    for (u32 s = 0; s < set->stroke_count; ++s) {
-        for (u32 j = 0; j < point_count(set, s); ++j) {
+void DrawingSet::Jitter(u32 how, s32 percent, s32 range_x, s32 range_y, fx32 scale) {
+    for (u32 s = 0; s < stroke_count; ++s) {
+        for (u32 j = 0; j < point_count(this, s); ++j) {
             if (percent * 10 - 1 < Engine::RandomBelow(1000)) continue;
             const fx32 ex = title_mul(Engine::RandomBelow(2 * range_x) - range_x, scale);
             const fx32 ey = title_mul(Engine::RandomBelow(2 * range_y) - range_y, scale);
-            Spring* spring = set->grab_springs[s][j];
+            Spring* spring = grab_springs[s][j];
             Vec3 rest = spring->rest;
             if (how == 0) {
                 rest.x = ex, rest.y = ey;
             } else if (how == 1) {
                 rest.x += ex, rest.y += ey;
             } else if (how == 2) {
-                rest.x = set->saved_grab_point.x + ex - set->rest[s][j].x;
-                rest.y = set->saved_grab_point.y + ey - set->rest[s][j].y;
+                rest.x = saved_grab_point.x + ex - this->rest[s][j].x;
+                rest.y = saved_grab_point.y + ey - this->rest[s][j].y;
             } else {
                 continue;
             }
@@ -487,21 +487,21 @@ void DrawingSet::Jitter(DrawingSet* set, u32 how, s32 percent, s32 range_x, s32 
     }
 }
 
-void DrawingSet::Scale(DrawingSet* set, fx32 sx, fx32 sy) {
-    for (u32 s = 0; s < set->stroke_count; ++s) {
-        for (u32 j = 0; j < point_count(set, s); ++j) {
-            Spring* spring = set->grab_springs[s][j];
-            const Vec3 d = sub(set->saved_grab_point, set->rest[s][j]);
+void DrawingSet::Scale(fx32 sx, fx32 sy) {
+    for (u32 s = 0; s < stroke_count; ++s) {
+        for (u32 j = 0; j < point_count(this, s); ++j) {
+            Spring* spring = grab_springs[s][j];
+            const Vec3 d = sub(saved_grab_point, rest[s][j]);
             set_rest(spring, Vec3{title_mul(d.x, sx), title_mul(d.y, sy), spring->rest.z});
         }
     }
 }
 
-void DrawingSet::Transform(DrawingSet* set, const fx32 m[4]) {
-    const Vec3& c = set->saved_grab_point;
-    for (u32 s = 0; s < set->stroke_count; ++s) {
-        for (u32 j = 0; j < point_count(set, s); ++j) {
-            Vec3& p = set->rest[s][j];
+void DrawingSet::Transform(const fx32 m[4]) {
+    const Vec3& c = saved_grab_point;
+    for (u32 s = 0; s < stroke_count; ++s) {
+        for (u32 j = 0; j < point_count(this, s); ++j) {
+            Vec3& p = rest[s][j];
             const fx32 dx = p.x - c.x, dy = p.y - c.y;
             p.x = title_mul(m[0], dx) + title_mul(m[1], dy) + c.x;
             p.y = title_mul(m[2], dx) + title_mul(m[3], dy) + c.y;
@@ -518,134 +518,134 @@ void DrawingSet::Relax(DrawingSet* set, u32 stroke, fx32 blend) {
         return Vec3{rest[i].x + title_mul(current[i].x - rest[i].x, blend),
                     rest[i].y + title_mul(current[i].y - rest[i].y, blend), rest[i].z};
     };
-    const u32 springs = Chain::SpringCount(chain);
+    const u32 springs = chain->SpringCount();
     for (u32 i = 0; i < springs; ++i) set_rest(chain->springs[i], sub(blended(i), blended((i + 1) % chain->count)));
 }
 
-void DrawingSet::RestAll(DrawingSet* set, u32 source) {
-    for (u32 s = 0; s < set->stroke_count; ++s) {
-        for (u32 j = 0; j < point_count(set, s); ++j) {
-            Spring* spring = set->grab_springs[s][j];
+void DrawingSet::RestAll(u32 source) {
+    for (u32 s = 0; s < stroke_count; ++s) {
+        for (u32 j = 0; j < point_count(this, s); ++j) {
+            Spring* spring = grab_springs[s][j];
             if (source == 1) {
                 rest_from_particles(spring);
             } else {
-                const Vec3& from = source == 2 ? set->current[s][j] : set->rest[s][j];
-                set_rest(spring, sub(set->saved_grab_point, from));
+                const Vec3& from = source == 2 ? current[s][j] : rest[s][j];
+                set_rest(spring, sub(saved_grab_point, from));
             }
         }
     }
-    if (set->grab_mode == kAnchored) {
-        set->anchor_point = set->grab_point;
-        rest_from_particles(set->anchor_spring);
+    if (grab_mode == kAnchored) {
+        anchor_point = grab_point;
+        rest_from_particles(anchor_spring);
     }
 }
 
-void DrawingSet::RestChains(DrawingSet* set, bool from_rest_points) {
-    const bool joins = set->stroke_count >= 2;
-    for (u32 s = 0; s < set->stroke_count; ++s) {
-        Chain* chain = set->chains[s];
+void DrawingSet::RestChains(bool from_rest_points) {
+    const bool joins = stroke_count >= 2;
+    for (u32 s = 0; s < stroke_count; ++s) {
+        Chain* chain = chains[s];
         if (!chain) continue;
         const u32 n = chain->count;
         if (from_rest_points) {
-            Chain::RestFrom(chain, set->rest[s]);
+            chain->RestFrom(rest[s]);
             if (joins && n > 0) {
-                rest_join_from_points(set, set->start_joins[s], set->rest[s][0], set->start_target_stroke[s],
-                                      set->start_target_point[s]);
-                rest_join_from_points(set, set->end_joins[s], set->rest[s][n - 1], set->end_target_stroke[s],
-                                      set->end_target_point[s]);
+                rest_join_from_points(this, start_joins[s], rest[s][0], start_target_stroke[s],
+                                      start_target_point[s]);
+                rest_join_from_points(this, end_joins[s], rest[s][n - 1], end_target_stroke[s],
+                                      end_target_point[s]);
             }
         } else {
-            Chain::Rest(chain);
+            chain->Rest();
             if (joins) {
-                rest_from_particles(set->start_joins[s]);
-                rest_from_particles(set->end_joins[s]);
+                rest_from_particles(start_joins[s]);
+                rest_from_particles(end_joins[s]);
             }
         }
     }
 }
 
-void DrawingSet::SavePose(DrawingSet* set) {
-    for (u32 s = 0; s < set->stroke_count; ++s)
-        for (u32 j = 0; j < point_count(set, s); ++j) set->rest[s][j] = set->current[s][j];
-    set->saved_grab_point = set->grab_point;
+void DrawingSet::SavePose() {
+    for (u32 s = 0; s < stroke_count; ++s)
+        for (u32 j = 0; j < point_count(this, s); ++j) rest[s][j] = current[s][j];
+    saved_grab_point = grab_point;
 }
 
-void DrawingSet::Reproject(DrawingSet* set) {
-    for (u32 s = 0; s < set->stroke_count; ++s) {
-        const Stroke* stroke = set->strokes[s];
-        for (u32 j = 0; j < point_count(set, s); ++j) {
-            project(set, stroke->xs[j], stroke->ys[j], &set->current[s][j]);
-            set->rest[s][j] = set->current[s][j];
+void DrawingSet::Reproject() {
+    for (u32 s = 0; s < stroke_count; ++s) {
+        const Stroke* stroke = strokes[s];
+        for (u32 j = 0; j < point_count(this, s); ++j) {
+            project(this, stroke->xs[j], stroke->ys[j], &current[s][j]);
+            rest[s][j] = current[s][j];
         }
     }
-    set->grab_point = set->saved_grab_point;
-    set->grabbed_stroke = set->grabbed_point = -1;
-    set->grab_offset = Vec3{0, 0, 0};
+    grab_point = saved_grab_point;
+    grabbed_stroke = grabbed_point = -1;
+    grab_offset = Vec3{0, 0, 0};
 }
 
-u32 DrawingSet::Replay(DrawingSet* set, u32 time) {
-    set->replay_blend = 4096;
-    if (set->replay_stroke < 0 || static_cast<u32>(set->replay_stroke) >= set->stroke_count) return 2;
-    const u32 i = static_cast<u32>(set->replay_stroke);
-    const Stroke* stroke = set->strokes[i];
+u32 DrawingSet::Replay(u32 time) {
+    replay_blend = 4096;
+    if (replay_stroke < 0 || static_cast<u32>(replay_stroke) >= stroke_count) return 2;
+    const u32 i = static_cast<u32>(replay_stroke);
+    const Stroke* stroke = strokes[i];
     const s32 count = stroke ? stroke->count : 0;
-    while (set->replay_point < count && time >= stroke->values[set->replay_point]) ++set->replay_point;
-    const s32 p = set->replay_point;
+    while (replay_point < count && time >= stroke->values[replay_point]) ++replay_point;
+    const s32 p = replay_point;
     if (p < count) {
         if (p > 0) {
             const s64 span = static_cast<s64>(stroke->values[p]) - stroke->values[p - 1];
             const s64 left = static_cast<s64>(stroke->values[p]) - time;
-            set->replay_blend = static_cast<s16>(4096 - left * 4096 / (span != 0 ? span : 1));
+            replay_blend = static_cast<s16>(4096 - left * 4096 / (span != 0 ? span : 1));
         }
         return 0;
     }
-    if (i + 1 >= set->stroke_count) {
-        set->replay_stroke = static_cast<s32>(set->stroke_count);
+    if (i + 1 >= stroke_count) {
+        replay_stroke = static_cast<s32>(stroke_count);
         return 2;
     }
-    set->replay_stroke += 1;
-    set->replay_point = 0;
+    replay_stroke += 1;
+    replay_point = 0;
     return 1;
 }
 
-void DrawingSet::Draw(const DrawingSet* set, fx32 width, u16 colour, u32 alpha) {
+void DrawingSet::Draw(fx32 width, u16 colour, u32 alpha) const {
     Ribbon::SetMaterial(colour, alpha);
-    for (u32 s = 0; s < set->stroke_count; ++s) {
-        if (static_cast<s32>(s) < set->replay_stroke) {
-            draw_points(point_count(set, s), set->current[s], width, 4096);
-        } else if (static_cast<s32>(s) == set->replay_stroke) {
-            const u32 n = set->replay_point < 0 ? 0 : static_cast<u32>(set->replay_point);
-            draw_points(n < point_count(set, s) ? n : point_count(set, s), set->current[s], width, set->replay_blend);
+    for (u32 s = 0; s < stroke_count; ++s) {
+        if (static_cast<s32>(s) < replay_stroke) {
+            draw_points(point_count(this, s), current[s], width, 4096);
+        } else if (static_cast<s32>(s) == replay_stroke) {
+            const u32 n = replay_point < 0 ? 0 : static_cast<u32>(replay_point);
+            draw_points(n < point_count(this, s) ? n : point_count(this, s), current[s], width, replay_blend);
         }
     }
 }
 
-void DrawingSet::DrawAll(const DrawingSet* set, fx32 width, u16 colour, u32 alpha) {
+void DrawingSet::DrawAll(fx32 width, u16 colour, u32 alpha) const {
     Ribbon::SetMaterial(colour, alpha);
-    for (u32 s = 0; s < set->stroke_count; ++s) draw_points(point_count(set, s), set->current[s], width, 4096);
-    draw_points(set->recording->count, set->recording_points, width, 4096);
+    for (u32 s = 0; s < stroke_count; ++s) draw_points(point_count(this, s), current[s], width, 4096);
+    draw_points(recording->count, recording_points, width, 4096);
 }
 
-void DrawingSet::DrawHighlighted(const DrawingSet* set, fx32 width, u16 colour, u32 alpha, u32 stroke, u16 colour2,
-                                 u32 alpha2) {
+void DrawingSet::DrawHighlighted(fx32 width, u16 colour, u32 alpha, u32 stroke, u16 colour2,
+                                 u32 alpha2) const {
     Ribbon::SetMaterial(colour, alpha);
-    for (u32 s = 0; s < set->stroke_count; ++s)
-        if (s != stroke) draw_points(point_count(set, s), set->current[s], width, 4096);
-    draw_points(set->recording->count, set->recording_points, width, 4096);
-    if (stroke < set->stroke_count) {
+    for (u32 s = 0; s < stroke_count; ++s)
+        if (s != stroke) draw_points(point_count(this, s), current[s], width, 4096);
+    draw_points(recording->count, recording_points, width, 4096);
+    if (stroke < stroke_count) {
         Ribbon::SetMaterial(colour2, alpha2);
-        draw_points(point_count(set, stroke), set->current[stroke], width, 4096);
+        draw_points(point_count(this, stroke), current[stroke], width, 4096);
     }
 }
 
-void DrawingSet::Centre(const DrawingSet* set, Vec3* out) {
-    project(set, 0, 0, out);
+void DrawingSet::Centre(Vec3* out) const {
+    project(this, 0, 0, out);
     s32 min_x = kMaxRange, min_y = kMaxRange;
     s32 max_x = -kMaxRange - 1, max_y = -kMaxRange - 1;
-    for (u32 s = 0; s < set->stroke_count; ++s) {
-        const s32 n = static_cast<s32>(point_count(set, s));
+    for (u32 s = 0; s < stroke_count; ++s) {
+        const s32 n = static_cast<s32>(point_count(this, s));
         if (n == 0) continue;
-        const Vec3* p = set->current[s];
+        const Vec3* p = current[s];
         s32 lx = 0, hx = 0, ly = 0, hy = 0;
         Points::Extremes(p, n, &lx, &hx, &ly, &hy, nullptr, nullptr);
         if (p[lx].x < min_x) min_x = p[lx].x;
@@ -657,28 +657,28 @@ void DrawingSet::Centre(const DrawingSet* set, Vec3* out) {
     out->y = static_cast<fx32>((static_cast<s64>(min_y) + max_y) / 2);
 }
 
-u32 DrawingSet::TotalTime(const DrawingSet* set) {
+u32 DrawingSet::TotalTime() const {
     u32 total = 0;
-    for (u32 s = 0; s < set->stroke_count; ++s) {
-        const Stroke* stroke = set->strokes[s];
+    for (u32 s = 0; s < stroke_count; ++s) {
+        const Stroke* stroke = strokes[s];
         if (stroke && stroke->count > 0) total += stroke->values[stroke->count - 1];
     }
     return total;
 }
 
-u32 DrawingSet::TotalPoints(const DrawingSet* set) {
-    u32 total = set->recording->count;
-    for (u32 s = 0; s < set->stroke_count; ++s) total += point_count(set, s);
+u32 DrawingSet::TotalPoints() const {
+    u32 total = recording->count;
+    for (u32 s = 0; s < stroke_count; ++s) total += point_count(this, s);
     return total;
 }
 
-void DrawingSet::FitBox(DrawingSet* set) {
-    const u8* v = set->camera->viewport;
-    project(set, v[0] * 4096, v[2] * 4096, &set->box_min);
-    project(set, v[1] * 4096, v[3] * 4096, &set->box_max);
-    const fx32 y = set->box_min.y;
-    set->box_min.y = set->box_max.y;
-    set->box_max.y = y;
+void DrawingSet::FitBox() {
+    const u8* v = camera->viewport;
+    project(this, v[0] * 4096, v[2] * 4096, &box_min);
+    project(this, v[1] * 4096, v[3] * 4096, &box_max);
+    const fx32 y = box_min.y;
+    box_min.y = box_max.y;
+    box_max.y = y;
 }
 
 }  // namespace title

@@ -92,42 +92,42 @@ struct DrawingSet {
     // Null when the engine's hooks give no memory (what was taken is given back).
     static DrawingSet* New(u32 stroke_limit, u32 point_limit, u16 recording_capacity, TitleCamera* camera,
                            const DrawingParams* params, const DrawingConstants* constants);
-    static void Reset(DrawingSet* set);
-    static void Clear(DrawingSet* set, bool delete_strokes);
+    void Reset();
+    void Clear(bool delete_strokes);
     static void Delete(DrawingSet* set);
     // 0 refused, 1 taken, 2 the point limit is reached.
-    static u32 Record(DrawingSet* set, s32 x, s32 y, u32 value);
+    u32 Record(s32 x, s32 y, u32 value);
     // 0 nothing added, 1 added, 2 added and the stroke limit now reached.
-    static u32 Commit(DrawingSet* set);
+    u32 Commit();
     // A prepared drawing: `count` strokes whose lengths[i] points follow one
     // another in xs, ys and values (20.12 words for format 0, pixel bytes for
     // format 1). False, with one line, for a drawing past the set's limits.
-    static bool Load(DrawingSet* set, u32 count, const u16* lengths, const void* xs, const void* ys,
+    bool Load(u32 count, const u16* lengths, const void* xs, const void* ys,
                      const u32* values, u32 format);
     static void Settle(DrawingSet* set);
-    static void Step(DrawingSet* set, u32 shift);
+    void Step(u32 shift);
     static void Pick(DrawingSet* set, const Vec3* point, bool only_revealed);
-    static void Drag(DrawingSet* set, const Vec3* point);
-    static u32 Attract(DrawingSet* set, const Vec3* point, fx32 strength, fx32 snap_radius, fx32 reach_radius,
+    void Drag(const Vec3* point);
+    u32 Attract(const Vec3* point, fx32 strength, fx32 snap_radius, fx32 reach_radius,
                        fx32 blend);
-    static void Jitter(DrawingSet* set, u32 how, s32 percent, s32 range_x, s32 range_y, fx32 scale);
-    static void Scale(DrawingSet* set, fx32 sx, fx32 sy);
-    static void Transform(DrawingSet* set, const fx32 matrix[4]);
+    void Jitter(u32 how, s32 percent, s32 range_x, s32 range_y, fx32 scale);
+    void Scale(fx32 sx, fx32 sy);
+    void Transform(const fx32 matrix[4]);
     static void Relax(DrawingSet* set, u32 stroke, fx32 blend);
-    static void RestAll(DrawingSet* set, u32 source);
-    static void RestChains(DrawingSet* set, bool from_rest_points);
-    static void SavePose(DrawingSet* set);
-    static void Reproject(DrawingSet* set);
+    void RestAll(u32 source);
+    void RestChains(bool from_rest_points);
+    void SavePose();
+    void Reproject();
     // 0 in progress, 1 moved to the next stroke, 2 finished.
-    static u32 Replay(DrawingSet* set, u32 time);
-    static void Draw(const DrawingSet* set, fx32 width, u16 colour, u32 alpha);
-    static void DrawAll(const DrawingSet* set, fx32 width, u16 colour, u32 alpha);
-    static void DrawHighlighted(const DrawingSet* set, fx32 width, u16 colour, u32 alpha, u32 stroke, u16 colour2,
-                                u32 alpha2);
-    static void Centre(const DrawingSet* set, Vec3* out);
-    static u32 TotalTime(const DrawingSet* set);
-    static u32 TotalPoints(const DrawingSet* set);
-    static void FitBox(DrawingSet* set);
+    u32 Replay(u32 time);
+    void Draw(fx32 width, u16 colour, u32 alpha) const;
+    void DrawAll(fx32 width, u16 colour, u32 alpha) const;
+    void DrawHighlighted(fx32 width, u16 colour, u32 alpha, u32 stroke, u16 colour2,
+                                u32 alpha2) const;
+    void Centre(Vec3* out) const;
+    u32 TotalTime() const;
+    u32 TotalPoints() const;
+    void FitBox();
 };
 static_assert(sizeof(DrawingSet) == 208);
 static_assert(offsetof(DrawingSet, grab_particle) == 108);

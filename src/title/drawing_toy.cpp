@@ -47,9 +47,9 @@ void draw_strokes(const DrawingToyRecord* t, bool all) {
     const fx32 width = 192 * 4096 + (512 - 192) * t->figure_scale;
     const u16 colour = blend_colour(0, kFigureColour, t->colour_blend);
     if (all)
-        DrawingSet::DrawAll(t->set, width, colour, 31);
+        t->set->DrawAll(width, colour, 31);
     else
-        DrawingSet::Draw(t->set, width, colour, 31);
+        t->set->Draw(width, colour, 31);
 }
 
 void rise(Billboard* b, fx32 limit) {
@@ -107,11 +107,11 @@ void DrawingToy::Load(u32 mode, u32 face) {
     if (mode == 0) {
         t->locked = 1;
         t->colour_blend = 4096;
-        StateCursor::Reset(t->display, kToyFadeIn);
+        t->display->Reset(kToyFadeIn);
     } else {
         t->locked = 0;
         t->colour_blend = 0;
-        StateCursor::Reset(t->display, kToyReplay);
+        t->display->Reset(kToyReplay);
         LoadPrepared(face);
     }
 }
@@ -119,7 +119,7 @@ void DrawingToy::Load(u32 mode, u32 face) {
 void DrawingToy::Draw() {
     DrawingToyRecord* t = Get();
     if (!t) return;
-    StateCursor::Step(t->display);
+    t->display->Step();
     const bool entered = t->display->frames == 0;
     ToyBillboards& b = DrawingToy::Billboards();
     DrawingSet* set = t->set;
@@ -138,7 +138,7 @@ void DrawingToy::Draw() {
             fx32 advance = per ? static_cast<fx32>((static_cast<s64>(t->total_time) << 12) / per) : 4096;
             if (advance < 4096) advance = 4096;
             t->replay_position += advance;
-            const u32 r = DrawingSet::Replay(set, static_cast<u32>(t->replay_position) >> 12);
+            const u32 r = set->Replay(static_cast<u32>(t->replay_position) >> 12);
             if (r == 1) t->replay_position = 0;  // each stroke's values start again
             if (t->display->current == kToyReplay) rise(b.background, kToyOpaque);
             const bool opaque = !b.background || b.background->alpha >= kToyOpaque;
@@ -181,7 +181,7 @@ void DrawingToy::Draw() {
             const u16 flash = blend_colour(kFlashColour, colour, k);
             const u32 alpha2 = static_cast<u32>((31 * (undo ? 4096 - k : k)) >> 12);
             const fx32 width = 192 * 4096 + (512 - 192) * t->figure_scale;
-            DrawingSet::DrawHighlighted(set, width, colour, 31, stroke, flash, alpha2);
+            set->DrawHighlighted(width, colour, 31, stroke, flash, alpha2);
             if (n >= 15) {
                 StateCursor_Ask(t->display, kToyShown);
                 if (TouchHistory* touch = toy_touch()) touch->flags |= 1;
@@ -209,8 +209,8 @@ void DrawingToy::DrawMarkers(const TitleCamera* camera) {
         b.overlay->x = (128 << 12) + (t->intro_kind == 0 ? shift : 0);
         b.overlay->y = (96 << 12) - (t->intro_kind == 3 ? shift : 0);
         if (const TitleCamera* item = title_engine_camera(1).get()) {
-            Billboard::Project(b.background, item);
-            Billboard::Project(b.overlay, item);
+            b.background->Project(item);
+            b.overlay->Project(item);
         }
         Billboard::Draw(b.background);
         Billboard::Draw(b.overlay);
@@ -231,8 +231,8 @@ void DrawingToy::DrawMarkers(const TitleCamera* camera) {
     b.backing->x = item->x;
     b.backing->y = item->y;
     b.backing->depth = item->depth - 255;
-    Billboard::Project(b.bar, camera);
-    Billboard::Project(b.backing, camera);
+    b.bar->Project(camera);
+    b.backing->Project(camera);
     Billboard::Draw(b.backing);
     Billboard::Draw(b.bar);
 }

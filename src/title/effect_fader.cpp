@@ -89,7 +89,7 @@ void start(EffectFader* f, u32 reverse, u32 screens) {
     f->reverse = reverse;
     f->screens = screens;
     f->t = 0;
-    EffectFader::Apply(f);
+    f->Apply();
 }
 
 }  // namespace
@@ -98,26 +98,26 @@ void start(EffectFader* f, u32 reverse, u32 screens) {
 
 EffectFader* EffectFader::New() { return static_cast<EffectFader*>(Engine::AllocZeroed(sizeof(EffectFader))); }
 
-void EffectFader::StartReverse(EffectFader* f, u32 screens) { start(f, 1, screens); }
-void EffectFader::StartForward(EffectFader* f, u32 screens) { start(f, 0, screens); }
+void EffectFader::StartReverse(u32 screens) { start(this, 1, screens); }
+void EffectFader::StartForward(u32 screens) { start(this, 0, screens); }
 
-void EffectFader::Apply(EffectFader* f) {
-    f->state = kRunning;
-    f->t = 0;
-    f->pending = 0;
-    switch (f->kind) {
+void EffectFader::Apply() {
+    state = kRunning;
+    t = 0;
+    pending = 0;
+    switch (kind) {
     case kMosaic:
-        set_mosaic_bits(f, f->planes);
+        set_mosaic_bits(this, planes);
         break;
     case kAlpha:
     case kCrossFade: {
-        const u32 a = byte_of(f->value_b, f->reverse ? 2 : 0), b = byte_of(f->value_b, f->reverse ? 3 : 1);
-        each_screen(f, [&](u32 base) { G2::SetBlendAlpha(base + kBlendControl, f->planes, f->value_a, a, b); });
+        const u32 a = byte_of(value_b, reverse ? 2 : 0), b = byte_of(value_b, reverse ? 3 : 1);
+        each_screen(this, [&](u32 base) { G2::SetBlendAlpha(base + kBlendControl, planes, value_a, a, b); });
         break;
     }
     case kBrightness: {
-        const s32 value = static_cast<s32>(f->reverse ? f->value_b : f->value_a);
-        each_screen(f, [&](u32 base) { G2::SetBlendBrightness(base + kBlendControl, f->planes, value); });
+        const s32 value = static_cast<s32>(reverse ? value_b : value_a);
+        each_screen(this, [&](u32 base) { G2::SetBlendBrightness(base + kBlendControl, planes, value); });
         break;
     }
     default:
@@ -125,15 +125,15 @@ void EffectFader::Apply(EffectFader* f) {
     }
 }
 
-void EffectFader::Off(EffectFader* f) {
-    f->state = kIdle;
-    f->t = 4096;
-    f->pending = 0;
-    if (f->kind == kMosaic) {
-        set_mosaic_bits(f, 0);
+void EffectFader::Off() {
+    state = kIdle;
+    t = 4096;
+    pending = 0;
+    if (kind == kMosaic) {
+        set_mosaic_bits(this, 0);
         return;
     }
-    each_screen(f, [&](u32 base) { io_write(base + kBlendControl, 0, 2); });
+    each_screen(this, [&](u32 base) { io_write(base + kBlendControl, 0, 2); });
 }
 
 s32 EffectFader::Curve(u32 curve, s32 t) {
@@ -151,29 +151,29 @@ s32 EffectFader::Curve(u32 curve, s32 t) {
     }
 }
 
-void EffectFader::Step(EffectFader* f) {
-    if (f->pending == 1) Apply(f);
-    else if (f->pending == 2) Off(f);
-    if (f->state == kRunning) {
-        f->t += f->step;
-        if (f->t > 4096) {
-            f->t = 4096;
-            switch (f->end_action) {
-            case kOff: Off(f); break;
-            case kHold: f->state = kHolding; break;
-            case kAgain: start(f, f->reverse, f->screens); break;
-            case kBack: start(f, f->reverse ? 0 : 1, f->screens); break;
+void EffectFader::Step() {
+    if (pending == 1) Apply();
+    else if (pending == 2) Off();
+    if (state == kRunning) {
+        t += step;
+        if (t > 4096) {
+            t = 4096;
+            switch (end_action) {
+            case kOff: Off(); break;
+            case kHold: state = kHolding; break;
+            case kAgain: start(this, reverse, screens); break;
+            case kBack: start(this, reverse ? 0 : 1, screens); break;
             default: break;
             }
-            const Fn32<Callback> called = f->callback;
-            if (called) called(f);
-            if (f->callback.raw == called.raw && (f->end_action == kOff || f->end_action == kHold)) f->callback = nullptr;
+            const Fn32<Callback> called = callback;
+            if (called) called(this);
+            if (callback.raw == called.raw && (end_action == kOff || end_action == kHold)) callback = nullptr;
         }
     }
-    if (f->state == kRunning || f->state == kHolding) {
-        s32 v = Curve(f->curve, f->t);
-        if (f->reverse) v = 4096 - v;
-        write_value(f, v);
+    if (state == kRunning || state == kHolding) {
+        s32 v = Curve(curve, t);
+        if (reverse) v = 4096 - v;
+        write_value(this, v);
     }
 }
 
@@ -255,8 +255,8 @@ void start_preset(Transition* tr) {
         screens = tr->flags & Transition::kMainOnly ? 1 : (tr->flags & Transition::kSubOnly ? 2 : 3);
     }
     if (tr->flags & Transition::kClearMain) G2::SetBlendBrightness(kMainBlend, kAllPlanes, 0);
-    if (tr->flags & Transition::kForward) EffectFader::StartForward(f, screens);
-    else EffectFader::StartReverse(f, screens);
+    if (tr->flags & Transition::kForward) f->StartForward(screens);
+    else f->StartReverse(screens);
     f->callback = tr->callback;
 }
 }  // namespace
@@ -271,7 +271,7 @@ void Transition::Step() {
         starting = true;
     }
     EffectFader* f = tr->fader.get();
-    EffectFader::Step(f);
+    f->Step();
     if (!(tr->flags & kWipe)) return;
     if (!starting && (tr->flags & kForward)) G2::SetBlendBrightness(kMainBlend, kAllPlanes, 0);
     if (ModelInstance* wipe = tr->wipe.get()) {
@@ -290,7 +290,7 @@ void Transition::PlaceModel(const TitleCamera* camera) {
     Transition* tr = Get();
     ModelInstance* wipe = tr ? tr->wipe.get() : nullptr;
     if (!wipe || !camera) return;
-    ModelInstance::Reset(wipe);
+    wipe->Reset();
     wipe->rotation[0] = 16384;
     wipe->visible = 0;
     Matrix4x3 inverse;

@@ -42,11 +42,11 @@ struct EffectFader {
     u32 value_b;  // brightness end, or the four alpha weights
 
     static EffectFader* New();
-    static void StartReverse(EffectFader* fader, u32 screens);
-    static void StartForward(EffectFader* fader, u32 screens);
-    static void Apply(EffectFader* fader);
-    static void Off(EffectFader* fader);
-    static void Step(EffectFader* fader);
+    void StartReverse(u32 screens);
+    void StartForward(u32 screens);
+    void Apply();
+    void Off();
+    void Step();
     // The curve's value at the fader's t (before the reverse).
     static s32 Curve(u32 curve, s32 t);
 };

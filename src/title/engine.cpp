@@ -94,156 +94,156 @@ Tween* Tween::NewScalar(fx32* target) {
     return t;
 }
 
-bool Tween::StepVector(Tween* tw) {
-    auto* v = static_cast<fx32*>(tw->target.get());
-    if (tw->state == kArrived) {
-        tw->state = kFinished;
-    } else if (tw->state == kRunning && v) {
-        if (tw->mode == kBlend) {
-            for (int i = 0; i < 3; ++i) v[i] = blend(tw->t, tw->start[i], tw->end[i]);
-            if (tw->t < 4096) {
-                tw->t = static_cast<s16>(tw->t + tw->step);
+bool Tween::StepVector() {
+    auto* v = static_cast<fx32*>(target.get());
+    if (state == kArrived) {
+        state = kFinished;
+    } else if (state == kRunning && v) {
+        if (mode == kBlend) {
+            for (int i = 0; i < 3; ++i) v[i] = blend(t, start[i], end[i]);
+            if (t < 4096) {
+                t = static_cast<s16>(t + step);
             } else {
-                tw->state = kArrived;
-                tw->t = 4096;
+                state = kArrived;
+                t = 4096;
             }
-        } else if (tw->mode == kSpeed) {
-            Vec3 d{tw->end[0] - v[0], tw->end[1] - v[1], tw->end[2] - v[2]};
+        } else if (mode == kSpeed) {
+            Vec3 d{end[0] - v[0], end[1] - v[1], end[2] - v[2]};
             const fx32 length = Vec3::Len(&d);
-            if (length > tw->speed && length > 0) {
+            if (length > speed && length > 0) {
                 Vec3 n;
                 Vec3::Normalize(&d, &n);
-                v[0] += title_mul(n.x, tw->speed);
-                v[1] += title_mul(n.y, tw->speed);
-                v[2] += title_mul(n.z, tw->speed);
+                v[0] += title_mul(n.x, speed);
+                v[1] += title_mul(n.y, speed);
+                v[2] += title_mul(n.z, speed);
             } else {
-                for (int i = 0; i < 3; ++i) v[i] = tw->end[i];
-                tw->state = kArrived;
+                for (int i = 0; i < 3; ++i) v[i] = end[i];
+                state = kArrived;
             }
         }
     }
-    return tw->state == kFinished;
+    return state == kFinished;
 }
 
-bool Tween::StepScalar(Tween* tw) {
-    auto* v = static_cast<fx32*>(tw->target.get());
-    if (tw->state == kArrived) {
-        tw->state = kFinished;
+bool Tween::StepScalar() {
+    auto* v = static_cast<fx32*>(target.get());
+    if (state == kArrived) {
+        state = kFinished;
         return true;
     }
-    if (tw->state == kRunning && v) {
-        const fx32 start = tw->start[0];
-        const fx32 end = scalar_end(tw);
-        if (tw->mode == kBlend) {
-            *v = blend(tw->t, start, end);
-            if (tw->t < 4096) {
-                tw->t = static_cast<s16>(tw->t + tw->step);
+    if (state == kRunning && v) {
+        const fx32 start = this->start[0];
+        const fx32 end = scalar_end(this);
+        if (mode == kBlend) {
+            *v = blend(t, start, end);
+            if (t < 4096) {
+                t = static_cast<s16>(t + step);
             } else {
-                tw->state = kArrived;
-                tw->t = 4096;
+                state = kArrived;
+                t = 4096;
             }
-        } else if (tw->mode == kSpeed) {
+        } else if (mode == kSpeed) {
             const s64 gap = static_cast<s64>(end) - *v;
-            if (std::llabs(gap) <= tw->speed) {
+            if (std::llabs(gap) <= speed) {
                 *v = end;
-                tw->state = kArrived;
+                state = kArrived;
                 return false;
             }
-            *v += gap > 0 ? tw->speed : -tw->speed;
+            *v += gap > 0 ? speed : -speed;
         }
     }
-    return tw->state == kFinished;
+    return state == kFinished;
 }
 
 // ---- Frame cursor ----
 
 FrameCursor* FrameCursor::New() {
     auto* c = static_cast<FrameCursor*>(Engine::AllocZeroed(sizeof(FrameCursor)));
-    if (c) Init(c);
+    if (c) c->Init();
     return c;
 }
-void FrameCursor::Init(FrameCursor* c) {
-    c->index = -1;
-    c->previous = -1;
-    c->state = kStopped;
-    c->end_mode = kStop;
-    c->flags = 1;
-    c->frame = 0;
-    c->count = 0;
-    c->position = 0;
-    c->speed = 0;
+void FrameCursor::Init() {
+    index = -1;
+    previous = -1;
+    state = kStopped;
+    end_mode = kStop;
+    flags = 1;
+    frame = 0;
+    count = 0;
+    position = 0;
+    speed = 0;
 }
-void FrameCursor::Start(FrameCursor* c, s16 index, u32 end_mode, s16 count, s16 first, fx32 speed) {
-    c->previous = c->index;
-    c->index = index;
-    c->end_mode = end_mode;
-    c->count = count;
-    c->frame = first;
-    c->position = static_cast<fx32>(first) * 4096;
-    c->speed = speed;
-    c->flags |= 1;
-    c->state = kPlaying;
+void FrameCursor::Start(s16 index, u32 end_mode, s16 count, s16 first, fx32 speed) {
+    previous = this->index;
+    this->index = index;
+    this->end_mode = end_mode;
+    this->count = count;
+    frame = first;
+    position = static_cast<fx32>(first) * 4096;
+    this->speed = speed;
+    flags |= 1;
+    state = kPlaying;
 }
-void FrameCursor::Step(FrameCursor* c) {
-    if (c->index == -1) return;
-    if (c->flags & 1) {
-        c->flags &= ~1u;
-        c->frame = static_cast<s16>(c->position / 4096);
+void FrameCursor::Step() {
+    if (index == -1) return;
+    if (flags & 1) {
+        flags &= ~1u;
+        frame = static_cast<s16>(position / 4096);
         return;
     }
-    if (c->state == kPlaying) {
-        c->position += c->speed;
-        const fx32 last = (static_cast<fx32>(c->count) - 1) * 4096;
-        const bool below = c->position < 0;
-        if (below || c->position > last) {
-            switch (c->end_mode) {
+    if (state == kPlaying) {
+        position += speed;
+        const fx32 last = (static_cast<fx32>(count) - 1) * 4096;
+        const bool below = position < 0;
+        if (below || position > last) {
+            switch (end_mode) {
             case kStop:
-                c->state = kStopped;
-                c->position = below ? 0 : last;
+                state = kStopped;
+                position = below ? 0 : last;
                 break;
             case kWrap:
-                c->position = below ? last : 0;
+                position = below ? last : 0;
                 break;
             case kReverse:
-                c->speed = -c->speed;
-                c->position = below ? 0 : last;
+                speed = -speed;
+                position = below ? 0 : last;
                 break;
             default:
                 break;
             }
         }
     }
-    c->frame = static_cast<s16>(c->position >> 12);
+    frame = static_cast<s16>(position >> 12);
 }
 
 // ---- State cursor ----
 
 StateCursor* StateCursor::New(s16 initial) {
     auto* c = static_cast<StateCursor*>(Engine::AllocZeroed(sizeof(StateCursor)));
-    if (c) Reset(c, initial);
+    if (c) c->Reset(initial);
     return c;
 }
-void StateCursor::Reset(StateCursor* c, s16 value) {
-    c->current = value;
-    c->last_seen = static_cast<s16>(value - 1);
-    c->before = static_cast<s16>(value - 1);
-    c->frames = 0;
-    c->user = 0;
-    c->requested = -1;
+void StateCursor::Reset(s16 value) {
+    current = value;
+    last_seen = static_cast<s16>(value - 1);
+    before = static_cast<s16>(value - 1);
+    frames = 0;
+    user = 0;
+    requested = -1;
 }
-void StateCursor::Step(StateCursor* c) {
-    if (c->requested != -1 && c->requested != c->current) {
-        c->last_seen = c->current;
-        c->current = c->requested;
+void StateCursor::Step() {
+    if (requested != -1 && requested != current) {
+        last_seen = current;
+        current = requested;
     }
-    c->requested = -1;
-    if (c->current == c->last_seen) {
-        if (c->frames != 0xFFFFFFFFu) ++c->frames;
+    requested = -1;
+    if (current == last_seen) {
+        if (frames != 0xFFFFFFFFu) ++frames;
     } else {
-        c->before = c->last_seen;
-        c->last_seen = c->current;
-        c->frames = 0;
-        c->user = 0;
+        before = last_seen;
+        last_seen = current;
+        frames = 0;
+        user = 0;
     }
 }
 

@@ -82,8 +82,8 @@ struct Tween {
     static Tween* NewScalar(fx32* target);
     // Once a frame: false while idle or running, true on every step once
     // finished (from the step after arrival).
-    static bool StepVector(Tween* tween);
-    static bool StepScalar(Tween* tween);
+    bool StepVector();
+    bool StepScalar();
 };
 static_assert(sizeof(Tween) == 44);
 static_assert(offsetof(Tween, t) == 12);
@@ -108,9 +108,9 @@ struct FrameCursor {
     fx32 speed;
 
     static FrameCursor* New();
-    static void Init(FrameCursor* cursor);
-    static void Start(FrameCursor* cursor, s16 index, u32 end_mode, s16 count, s16 first, fx32 speed);
-    static void Step(FrameCursor* cursor);
+    void Init();
+    void Start(s16 index, u32 end_mode, s16 count, s16 first, fx32 speed);
+    void Step();
 };
 static_assert(sizeof(FrameCursor) == 28);
 
@@ -125,8 +125,8 @@ struct StateCursor {
     u32 frames;  // since the last change; stops at 0xFFFFFFFF
 
     static StateCursor* New(s16 initial);
-    static void Reset(StateCursor* cursor, s16 value);
-    static void Step(StateCursor* cursor);
+    void Reset(s16 value);
+    void Step();
 };
 static_assert(sizeof(StateCursor) == 16);
 

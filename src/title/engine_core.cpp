@@ -87,7 +87,7 @@ void ResetRun() {
     e->left_by_touch = 1;
     TitleCameras::ResetItemCamera();
     for (auto& item : e->items)
-        if (item) TouchItem::Place(item, e->cameras[1]);
+        if (item) item->Place(e->cameras[1]);
 }
 
 u32 Init(const TitleServiceTable* services, u32* resume) {
@@ -207,28 +207,28 @@ void step_screen(s32 screen) {
 
 void screen_machine(TitleEngineRecord* e) {
     for (auto& item : e->items)
-        if (item) TouchItem::ReadTouch(item, e->touch);
+        if (item) item->ReadTouch(e->touch);
     MsgWindow::Step();
 
-    StateCursor::Step(e->screen);
+    e->screen->Step();
     const s32 screen = e->screen->current;
     const bool screen_changed = e->screen->frames == 0;
     if (screen_changed) {
-        StateCursor::Reset(e->top, 0);
+        e->top->Reset(0);
         enter_screen(e, screen, e->screen->before);
     }
-    StateCursor::Step(e->top);
-    if (screen_changed || e->top->frames == 0) KeyHistory::ClearCounters(e->keys);
+    e->top->Step();
+    if (screen_changed || e->top->frames == 0) e->keys->ClearCounters();
     step_screen(screen);
 
-    StateCursor::Step(e->page);
+    e->page->Step();
     e->picked = -1;
     for (auto& item : e->items)
-        if (item) TouchItem::Step(item);
+        if (item) item->Step();
     for (auto& s : e->page_sprites)
-        if (s) PageSprite::Step(s);
+        if (s) s->Step();
     for (auto& w : e->widgets)
-        if (w) BgWidget::Step(w);
+        if (w) w->Step();
 }
 
 }  // namespace
@@ -239,10 +239,10 @@ u32 Step(s32 x, s32 y, u32 down, u32 w4, u32 keys) {
     if (!e) return 0;
     words.ready = 0;
     const u16 buttons = static_cast<u16>(keys);
-    KeyHistory::Step(e->keys, &buttons);
+    e->keys->Step(&buttons);
     TouchSample touch{static_cast<u16>(x), static_cast<u16>(y), static_cast<u16>(down), static_cast<u16>(w4)};
     PadToTouch(&touch);
-    TouchHistory::Step(e->touch, &touch);
+    e->touch->Step(&touch);
     SoundBank::EndFrame();
     screen_machine(e);
     return e->exit_flag || e->exit_code == 1 ? e->exit_code : 0;

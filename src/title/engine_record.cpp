@@ -60,7 +60,7 @@ Light* title_engine_light(u32 n) {
 }
 u32 title_touch_item_motion_state(u32 item) {
     const TouchItem* i = engine_item(item);
-    return i && i->motion ? static_cast<u32>(ItemMotion::State(i->motion)) : 0;
+    return i && i->motion ? static_cast<u32>(i->motion->State()) : 0;
 }
 StateCursor* title_focus_cursor_state() { return title_engine() ? TitleEngine::FocusState() : nullptr; }
 SpriteList* title_engine_main_sprites() {

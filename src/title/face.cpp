@@ -88,9 +88,9 @@ ModelInstance* TitleFace::Build(u32 face, u32 variant) {
         w.joints[i] = static_cast<u8*>(TitleFiles::Get(s.joint[i]));
         w.patterns[i] = static_cast<u8*>(TitleFiles::Get(s.pattern[i]));
     }
-    ModelInstance::SetJointAnims(m, w.joints, 3);
-    ModelInstance::SetPatternAnims(m, w.patterns, 3);
-    ModelInstance::SetSrtAnims(m, s.srt, 3);
+    m->SetJointAnims(w.joints, 3);
+    m->SetPatternAnims(w.patterns, 3);
+    m->SetSrtAnims(s.srt, 3);
     const auto* header = static_cast<const BmdHeader*>(model);
     MaterialRecord* materials = m->render->materials.get();
     for (u32 i = 0; i < header->material_count; ++i) {
@@ -149,8 +149,8 @@ void TitleFace::Load(TitleFaceWords* face, u32 face_texture) {
             b->alpha = 1 << 12;
         }
         if (camera) {
-            Billboard::Size(b, camera);
-            Billboard::Project(b, camera);
+            b->Size(camera);
+            b->Project(camera);
         }
     }
     face->loaded = 1;

@@ -23,7 +23,7 @@ void FaceFrame() {
         ModelInstance::Update(face, view);
     }
     for (auto& f : e->face.figures)
-        if (f) Figure::Update(f, face, view);
+        if (f) f->Update(face, view);
     if (face) ModelInstance::Draw(face);
     for (auto& f : e->face.figures)
         if (f && f->instance) ModelInstance::Draw(f->instance);

@@ -66,7 +66,7 @@ Figure* Figure::New(u32 kind, u32 variant) {
         Engine::Free(f);
         return nullptr;
     }
-    ModelInstance::SetJointAnims(f->instance, table, 2);
+    f->instance->SetJointAnims(table, 2);
     return f;
 }
 
@@ -80,8 +80,8 @@ void Figure::Delete(Figure* f) {
     Engine::Free(f);
 }
 
-u32 Figure::Pause(Figure* f) {
-    FrameCursor* cursor = f->instance->joint_cursor;
+u32 Figure::Pause() {
+    FrameCursor* cursor = instance->joint_cursor;
     if (!cursor) return FrameCursor::kStopped;
     if (cursor->state == FrameCursor::kPlaying) {
         cursor->state = FrameCursor::kPaused;
@@ -90,37 +90,37 @@ u32 Figure::Pause(Figure* f) {
     return cursor->state;
 }
 
-void Figure::Play(Figure* f, s32 animation, s32 frame) {
-    ModelInstance::StartJointAnim(f->instance, animation, frame);
-    f->instance->visible = 1;
-    f->instance->animate = 1;
+void Figure::Play(s32 animation, s32 frame) {
+    ModelInstance::StartJointAnim(instance, animation, frame);
+    instance->visible = 1;
+    instance->animate = 1;
 }
 
-void Figure::Update(Figure* f, const ModelInstance* pose_source, const Matrix4x3* parent) {
-    ModelInstance* instance = f->instance;
+void Figure::Update(const ModelInstance* pose_source, const Matrix4x3* parent) {
+    ModelInstance* instance = this->instance;
     if (pose_source && pose_source->joint_cursor) {
         const s16 index = pose_source->joint_cursor->index;
         if (index == 1 || index == 2) instance->visible = 0;
     }
-    if (f->kind == 1 && f->variant == 0) instance->visible = 0;
+    if (kind == 1 && variant == 0) instance->visible = 0;
     ModelInstance::Update(instance, parent);
-    if (f->callback) f->callback(f);
-    Trail(f);
+    if (callback) callback(this);
+    Trail();
 }
 
-void Figure::Trail(Figure* f) {
-    ModelInstance* instance = f->instance;
+void Figure::Trail() {
+    ModelInstance* instance = this->instance;
     const Matrix4x3* node = first_node(instance);
     if (!node) return;
     const Vec3 p{node->m[3][0], node->m[3][1], node->m[3][2]};
     const s32 h = cstd::atan2(node->m[2][0], node->m[2][2]);
     Vec3 motion;
-    Vec3::SubOut(&p, &f->last_position, &motion);
+    Vec3::SubOut(&p, &last_position, &motion);
     if (instance->animate) {
-        f->heading = h;
-        f->last_position = p;
+        heading = h;
+        last_position = p;
     }
-    ParticleEmitter* e = TitleParticles::Emitter(f->marker);
+    ParticleEmitter* e = TitleParticles::Emitter(marker);
     if (!e) return;
     const FrameCursor* cursor = instance->joint_cursor;
     if (!instance->visible || !cursor || cursor->state == FrameCursor::kStopped) {

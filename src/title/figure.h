@@ -37,10 +37,10 @@ struct Figure {
     static Figure* New(u32 kind, u32 variant);
     static void Delete(Figure* figure);
     // Pauses a playing animation (1); otherwise the cursor's state.
-    static u32 Pause(Figure* figure);
-    static void Play(Figure* figure, s32 animation, s32 frame);
-    static void Update(Figure* figure, const ModelInstance* pose_source, const Matrix4x3* parent);
-    static void Trail(Figure* figure);
+    u32 Pause();
+    void Play(s32 animation, s32 frame);
+    void Update(const ModelInstance* pose_source, const Matrix4x3* parent);
+    void Trail();
 };
 static_assert(sizeof(Figure) == 32);
 

@@ -356,8 +356,8 @@ void Step() {
     u32& sub = e->top->user;
     bool page_done = false, row_done = false;
     if (top >= 2 && top <= 6) {
-        page_done = e->page_tween ? Tween::StepScalar(e->page_tween) : true;
-        row_done = e->row_tween ? Tween::StepScalar(e->row_tween) : true;
+        page_done = e->page_tween ? e->page_tween->StepScalar() : true;
+        row_done = e->row_tween ? e->row_tween->StepScalar() : true;
     }
     if (e->top->frames == 0) enter(e, top);
     switch (top) {

@@ -120,7 +120,7 @@ bool Chars(const TitleFile* file, CharsRecord* out) {
     r.width = d[0];
     r.height = d[4];
     r.eight_bit = d[8] != 0;
-    if (CharsRecord::Bytes(&r) > bytes - 12) {
+    if (r.Bytes() > bytes - 12) {
         refuse("2D file", file->name, "its characters run past their chunk");
         return false;
     }

@@ -89,7 +89,7 @@ void PadToTouch(TouchSample* touch) {
         }
     }
     if (free && (k->held[kHeldA] == 1 || k->held[kHeldStart] == 1)) f->confirm = 1;
-    StateCursor::Step(f->focus);
+    f->focus->Step();
     const s16 focused = f->focus->current;
     if (focused != FocusCursor::kNone) {
         FocusUpdate();
@@ -269,7 +269,7 @@ void FocusMarkerPlace() {
     m->x = (((item->billboard->x >> 12) + dx) << 12) + s * f->slide_x;
     m->y = (((item->billboard->y >> 12) + dy) << 12) + s * f->slide_y;
     const TitleCamera* camera = title_engine_camera(1);
-    if (camera) Billboard::Project(m, camera);
+    if (camera) m->Project(camera);
     Billboard::Draw(m);
 }
 

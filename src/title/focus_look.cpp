@@ -52,7 +52,7 @@ void Look(Billboard* marker, u32 kind) {
         refuse_once(kind, t->count);
     }
     marker->depth = kind == 1 ? -4288 : -4296;
-    if (const TitleCamera* camera = title_engine_camera(1)) Billboard::Size(marker, camera);
+    if (const TitleCamera* camera = title_engine_camera(1)) marker->Size(camera);
 }
 
 }  // namespace title::FocusMarker

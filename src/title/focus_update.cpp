@@ -57,7 +57,7 @@ void title_screen(TitleEngineRecord* e, StateCursor* focus) {
     }
     if (top->current == 8 && top->frames < 2 && e->keys) {
         e->keys->flags |= 1;
-        KeyHistory::ClearCounters(e->keys);
+        e->keys->ClearCounters();
     }
     focus->requested = FocusNavigate();
 }

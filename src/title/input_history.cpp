@@ -23,37 +23,37 @@ u16 title_read_buttons() {
 
 TouchHistory* TouchHistory::New() {
     auto* r = static_cast<TouchHistory*>(Engine::AllocZeroed(sizeof(TouchHistory)));
-    if (r) Init(r);
+    if (r) r->Init();
     return r;
 }
 
-void TouchHistory::Init(TouchHistory* r) {
-    r->held_frames = 0;
-    r->released_frames = 0;
-    r->countdown = 0;
-    r->flags = 0;
-    r->press_x = r->press_y = 0;
-    r->release_x = r->release_y = 0;
-    r->moved_x = r->moved_y = 0;
-    r->delta_x = r->delta_y = 0;
-    r->press_marker = -1;
+void TouchHistory::Init() {
+    held_frames = 0;
+    released_frames = 0;
+    countdown = 0;
+    flags = 0;
+    press_x = press_y = 0;
+    release_x = release_y = 0;
+    moved_x = moved_y = 0;
+    delta_x = delta_y = 0;
+    press_marker = -1;
 }
 
-void TouchHistory::Step(TouchHistory* r, const TouchSample* sample) {
-    r->previous = r->current;
+void TouchHistory::Step(const TouchSample* sample) {
+    previous = current;
     if (sample) {
-        r->raw = *sample;
+        raw = *sample;
     } else {
-        Touch::Calibrate(&r->raw, &touch_state().raw);
+        Touch::Calibrate(&raw, &touch_state().raw);
     }
-    r->current = r->raw;
-    TouchSample& cur = r->current;
-    const TouchSample& prev = r->previous;
-    if (r->flags & 1) {
+    current = raw;
+    TouchSample& cur = current;
+    const TouchSample& prev = previous;
+    if (flags & 1) {
         if (cur.touching) {
             cur.touching = 0;
         } else {
-            r->flags &= ~1u;
+            flags &= ~1u;
         }
     }
     if (cur.touching && (cur.valid & 1)) {
@@ -71,83 +71,83 @@ void TouchHistory::Step(TouchHistory* r, const TouchSample* sample) {
         }
     }
     if (cur.touching) {
-        r->last_touching = cur;
+        last_touching = cur;
         if (!prev.touching) {
-            r->press_x = static_cast<s16>(cur.x);
-            r->press_y = static_cast<s16>(cur.y);
-            r->held_frames = 0;
-            r->moved_x = r->moved_y = 0;
-            r->delta_x = r->delta_y = 0;
-            r->press_marker = -1;
+            press_x = static_cast<s16>(cur.x);
+            press_y = static_cast<s16>(cur.y);
+            held_frames = 0;
+            moved_x = moved_y = 0;
+            delta_x = delta_y = 0;
+            press_marker = -1;
         } else {
-            ++r->held_frames;
-            r->moved_x = static_cast<s16>(cur.x - r->press_x);
-            r->moved_y = static_cast<s16>(cur.y - r->press_y);
-            r->delta_x = static_cast<s16>(cur.x - prev.x);
-            r->delta_y = static_cast<s16>(cur.y - prev.y);
+            ++held_frames;
+            moved_x = static_cast<s16>(cur.x - press_x);
+            moved_y = static_cast<s16>(cur.y - press_y);
+            delta_x = static_cast<s16>(cur.x - prev.x);
+            delta_y = static_cast<s16>(cur.y - prev.y);
         }
     } else if (prev.touching) {
-        r->release_x = static_cast<s16>(cur.x);
-        r->release_y = static_cast<s16>(cur.y);
-        r->released_frames = 0;
+        release_x = static_cast<s16>(cur.x);
+        release_y = static_cast<s16>(cur.y);
+        released_frames = 0;
     } else {
-        ++r->released_frames;
+        ++released_frames;
     }
-    if (r->countdown > 0) --r->countdown;
+    if (countdown > 0) --countdown;
 }
 
 // ---- Keys ----
 
 KeyHistory* KeyHistory::New() {
     auto* r = static_cast<KeyHistory*>(Engine::AllocZeroed(sizeof(KeyHistory)));
-    if (r) Init(r);
+    if (r) r->Init();
     return r;
 }
 
-void KeyHistory::Init(KeyHistory* r) {
-    r->buttons = 0;
-    r->previous = 0;
-    r->horizontal = r->previous_horizontal = 0;
-    r->vertical = r->previous_vertical = 0;
-    r->shoulder = r->previous_shoulder = 0;
-    ClearCounters(r);
-    r->flags = 0;
+void KeyHistory::Init() {
+    buttons = 0;
+    previous = 0;
+    horizontal = previous_horizontal = 0;
+    vertical = previous_vertical = 0;
+    shoulder = previous_shoulder = 0;
+    ClearCounters();
+    flags = 0;
 }
 
-void KeyHistory::ClearCounters(KeyHistory* r) {
-    for (int i = 0; i < 12; ++i) r->held[i] = r->released[i] = 0;
+void KeyHistory::ClearCounters() {
+    for (int i = 0; i < 12; ++i) held[i] = released[i] = 0;
 }
 
-void KeyHistory::Step(KeyHistory* r, const u16* word) {
-    r->previous = r->buttons;
-    r->buttons = word ? *word : title_read_buttons();
-    if (r->flags & 1) {
-        if (r->buttons) {
-            r->buttons = 0;
+void KeyHistory::Step(const u16* word) {
+    previous = buttons;
+    buttons = word ? *word : title_read_buttons();
+    if (flags & 1) {
+        if (buttons) {
+            buttons = 0;
         } else {
-            r->flags &= ~1u;
+            flags &= ~1u;
         }
     }
-    const u16 b = r->buttons;
-    r->previous_horizontal = r->horizontal;
-    r->previous_vertical = r->vertical;
-    r->previous_shoulder = r->shoulder;
-    r->vertical = 0;
-    if (b & Keys::kUp) r->vertical = 1;
-    if (b & Keys::kDown) r->vertical = -1;
-    r->horizontal = 0;
-    if (b & Keys::kRight) r->horizontal = 1;
-    if (b & Keys::kLeft) r->horizontal = -1;
-    r->shoulder = 0;
-    if (b & Keys::kL) r->shoulder = 1;
-    if (b & Keys::kR) r->shoulder = -1;
+    const u16 b = buttons;
+    previous_horizontal = horizontal;
+    previous_vertical = vertical;
+    previous_shoulder = shoulder;
+    vertical = 0;
+    if (b & Keys::kUp) vertical = 1;
+    if (b & Keys::kDown) vertical = -1;
+    horizontal = 0;
+    if (b & Keys::kRight) horizontal = 1;
+    if (b & Keys::kLeft) horizontal = -1;
+    shoulder = 0;
+    if (b & Keys::kL) shoulder = 1;
+    if (b & Keys::kR) shoulder = -1;
     for (int i = 0; i < 12; ++i) {
         if (b & Keys::kCounterButtons[i]) {
-            ++r->held[i];
-            r->released[i] = 0;
+            ++held[i];
+            released[i] = 0;
         } else {
-            r->held[i] = 0;
-            ++r->released[i];
+            held[i] = 0;
+            ++released[i];
         }
     }
 }

@@ -29,8 +29,8 @@ struct TouchHistory {
     s32 press_marker;
 
     static TouchHistory* New();
-    static void Init(TouchHistory* record);
-    static void Step(TouchHistory* record, const TouchSample* sample);
+    void Init();
+    void Step(const TouchSample* sample);
 };
 static_assert(sizeof(TouchHistory) == 68);
 static_assert(offsetof(TouchHistory, held_frames) == 32);
@@ -55,9 +55,9 @@ struct KeyHistory {
     u16 pad;
 
     static KeyHistory* New();
-    static void Init(KeyHistory* record);
-    static void Step(KeyHistory* record, const u16* buttons);
-    static void ClearCounters(KeyHistory* record);
+    void Init();
+    void Step(const u16* buttons);
+    void ClearCounters();
 };
 static_assert(sizeof(KeyHistory) == 112);
 static_assert(offsetof(KeyHistory, flags) == 100);

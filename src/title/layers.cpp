@@ -143,27 +143,27 @@ BgLayerList* BgLayerList::New(u32 screens, u32 mask) {
     return l;
 }
 
-void BgLayerList::Append(BgLayerList* l, BgLayer* n) {
+void BgLayerList::Append(BgLayer* n) {
     n->next = nullptr;
-    n->previous = l->last;
-    if (l->last) {
-        l->last->next = n;
+    n->previous = last;
+    if (last) {
+        last->next = n;
     } else {
-        l->first = n;
+        first = n;
     }
-    l->last = n;
+    last = n;
 }
 
-void BgLayerList::Apply(BgLayerList* l) {
+void BgLayerList::Apply() {
     u32 applied = 0;
     u32 guard = 0;
-    for (BgLayer* n = l->first; n && guard < 1024; n = n->next, ++guard) {
+    for (BgLayer* n = first; n && guard < 1024; n = n->next, ++guard) {
         if (static_cast<u32>(n->background) > 3 || static_cast<u32>(n->priority) > 3) continue;
         const u32 bit = 1u << n->background;
-        if ((applied & bit) || !n->visible || !(l->mask & bit)) continue;
-        BgLayer::Upload(n, l->screens);
+        if ((applied & bit) || !n->visible || !(mask & bit)) continue;
+        BgLayer::Upload(n, screens);
         for (int engine = 0; engine < 2; ++engine) {
-            if (!(l->screens & (1u << engine))) continue;
+            if (!(screens & (1u << engine))) continue;
             const u32 reg = (engine ? 0x04001008 : 0x04000008) + 2 * static_cast<u32>(n->background);
             io_write(reg, (reg16(reg) & ~3u) | static_cast<u32>(n->priority), 2);
         }
@@ -194,7 +194,7 @@ void Clear(void* buffer, u32 count) { std::memset(buffer, 0, static_cast<size_t>
 CharsRecord* CharsRecord::New() { return static_cast<CharsRecord*>(Engine::AllocZeroed(sizeof(CharsRecord))); }
 PaletteRecord* PaletteRecord::New() { return static_cast<PaletteRecord*>(Engine::AllocZeroed(sizeof(PaletteRecord))); }
 
-u32 CharsRecord::Bytes(const CharsRecord* r) { return (r->eight_bit ? 64u : 32u) * r->width * r->height; }
+u32 CharsRecord::Bytes() const { return (eight_bit ? 64u : 32u) * width * height; }
 
 void CharsRecord::Load(const CharsRecord* r, u32 target, u32 offset) {
     if (!r->data || target > 9) return;
@@ -203,7 +203,7 @@ void CharsRecord::Load(const CharsRecord* r, u32 target, u32 offset) {
     const u32 region = sub ? (local ? kSubBgVram : kSubObjVram) : (local ? kMainBgVram : kMainObjVram);
     const u32 size = sub ? (local ? kSubBgVramBytes : kSubObjVramBytes) : (local ? kMainBgVramBytes : kMainObjVramBytes);
     const u32 base = local ? char_base(sub, local - 1) : region;
-    copy_into(r->data.get(), base + offset, Bytes(r), region, size, "character upload outside video memory");
+    copy_into(r->data.get(), base + offset, r->Bytes(), region, size, "character upload outside video memory");
 }
 
 void PaletteRecord::Load(const PaletteRecord* r, u32 target, u32 slot, u32 offset) {
@@ -227,13 +227,13 @@ ColourTable* ColourTable::New(const u16* source) {
     if (t) t->source = source;
     return t;
 }
-void ColourTable::Load(ColourTable* t) {
-    for (int i = 0; i < 32; ++i) t->colours[i] = t->source ? t->source.get()[i] : 0;
+void ColourTable::Load() {
+    for (int i = 0; i < 32; ++i) colours[i] = source ? source.get()[i] : 0;
 }
 void ColourTable::Blend(s32 t, const ColourTable* from, const ColourTable* to, ColourTable* out) {
     for (int i = 0; i < 32; ++i) out->colours[i] = ColorLerp555(t, from->colours[i], to->colours[i]);
 }
-void ColourTable::ToToon(const ColourTable* t) { G3::LoadToonTable(t->colours); }
+void ColourTable::ToToon() const { G3::LoadToonTable(colours); }
 
 // ---- Textures ----
 
@@ -247,44 +247,44 @@ Texture* Texture::New(u32 format, const u8* texels, u32 width_shift, u32 height_
     t->height_shift = height_shift;
     t->colours = colours;
     t->flags = (texels ? 1u : 0u) | (palette ? 2u : 0u);
-    Sizes(t, format, 8u << (width_shift & 7), 8u << (height_shift & 7), colours);
+    t->Sizes(format, 8u << (width_shift & 7), 8u << (height_shift & 7), colours);
     return t;
 }
 
-void Texture::Sizes(Texture* t, u32 format, u32 width, u32 height, u32 colours) {
+void Texture::Sizes(u32 format, u32 width, u32 height, u32 colours) {
     const u32 pixels = width * height;
     switch (format) {
     case 0: case 5: case 7:
-        t->texel_bytes = 0;
-        t->palette_bytes = 0;
+        texel_bytes = 0;
+        palette_bytes = 0;
         return;
-    case 1: case 4: case 6: t->texel_bytes = pixels; break;
-    case 2: t->texel_bytes = pixels / 4; break;
-    case 3: t->texel_bytes = pixels / 2; break;
+    case 1: case 4: case 6: texel_bytes = pixels; break;
+    case 2: texel_bytes = pixels / 4; break;
+    case 3: texel_bytes = pixels / 2; break;
     default: return;
     }
-    t->palette_bytes = colours * 2;
+    palette_bytes = colours * 2;
 }
 
-void Texture::Upload(Texture* t) {
-    if (!(t->flags & 1)) return;
+void Texture::Upload() {
+    if (!(flags & 1)) return;
     TexMemoryState& m = tex_memory();
-    if (static_cast<u64>(m.texel_limit) < static_cast<u64>(m.next_texel) + t->texel_bytes) Crash();
-    texture_upload_logged(t->texels.get(), m.next_texel, t->texel_bytes);
+    if (static_cast<u64>(m.texel_limit) < static_cast<u64>(m.next_texel) + texel_bytes) Crash();
+    texture_upload_logged(texels.get(), m.next_texel, texel_bytes);
     texcache_flush_thunk();
-    t->texel_offset = m.next_texel;
-    m.next_texel += t->texel_bytes;
+    texel_offset = m.next_texel;
+    m.next_texel += texel_bytes;
 }
 
-void Texture::UploadAll(Texture* t) {
-    Upload(t);
-    if (!(t->flags & 2)) return;
+void Texture::UploadAll() {
+    Upload();
+    if (!(flags & 2)) return;
     TexMemoryState& m = tex_memory();
-    if (static_cast<u64>(m.palette_limit) < static_cast<u64>(m.next_palette) + t->palette_bytes) Crash();
-    GX::LoadTexPalette(t->palette.get(), m.next_palette, t->palette_bytes);
+    if (static_cast<u64>(m.palette_limit) < static_cast<u64>(m.next_palette) + palette_bytes) Crash();
+    GX::LoadTexPalette(palette.get(), m.next_palette, palette_bytes);
     texcache_flush_thunk();
-    t->palette_offset = m.next_palette;
-    m.next_palette += t->palette_bytes;
+    palette_offset = m.next_palette;
+    m.next_palette += palette_bytes;
 }
 
 // The texture memory cursors, kept in the image so that a savestate carries them.

@@ -43,8 +43,8 @@ struct BgLayerList {
     P32<BgLayer> last;
 
     static BgLayerList* New(u32 screens, u32 mask);
-    static void Append(BgLayerList* list, BgLayer* node);
-    static void Apply(BgLayerList* list);
+    void Append(BgLayer* node);
+    void Apply();
 };
 static_assert(sizeof(BgLayerList) == 16);
 
@@ -66,7 +66,7 @@ struct CharsRecord {
     static CharsRecord* New();
     // Targets: 0 main OBJ, 1-4 main BG0-3, 5 sub OBJ, 6-9 sub BG0-3.
     static void Load(const CharsRecord* record, u32 target, u32 offset);
-    static u32 Bytes(const CharsRecord* record);
+    u32 Bytes() const;
 };
 static_assert(sizeof(CharsRecord) == 12);
 
@@ -86,9 +86,9 @@ struct ColourTable {
     u16 colours[32];
 
     static ColourTable* New(const u16* source);
-    static void Load(ColourTable* table);
+    void Load();
     static void Blend(s32 t, const ColourTable* from, const ColourTable* to, ColourTable* out);
-    static void ToToon(const ColourTable* table);
+    void ToToon() const;
 };
 static_assert(sizeof(ColourTable) == 68);
 
@@ -106,9 +106,9 @@ struct Texture {
 
     static Texture* New(u32 format, const u8* texels, u32 width_shift, u32 height_shift, const u8* palette,
                         u32 colours);
-    static void Sizes(Texture* texture, u32 format, u32 width, u32 height, u32 colours);
-    static void Upload(Texture* texture);
-    static void UploadAll(Texture* texture);
+    void Sizes(u32 format, u32 width, u32 height, u32 colours);
+    void Upload();
+    void UploadAll();
 };
 static_assert(sizeof(Texture) == 44);
 

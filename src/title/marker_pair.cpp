@@ -16,7 +16,7 @@ void Draw(u32 item, const TitleCamera* camera) {
     if (b->x != source->x || b->y != source->y) {
         b->x = source->x;
         b->y = source->y;
-        if (camera) Billboard::Project(b, camera);
+        if (camera) b->Project(camera);
     }
     Billboard::Draw(b);
 }

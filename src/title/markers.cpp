@@ -84,7 +84,7 @@ void place_arrow(SpriteNode* arrow, const Figure* f) {
         const u32 arrow = 18 * direction / 4096;
         cell = static_cast<s32>(arrow < 17 ? arrow : 17);
     }
-    if (anim < arrow->anim_count) SpriteNode::SetCell(arrow, anim, arrow->play_mode, arrow->direction, cell);
+    if (anim < arrow->anim_count) arrow->SetCell(anim, arrow->play_mode, arrow->direction, cell);
     s16 x = 0, y = 0;
     Markers::Project(&f->last_position, &x, &y);
     arrow->x = x * 4096;
@@ -116,13 +116,13 @@ void Markers::New() {
     }
     m.group = group;
     m.records = records;
-    if (SpriteList* list = title_engine_main_sprites()) SpriteGroup::Attach(group, list);
+    if (SpriteList* list = title_engine_main_sprites()) group->Attach(list);
     for (u32 i = 0; i < n; ++i) {
         ItemHolder* item = group->items[i];
         SpriteNode* node = item->node;
         if (node->anim_count > 0) {
             node->anims[0] = cell_anim("title.markers.cell_anim", 0);
-            SpriteNode::SetCell(node, 0, SpriteNode::kLoop, 0, 0);
+            node->SetCell(0, SpriteNode::kLoop, 0, 0);
         }
         item->margin = kItemMargin;
         records[i] = MarkerRecord{};
@@ -165,7 +165,7 @@ bool Markers::Step() {
         f = nullptr;
         group->root->visible = 0;
     }
-    ItemHolder::Cull(extra);
+    extra->Cull();
     if (!f || !f->instance->visible) extra->node->visible = 0;
     return f != nullptr;
 }
@@ -186,7 +186,7 @@ void Markers::Place(const ParticleEmitter* source, SpriteGroup* group) {
         node->y = r.y * 4096;
         node->priority = static_cast<u8>(r.flags & 3);
         node->affine = static_cast<s8>(r.scale >> 8);
-        if (node->visible) ItemHolder::Cull(item);
+        if (node->visible) item->Cull();
     }
 }
 

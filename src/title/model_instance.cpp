@@ -88,29 +88,29 @@ ModelInstance* ModelInstance::New(void* model_file, u8 flags) {
         return nullptr;
     }
     m->render->file = static_cast<u8*>(model_file);
-    Reset(m);
+    m->Reset();
     return m;
 }
 
-void ModelInstance::Reset(ModelInstance* m) {
-    void* file = m->render->file.get();
-    if (!(m->flags & kUploaded)) ModelFile::UploadTextures(file);
-    model_build_records(m->render.get(), file, m->matrix_buffer.get());
-    if (m->flags & kCrossFade) m->render->blend = m->blend_buffer;
-    if (m->between_buffer) view_on(m, m->between_buffer.get());
-    ResetTransform(m);
-    const u32 n = header(m)->material_count;
-    for (u32 i = 0; i < n; ++i) m->saved_words[i] = m->render->materials[i].teximage_param;
-    m->visible = 1;
-    m->animate = 1;
-    m->blend_countdown = 0;
-    m->blend_length = 0;
+void ModelInstance::Reset() {
+    void* file = render->file.get();
+    if (!(flags & kUploaded)) ModelFile::UploadTextures(file);
+    model_build_records(render.get(), file, matrix_buffer.get());
+    if (flags & kCrossFade) render->blend = blend_buffer;
+    if (between_buffer) view_on(this, between_buffer.get());
+    ResetTransform();
+    const u32 n = header(this)->material_count;
+    for (u32 i = 0; i < n; ++i) saved_words[i] = render->materials[i].teximage_param;
+    visible = 1;
+    animate = 1;
+    blend_countdown = 0;
+    blend_length = 0;
 }
 
-void ModelInstance::ResetTransform(ModelInstance* m) {
-    m->position = Vec3{0, 0, 0};
-    m->scale = Vec3{4096, 4096, 4096};
-    m->rotation[0] = m->rotation[1] = m->rotation[2] = 0;
+void ModelInstance::ResetTransform() {
+    position = Vec3{0, 0, 0};
+    scale = Vec3{4096, 4096, 4096};
+    rotation[0] = rotation[1] = rotation[2] = 0;
 }
 
 void ModelInstance::Delete(ModelInstance* m) {
@@ -135,60 +135,60 @@ void set_slot(P32<P32<u8>>& table, u32& count, P32<FrameCursor>& cursor, P32<u8>
 }
 }  // namespace
 
-void ModelInstance::SetJointAnims(ModelInstance* m, P32<u8>* table, u32 count) {
-    set_slot(m->joint_anims, m->joint_count, m->joint_cursor, table, count);
+void ModelInstance::SetJointAnims(P32<u8>* table, u32 count) {
+    set_slot(joint_anims, joint_count, joint_cursor, table, count);
 }
 
-void ModelInstance::SetSrtAnims(ModelInstance* m, P32<u8>* table, u32 count) {
-    set_slot(m->srt_anims, m->srt_count, m->srt_cursor, table, count);
+void ModelInstance::SetSrtAnims(P32<u8>* table, u32 count) {
+    set_slot(srt_anims, srt_count, srt_cursor, table, count);
     for (u32 i = 0; table && i < count; ++i)
-        if (table[i]) TextureTransformer::BindMaterials(m->render->file.get(), table[i].get());
+        if (table[i]) TextureTransformer::BindMaterials(render->file.get(), table[i].get());
 }
 
-void ModelInstance::SetPatternAnims(ModelInstance* m, P32<u8>* table, u32 count) {
-    set_slot(m->pattern_anims, m->pattern_count, m->pattern_cursor, table, count);
+void ModelInstance::SetPatternAnims(P32<u8>* table, u32 count) {
+    set_slot(pattern_anims, pattern_count, pattern_cursor, table, count);
     for (u32 i = 0; table && i < count; ++i)
-        if (table[i]) BTP::BindToModel(m->render->file.get(), table[i].get());
+        if (table[i]) BTP::BindToModel(render->file.get(), table[i].get());
 }
 
 void ModelInstance::StartJointAnim(ModelInstance* m, s32 index, s32 frame) {
     const u8* a = anim_at(m->joint_anims.get(), m->joint_count, index);
     if (!a || !m->joint_cursor || !bca_is_checked(a)) return;
-    FrameCursor::Start(m->joint_cursor.get(), static_cast<s16>(index), a[4] ? FrameCursor::kWrap : FrameCursor::kStop,
+    m->joint_cursor.get()->Start(static_cast<s16>(index), a[4] ? FrameCursor::kWrap : FrameCursor::kStop,
                        static_cast<s16>(rd16(a + 2)), static_cast<s16>(frame), 4096);
 }
 
-void ModelInstance::StartJointAnimBlended(ModelInstance* m, s32 index, s32 frame, s32 frames) {
-    FrameCursor* c = m->joint_cursor.get();
-    if (c && m->blend_cursor && c->index != -1 && c->state == FrameCursor::kPlaying && frames > 0) {
-        *m->blend_cursor = *c;
-        m->blend_countdown = static_cast<s16>(frames);
-        m->blend_length = static_cast<s16>(frames);
+void ModelInstance::StartJointAnimBlended(s32 index, s32 frame, s32 frames) {
+    FrameCursor* c = joint_cursor.get();
+    if (c && blend_cursor && c->index != -1 && c->state == FrameCursor::kPlaying && frames > 0) {
+        *blend_cursor = *c;
+        blend_countdown = static_cast<s16>(frames);
+        blend_length = static_cast<s16>(frames);
     }
-    StartJointAnim(m, index, frame);
+    StartJointAnim(this, index, frame);
 }
 
 void ModelInstance::StartSrtAnim(ModelInstance* m, s32 index, s32 frame) {
     const u8* a = anim_at(m->srt_anims.get(), m->srt_count, index);
     if (!a || !m->srt_cursor) return;
-    FrameCursor::Start(m->srt_cursor.get(), static_cast<s16>(index), FrameCursor::kWrap, static_cast<s16>(rd16(a)),
+    m->srt_cursor.get()->Start(static_cast<s16>(index), FrameCursor::kWrap, static_cast<s16>(rd16(a)),
                        static_cast<s16>(frame), 4096);
 }
 
 void ModelInstance::StartPatternAnim(ModelInstance* m, s32 index, s32 frame) {
     const u8* a = anim_at(m->pattern_anims.get(), m->pattern_count, index);
     if (!a || !m->pattern_cursor || !btp_is_checked(a)) return;
-    FrameCursor::Start(m->pattern_cursor.get(), static_cast<s16>(index), FrameCursor::kWrap,
+    m->pattern_cursor.get()->Start(static_cast<s16>(index), FrameCursor::kWrap,
                        static_cast<s16>(rd16(a)), static_cast<s16>(frame), 4096);
 }
 
-void ModelInstance::BuildMatrix(ModelInstance* m, const Matrix4x3* parent) {
+void ModelInstance::BuildMatrix(const Matrix4x3* parent) {
     Matrix4x3 local = kIdentity;
-    Mtx43::ApplyRotZYX(&local, m->rotation[0], m->rotation[1], m->rotation[2]);
-    local.m[3][0] = m->position.x;
-    local.m[3][1] = m->position.y;
-    local.m[3][2] = m->position.z;
-    ::Mtx43::Multiply(&local, parent ? parent : &kIdentity, &m->matrix);
+    Mtx43::ApplyRotZYX(&local, rotation[0], rotation[1], rotation[2]);
+    local.m[3][0] = position.x;
+    local.m[3][1] = position.y;
+    local.m[3][2] = position.z;
+    ::Mtx43::Multiply(&local, parent ? parent : &kIdentity, &matrix);
 }
 
 namespace {
@@ -200,28 +200,28 @@ u32 frame_in(const FrameCursor* c) {
 }
 }  // namespace
 
-void ModelInstance::ApplyAnims(ModelInstance* m) {
-    ModelData* data = m->render.get();
-    if (FrameCursor* c = m->joint_cursor.get()) {
-        FrameCursor::Step(c);
-        if (const u8* a = anim_at(m->joint_anims.get(), m->joint_count, c->index)) bca_apply(data, a, frame_in(c));
+void ModelInstance::ApplyAnims() {
+    ModelData* data = render.get();
+    if (FrameCursor* c = joint_cursor.get()) {
+        c->Step();
+        if (const u8* a = anim_at(joint_anims.get(), joint_count, c->index)) bca_apply(data, a, frame_in(c));
     }
-    if (FrameCursor* c = m->pattern_cursor.get()) {
-        FrameCursor::Step(c);
-        if (u8* a = anim_at(m->pattern_anims.get(), m->pattern_count, c->index)) {
+    if (FrameCursor* c = pattern_cursor.get()) {
+        c->Step();
+        if (u8* a = anim_at(pattern_anims.get(), pattern_count, c->index)) {
             TextureSequence s{};
             s.anim.frame = static_cast<fx32>(frame_in(c)) << 12;
             s.file = a;
             TextureSequenceOps::Update(&s, data);
         }
     }
-    if (FrameCursor* c = m->srt_cursor.get()) {
-        FrameCursor::Step(c);
-        if (u8* a = anim_at(m->srt_anims.get(), m->srt_count, c->index)) {
+    if (FrameCursor* c = srt_cursor.get()) {
+        c->Step();
+        if (u8* a = anim_at(srt_anims.get(), srt_count, c->index)) {
             TextureTransformer t{};
             t.anim.frame = static_cast<fx32>(frame_in(c)) << 12;
             t.file = a;
-            TextureTransformer::ApplyFrame(&t, data);
+            t.ApplyFrame(data);
         }
     }
 }
@@ -230,7 +230,7 @@ void ModelInstance::ApplyBlend(ModelInstance* m) {
     if (m->blend_length <= 0 || !m->blend_cursor) return;
     const fx32 w = static_cast<fx32>(m->blend_countdown) * 4096 / m->blend_length;
     FrameCursor* c = m->blend_cursor.get();
-    if (m->animate) FrameCursor::Step(c);
+    if (m->animate) c->Step();
     ModelData* data = m->render.get();
     if (const u8* a = anim_at(m->joint_anims.get(), m->joint_count, c->index)) {
         // The previous animation's pose into the blend buffer, then the
@@ -254,10 +254,10 @@ void ModelInstance::Update(ModelInstance* m, const Matrix4x3* parent) {
     const bool between = (m->flags & kInBetween) && m->between_buffer && jc && jc->index != -1 &&
                          anim_at(m->joint_anims.get(), m->joint_count, jc->index) &&
                          jc->state == FrameCursor::kPlaying && jc->frame + 1 != jc->count;
-    BuildMatrix(m, parent);
+    m->BuildMatrix(parent);
     ModelData* data = m->render.get();
     if (m->animate) {
-        ApplyAnims(m);
+        m->ApplyAnims();
         update_matrices(data);
     } else if (between) {
         ModelData view = view_on(m, m->between_buffer.get());

@@ -60,18 +60,18 @@ struct ModelInstance {
     // Null, with one line, when the file is not a checked model file or the
     // heap has no room.
     static ModelInstance* New(void* model_file, u8 flags);
-    static void Reset(ModelInstance* instance);
-    static void ResetTransform(ModelInstance* instance);
+    void Reset();
+    void ResetTransform();
     static void Delete(ModelInstance* instance);
-    static void SetJointAnims(ModelInstance* instance, P32<u8>* table, u32 count);
-    static void SetSrtAnims(ModelInstance* instance, P32<u8>* table, u32 count);
-    static void SetPatternAnims(ModelInstance* instance, P32<u8>* table, u32 count);
+    void SetJointAnims(P32<u8>* table, u32 count);
+    void SetSrtAnims(P32<u8>* table, u32 count);
+    void SetPatternAnims(P32<u8>* table, u32 count);
     static void StartJointAnim(ModelInstance* instance, s32 index, s32 frame);
-    static void StartJointAnimBlended(ModelInstance* instance, s32 index, s32 frame, s32 frames);
+    void StartJointAnimBlended(s32 index, s32 frame, s32 frames);
     static void StartSrtAnim(ModelInstance* instance, s32 index, s32 frame);
     static void StartPatternAnim(ModelInstance* instance, s32 index, s32 frame);
-    static void BuildMatrix(ModelInstance* instance, const Matrix4x3* parent);
-    static void ApplyAnims(ModelInstance* instance);
+    void BuildMatrix(const Matrix4x3* parent);
+    void ApplyAnims();
     static void ApplyBlend(ModelInstance* instance);
     static void Update(ModelInstance* instance, const Matrix4x3* parent);
     static void Draw(ModelInstance* instance);

@@ -81,8 +81,8 @@ void place(Billboard* b, const Geometry& g, u32 width, u32 height, const TitleCa
     b->width = static_cast<u16>(width);
     b->height = static_cast<u16>(height);
     if (camera) {
-        Billboard::Size(b, camera);
-        Billboard::Project(b, camera);
+        b->Size(camera);
+        b->Project(camera);
     }
 }
 

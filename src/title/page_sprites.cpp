@@ -48,7 +48,7 @@ SpriteSet* engine_set() {
 
 s16 item_state(u32 k) {
     const TouchItem* item = engine_item(k);
-    return item ? ItemMotion::State(item->motion) : -1;
+    return item ? item->motion->State() : -1;
 }
 
 // The state a page asks of a sprite on its first frame (-1: keep its request).
@@ -63,10 +63,10 @@ s16 sprite_page_request(PageSprite* s) {
     const bool first_file = e->first_file >= 0;
     if (page->frames != 0) {
         // Page 12: sprite 1's face follows the first file's choice.
-        if (page->current == 12 && engine_top() == 7 && type == 1 && ItemMotion::State(m) == ItemMotion::kRest) {
+        if (page->current == 12 && engine_top() == 7 && type == 1 && m->State() == ItemMotion::kRest) {
             const TitleEngineRecord* r = title_engine();
             const PageSprite* one = r->page_sprites[1];
-            const u32 face = one ? PageSprite::Cell(one) : 0;
+            const u32 face = one ? one->Cell() : 0;
             if ((face == 7 && first_file) || (face == 8 && !first_file)) return ItemMotion::kOutAndBack;
         }
         return -1;
@@ -74,7 +74,7 @@ s16 sprite_page_request(PageSprite* s) {
     switch (page->current) {
     case 0: return ItemMotion::kHidden;
     case 1:
-        if (n == 1) SpriteNode::SetCell(node, 0, 0, 0, 0);
+        if (n == 1) node->SetCell(0, 0, 0, 0);
         return -1;
     case 2: case 6: case 11:
         return type == 1 && !(page->current == 2 && n == 2) ? ItemMotion::kSlideOut : -1;
@@ -85,14 +85,14 @@ s16 sprite_page_request(PageSprite* s) {
     case 8:
         if (type != 1) {
             if (type == 5) {
-                SpriteNode::SetCell(node, 0, SpriteNode::kLoop, 0, 0);
+                node->SetCell(0, SpriteNode::kLoop, 0, 0);
                 return ItemMotion::kRest;
             }
             return ItemMotion::kHidden;
         }
         if (page->before == 1 || page->before == 3) {
             if (n == 2) return ItemMotion::kHidden;
-            if (n == 1) SpriteNode::SetCell(node, 4, 0, 0, 0);
+            if (n == 1) node->SetCell(4, 0, 0, 0);
             return ItemMotion::kRest;
         }
         return ItemMotion::kOutAndBack;
@@ -124,7 +124,7 @@ s32 sprite1_face(s32 page) {
     }
 }
 
-void start_shiver(ItemMotion* m) { ItemMotion::SetTimer(m, 60); }
+void start_shiver(ItemMotion* m) { m->SetTimer(60); }
 
 // The row's cell characters lie in one object of the game's data.
 bool cells_in_game_data(const PageSpriteRow& row) {
@@ -148,7 +148,7 @@ bool title_sprite_set_tables(SpriteSetTables* out) {
 
 // ---- Page sprites ----
 
-u32 PageSprite::Cell(const PageSprite* s) { return s->node ? s->node->current : 0; }
+u32 PageSprite::Cell() const { return node ? node->current : 0; }
 
 PageSprite* PageSprite::New(u32 n) {
     SpriteSetTables tables{};
@@ -189,7 +189,7 @@ PageSprite* PageSprite::New(u32 n) {
         c->anim = {&c->frame, &c->duration, 0, 0, 1};
         node->anims[i] = &c->anim;
     }
-    SpriteNode::SetCell(node, 0, SpriteNode::kStill, 0, 0);
+    node->SetCell(0, SpriteNode::kStill, 0, 0);
     // The lists and priorities by sprite number.
     static constexpr s8 kList[kCount] = {1, 1, -1, 1, 1, 1, -1, 0, 0};
     static constexpr u8 kPriority[kCount] = {1, 0, 3, 2, 2, 2, 0, 1, 0};
@@ -200,10 +200,10 @@ PageSprite* PageSprite::New(u32 n) {
             child->anims[0] = node->anims[0];
             child->x = 232 * U;
             child->priority = SpriteNode::kInherit;
-            SpriteNode::AddChild(node, child);
+            node->AddChild(child);
         }
     }
-    if (set && kList[n] >= 0 && set->sprite_lists[kList[n]]) SpriteList::Append(set->sprite_lists[kList[n]], node);
+    if (set && kList[n] >= 0 && set->sprite_lists[kList[n]]) set->sprite_lists[kList[n]]->Append(node);
     return s;
 }
 
@@ -222,14 +222,14 @@ void PageSprite::Delete(PageSprite* s) {
     Engine::Free(s);
 }
 
-void PageSprite::Step(PageSprite* s) {
-    ItemMotion* m = s->motion;
+void PageSprite::Step() {
+    ItemMotion* m = motion;
     const u32 n = static_cast<u32>(m->index);
-    const s16 wanted = sprite_page_request(s);
+    const s16 wanted = sprite_page_request(this);
     if (wanted >= 0) ItemMotion::Ask(m, wanted);
-    ItemMotion::Step(m);
-    const s16 state = ItemMotion::State(m);
-    const u32 frames = ItemMotion::Frames(m);
+    m->Step();
+    const s16 state = m->State();
+    const u32 frames = m->Frames();
     const fx32 layout_y = m->layout ? m->layout->y * U : 0;
     if (state == ItemMotion::kRest) {
         if (n == 0) {
@@ -245,7 +245,7 @@ void PageSprite::Step(PageSprite* s) {
     }
     if (state == ItemMotion::kSlideIn && frames == 0 && n == 1) {
         const s32 face = sprite1_face(engine_page());
-        if (face >= 0) SpriteNode::SetCell(s->node, static_cast<u32>(face), 0, 0, 0);
+        if (face >= 0) this->node->SetCell(static_cast<u32>(face), 0, 0, 0);
     }
     if (n == 1 && state == ItemMotion::kRest && m->timer > 0 && m->timer_length > 0) {
         const s32 elapsed = m->timer_length - m->timer;
@@ -253,7 +253,7 @@ void PageSprite::Step(PageSprite* s) {
         const u16 a = angle_of_degrees(static_cast<s64>(45) * 4096 * elapsed);
         m->y = layout_y + title_mul(sin_of(a), fade);
     }
-    SpriteNode* node = s->node;
+    SpriteNode* node = this->node;
     node->x = m->x;
     node->y = m->y;
     node->visible = m->visible;
@@ -351,7 +351,7 @@ BgWidget* BgWidget::New(u32 kind, BgLayer* layer) {
         }
     }
     if (set && list >= 0 && set->layer_lists[list] && !in_list(set->layer_lists[list], layer))
-        BgLayerList::Append(set->layer_lists[list], layer);
+        set->layer_lists[list]->Append(layer);
     return w;
 }
 
@@ -368,12 +368,12 @@ void BgWidget::Delete(BgWidget* w) {
     Engine::Free(w);
 }
 
-void BgWidget::Step(BgWidget* w) {
-    BgLayer* layer = w->layer;
+void BgWidget::Step() {
+    BgLayer* layer = this->layer;
     if (!layer || !layer->visible) return;
     TitleEngineRecord* e = title_engine();
-    StateCursor* c = w->state;
-    switch (w->kind) {
+    StateCursor* c = state;
+    switch (kind) {
     case 1: case 6: {
         const TouchItem* item8 = engine_item(8);
         const s16 s = item_state(8);
@@ -382,7 +382,7 @@ void BgWidget::Step(BgWidget* w) {
         break;
     }
     case 2: {
-        StateCursor::Step(c);
+        c->Step();
         const u32 n = c->frames;
         if (c->current == 0) {
             if (engine_screen() == 0 && e && e->top) {
@@ -445,7 +445,7 @@ bool SpriteSet::Build(SpriteSet* set) {
         std::fprintf(stderr, "[title] the sprite set: the game data holds no sprite set tables\n");
         return false;
     }
-    if (!SetCharsAndPalettes(set, 4, 6) || !SetCellAnims(set, 6) || !SetLayerNodes(set, 8)) return false;
+    if (!set->SetCharsAndPalettes(4, 6) || !set->SetCellAnims(6) || !set->SetLayerNodes(8)) return false;
     auto file = [](u16 slot, TitleFile* out) {
         void* block = TitleFiles::Get(slot);
         *out = {static_cast<const u8*>(block), block ? file_extent(block) : 0, "title sprite set file"};

@@ -61,10 +61,10 @@ struct PageSprite {
     P32<SpriteNode> node;
 
     static PageSprite* New(u32 n);
-    static void Step(PageSprite* sprite);
+    void Step();
     static void Delete(PageSprite* sprite);
     // The cell animation n of the sprite's own cells.
-    static u32 Cell(const PageSprite* sprite);
+    u32 Cell() const;
 };
 static_assert(sizeof(PageSprite) == 8);
 
@@ -75,7 +75,7 @@ struct BgWidget {
     u32 kind;
 
     static BgWidget* New(u32 kind, BgLayer* layer);
-    static void Step(BgWidget* widget);
+    void Step();
     static void Delete(BgWidget* widget);
 };
 static_assert(sizeof(BgWidget) == 12);

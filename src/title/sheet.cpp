@@ -12,7 +12,7 @@ u32 wrap(s64 v) { return static_cast<u32>(v); }
 s16 round_normal(u32 v) { return static_cast<s16>(static_cast<s32>(v + 2048) >> 12); }
 
 const Vec3& vertex(const Sheet* sheet, u32 row, u32 column) {
-    return sheet->vertices[row * Sheet::Columns(sheet) + column];
+    return sheet->vertices[row * sheet->Columns() + column];
 }
 
 // The two triangle normals of cell (i, j), before normalization.
@@ -45,16 +45,16 @@ void wave_rule(Waves* w, Sheet* sheet, u32 d) {
     const WaveParams& prm = *w->params;
     if (cursor->frames == 0) cursor->frames = static_cast<u32>(Engine::RandomBelow(60));
     const u32 f = cursor->frames;
-    const s32 lines = static_cast<s32>(d == 0 ? Sheet::Columns(sheet) : Sheet::Rows(sheet));
-    const s32 other = static_cast<s32>(d == 0 ? Sheet::Rows(sheet) : Sheet::Columns(sheet));
+    const s32 lines = static_cast<s32>(d == 0 ? sheet->Columns() : sheet->Rows());
+    const s32 other = static_cast<s32>(d == 0 ? sheet->Rows() : sheet->Columns());
     const s32 current = cursor->current;
     if (current == -1 && static_cast<s32>(f) < prm.delay) return;
     if (current >= 0 && current < lines && chance_10000(prm.push_chance)) {
         const s32 step = other > 0 ? prm.phase_spread / other : 0;
         for (s32 k = 0; k < other; ++k) {
             const u16 angle = static_cast<u16>(wrap(static_cast<s64>(f) * prm.phase_speed + static_cast<s64>(k) * step));
-            Particle* p = d == 0 ? Grid::At(sheet->grid, static_cast<u32>(current), static_cast<u32>(k))
-                                 : Grid::At(sheet->grid, static_cast<u32>(k), static_cast<u32>(current));
+            Particle* p = d == 0 ? sheet->grid->At(static_cast<u32>(current), static_cast<u32>(k))
+                                 : sheet->grid->At(static_cast<u32>(k), static_cast<u32>(current));
             if (p) p->force.z += title_mul(sin_of(angle), prm.amplitude);
         }
         return;
@@ -107,22 +107,22 @@ Sheet* Sheet::New(u32 columns, u32 rows, fx32 width, const SheetParams* params) 
         for (u32 j = 0; j < columns; ++j) {
             Vec3& v = sheet->vertices[i * columns + j];
             v = Vec3{x0 + static_cast<s32>(j) * b, y, params->rest_depth};
-            Particle* p = Grid::At(sheet->grid, j, i);
+            Particle* p = sheet->grid->At(j, i);
             p->position = &v;
             if (i == 0 || i == rows - 1 || j == 0 || j == columns - 1) p->flags |= 1;
         }
     }
-    Grid::Link(sheet->grid);
+    sheet->grid->Link();
     for (u32 i = 0; i + 1 < rows; ++i) {
         for (u32 j = 0; j + 1 < columns; ++j) {
             Spring* s = sheet->diagonals[i * (columns - 1) + j];
             if (i % 2)
-                Spring::Link(s, Grid::At(sheet->grid, j, i), Grid::At(sheet->grid, j + 1, i + 1));
+                s->Link(sheet->grid->At(j, i), sheet->grid->At(j + 1, i + 1));
             else
-                Spring::Link(s, Grid::At(sheet->grid, j + 1, i), Grid::At(sheet->grid, j, i + 1));
+                s->Link(sheet->grid->At(j + 1, i), sheet->grid->At(j, i + 1));
         }
     }
-    Normals(sheet);
+    sheet->Normals();
     return sheet;
 }
 
@@ -142,11 +142,11 @@ void Sheet::Delete(Sheet* sheet) {
     Engine::Free(sheet);
 }
 
-void Sheet::Normals(Sheet* sheet) {
-    const u32 columns = Columns(sheet), rows = Rows(sheet), cc = columns - 1;
-    Vec3s* tri = sheet->triangle_normals;
+void Sheet::Normals() {
+    const u32 columns = Columns(), rows = Rows(), cc = columns - 1;
+    Vec3s* tri = triangle_normals;
     for (u32 i = 0; i + 1 < rows; ++i)
-        for (u32 j = 0; j < cc; ++j) cell_normals(sheet, i, j, &tri[2 * (i * cc + j)], &tri[2 * (i * cc + j) + 1]);
+        for (u32 j = 0; j < cc; ++j) cell_normals(this, i, j, &tri[2 * (i * cc + j)], &tri[2 * (i * cc + j) + 1]);
     auto cell = [&](s32 i, s32 j, u32 which, Vec3s& sum) {
         if (i < 0 || j < 0 || i + 1 >= static_cast<s32>(rows) || j >= static_cast<s32>(cc)) return;
         add(sum, tri[2 * (static_cast<u32>(i) * cc + static_cast<u32>(j)) + which]);
@@ -164,32 +164,32 @@ void Sheet::Normals(Sheet* sheet) {
                 cell(si - 1, sj, 0, sum), cell(si - 1, sj, 1, sum);
                 cell(si, sj, 0, sum), cell(si, sj, 1, sum);
             }
-            sheet->vertex_normals[i * columns + j] = sum;
+            vertex_normals[i * columns + j] = sum;
         }
     }
     Vec3s::NormalizeArray(tri, static_cast<s32>(2 * cc * (rows - 1)), false);
-    Vec3s::NormalizeArray(sheet->vertex_normals, static_cast<s32>(columns * rows), true);
+    Vec3s::NormalizeArray(vertex_normals, static_cast<s32>(columns * rows), true);
 }
 
-void Sheet::Step(Sheet* sheet, u32 shift) {
-    Grid::ApplyForces(sheet->grid, sheet->params.k, sheet->params.c);
-    const u32 cells = (Columns(sheet) - 1) * (Rows(sheet) - 1);
-    for (u32 k = 0; k < cells; ++k) Spring::ApplyDepth(sheet->diagonals[k], sheet->params.k, sheet->params.c);
-    Grid::StepZ(sheet->grid, 0, shift);
+void Sheet::Step(u32 shift) {
+    grid->ApplyForces(params.k, params.c);
+    const u32 cells = (Columns() - 1) * (Rows() - 1);
+    for (u32 k = 0; k < cells; ++k) diagonals[k]->ApplyDepth(params.k, params.c);
+    grid->StepZ(0, shift);
 }
 
-void Sheet::Push(Sheet* sheet, u32 column, u32 row, fx32 strength) {
-    Particle* p = Grid::At(sheet->grid, column, row);
+void Sheet::Push(u32 column, u32 row, fx32 strength) {
+    Particle* p = grid->At(column, row);
     if (!p || (p->flags & 1)) return;
     const fx32 s = strength < 0 ? 0 : strength > 4096 ? 4096 : strength;
-    const SheetParams& prm = sheet->params;
+    const SheetParams& prm = params;
     p->force.z += prm.weakest_push + title_mul_trunc(prm.strongest_push - prm.weakest_push, s);
 }
 
-s32 Sheet::Nearest(const Sheet* sheet, const TitleCamera* camera, s32 x, s32 y, s32 limit) {
+s32 Sheet::Nearest(const TitleCamera* camera, s32 x, s32 y, s32 limit) const {
     Vec3 point;
-    TitleCamera::ScreenToWorld(camera, x * 4096, y * 4096, -camera->distance, &point);
-    return Points::Nearest(sheet->vertices, static_cast<s32>(Columns(sheet) * Rows(sheet)), &point, limit, nullptr);
+    camera->ScreenToWorld(x * 4096, y * 4096, -camera->distance, &point);
+    return Points::Nearest(vertices, static_cast<s32>(Columns() * Rows()), &point, limit, nullptr);
 }
 
 // ---- Waves ----
@@ -207,15 +207,15 @@ Waves* Waves::New(const WaveParams* params) {
     return w;
 }
 
-void Waves::Step(Waves* w, Sheet* sheet) {
-    if (w->pause > 0) {
-        --w->pause;
+void Waves::Step(Sheet* sheet) {
+    if (pause > 0) {
+        --pause;
         return;
     }
-    for (auto& c : w->cursors) StateCursor::Step(c);
-    wave_rule(w, sheet, 0);
-    wave_rule(w, sheet, 1);
-    w->frames += 1;
+    for (auto& c : cursors) c->Step();
+    wave_rule(this, sheet, 0);
+    wave_rule(this, sheet, 1);
+    frames += 1;
 }
 
 void Waves::Delete(Waves* w) {
@@ -239,7 +239,7 @@ Rider* Rider::New(const RiderParams* params) {
             r->chain_points[i] = Vec3{0, 0, static_cast<fx32>(i * 4096)};
             r->chain->particles[i]->position = &r->chain_points[i];
         }
-        Chain::Link(r->chain);
+        r->chain->Link();
         if (n > 0) r->chain->particles[0]->flags |= 1;
     }
     r->anchors[kRight] = Vec3{4096, 0, 0};
@@ -255,61 +255,61 @@ Rider* Rider::New(const RiderParams* params) {
     return r;
 }
 
-void Rider::Place(Rider* r, const Vec3* centre, fx32 width, fx32 height) {
-    r->centre = *centre;
-    for (Vec3& a : r->anchors) a = *centre;
-    r->anchors[kLeft].x -= width / 2;
-    r->anchors[kRight].x += width / 2;
-    r->anchors[kLower].y -= height / 2;
-    r->anchors[kUpper].y += height / 2;
+void Rider::Place(const Vec3* centre, fx32 width, fx32 height) {
+    this->centre = *centre;
+    for (Vec3& a : anchors) a = *centre;
+    anchors[kLeft].x -= width / 2;
+    anchors[kRight].x += width / 2;
+    anchors[kLower].y -= height / 2;
+    anchors[kUpper].y += height / 2;
 }
 
-void Rider::Attach(Rider* r, Sheet* sheet) {
-    r->sheet = sheet;
-    const s32 n = static_cast<s32>(Sheet::Columns(sheet) * Sheet::Rows(sheet));
-    r->centre_vertex = Points::Nearest(sheet->vertices, n, &r->centre, -1, nullptr);
+void Rider::Attach(Sheet* sheet) {
+    this->sheet = sheet;
+    const s32 n = static_cast<s32>(sheet->Columns() * sheet->Rows());
+    centre_vertex = Points::Nearest(sheet->vertices, n, &centre, -1, nullptr);
     for (u32 k = 0; k < 4; ++k) {
-        const s32 v = Points::Nearest(sheet->vertices, n, &r->anchors[k], -1, nullptr);
+        const s32 v = Points::Nearest(sheet->vertices, n, &anchors[k], -1, nullptr);
         if (v < 0) continue;
-        const u32 columns = Sheet::Columns(sheet);
+        const u32 columns = sheet->Columns();
         Vec3& at = sheet->vertices[v];
         const fx32 z = at.z;
         at.z = sheet->params.rest_depth;
-        Spring::Link(r->springs[k], r->anchor_particles[k],
-                     Grid::At(sheet->grid, static_cast<u32>(v) % columns, static_cast<u32>(v) / columns));
+        springs[k]->Link(anchor_particles[k],
+                     sheet->grid->At(static_cast<u32>(v) % columns, static_cast<u32>(v) / columns));
         at.z = z;
     }
 }
 
-void Rider::Step(Rider* r, u32 shift) {
-    const RiderParams& prm = *r->params;
+void Rider::Step(u32 shift) {
+    const RiderParams& prm = *params;
     for (u32 k = 0; k < 4; ++k) {
-        Spring::ApplyDepth(r->springs[k], prm.anchor_k, prm.anchor_c);
-        Particle::StepZ(r->anchor_particles[k], 0, shift);
+        springs[k]->ApplyDepth(prm.anchor_k, prm.anchor_c);
+        anchor_particles[k]->StepZ(0, shift);
     }
-    if (r->sheet && r->centre_vertex >= 0 && r->chain->count > 0) {
-        const Vec3s& normal = r->sheet->vertex_normals[r->centre_vertex];
+    if (sheet && centre_vertex >= 0 && chain->count > 0) {
+        const Vec3s& normal = sheet->vertex_normals[centre_vertex];
         const s32 nx = normal.x < -prm.clamp_x ? -prm.clamp_x : normal.x > prm.clamp_x ? prm.clamp_x : normal.x;
         const s32 ny = normal.y < -prm.clamp_y ? -prm.clamp_y : normal.y > prm.clamp_y ? prm.clamp_y : normal.y;
-        r->chain_points[0].x = title_mul(prm.sway_scale, nx);
-        r->chain_points[0].y = title_mul(prm.sway_scale, ny);
+        chain_points[0].x = title_mul(prm.sway_scale, nx);
+        chain_points[0].y = title_mul(prm.sway_scale, ny);
     }
-    Chain::ApplyForces(r->chain, prm.chain_k, prm.chain_c);
-    Chain::Step(r->chain, 0, shift);
+    chain->ApplyForces(prm.chain_k, prm.chain_c);
+    chain->Step(0, shift);
 }
 
-void Rider::Pose(const Rider* r, fx32* sway_x, fx32* sway_y, u16* tilt1, u16* tilt2) {
-    const u32 n = r->chain->count;
-    const Vec3 last = n > 0 ? r->chain_points[n - 1] : Vec3{0, 0, 0};
+void Rider::Pose(fx32* sway_x, fx32* sway_y, u16* tilt1, u16* tilt2) const {
+    const u32 n = chain->count;
+    const Vec3 last = n > 0 ? chain_points[n - 1] : Vec3{0, 0, 0};
     *sway_x = last.x;
     *sway_y = last.y;
     Vec3 across, up;
-    Vec3::SubOut(&r->anchors[kLeft], &r->anchors[kRight], &across);
-    Vec3::SubOut(&r->anchors[kLower], &r->anchors[kUpper], &up);
+    Vec3::SubOut(&anchors[kLeft], &anchors[kRight], &across);
+    Vec3::SubOut(&anchors[kLower], &anchors[kUpper], &up);
     const s16 c = static_cast<s16>(cstd::atan2(across.x, across.z) + 0x3fff);
     const s16 g = static_cast<s16>(cstd::atan2(up.z, up.y) + 0x7fff);
-    *tilt1 = tilt(c, r->params->max_tilt1);
-    *tilt2 = tilt(g, r->params->max_tilt2);
+    *tilt1 = tilt(c, params->max_tilt1);
+    *tilt2 = tilt(g, params->max_tilt2);
 }
 
 void Rider::Delete(Rider* r) {

@@ -43,14 +43,14 @@ struct Sheet {
     // Null when the hooks give no memory.
     static Sheet* New(u32 columns, u32 rows, fx32 width, const SheetParams* params);
     static void Delete(Sheet* sheet);
-    static void Normals(Sheet* sheet);
-    static void Step(Sheet* sheet, u32 shift);
-    static void Push(Sheet* sheet, u32 column, u32 row, fx32 strength);
+    void Normals();
+    void Step(u32 shift);
+    void Push(u32 column, u32 row, fx32 strength);
     // The vertex nearest the touch point (x, y) in pixels projected at the
     // camera's depth; -1 for none within the limit.
-    static s32 Nearest(const Sheet* sheet, const TitleCamera* camera, s32 x, s32 y, s32 limit);
-    static u32 Columns(const Sheet* sheet) { return sheet->grid->columns; }
-    static u32 Rows(const Sheet* sheet) { return sheet->grid->rows; }
+    s32 Nearest(const TitleCamera* camera, s32 x, s32 y, s32 limit) const;
+    u32 Columns() const { return grid->columns; }
+    u32 Rows() const { return grid->rows; }
 };
 static_assert(sizeof(Sheet) == 56);
 
@@ -82,7 +82,7 @@ struct Waves {
     P32<const WaveParams> params;
 
     static Waves* New(const WaveParams* params);
-    static void Step(Waves* waves, Sheet* sheet);
+    void Step(Sheet* sheet);
     static void Delete(Waves* waves);
 };
 static_assert(sizeof(Waves) == 28);
@@ -113,10 +113,10 @@ struct Rider {
     P32<Spring> springs[4];
 
     static Rider* New(const RiderParams* params);
-    static void Place(Rider* rider, const Vec3* centre, fx32 width, fx32 height);
-    static void Attach(Rider* rider, Sheet* sheet);
-    static void Step(Rider* rider, u32 shift);
-    static void Pose(const Rider* rider, fx32* sway_x, fx32* sway_y, u16* tilt1, u16* tilt2);
+    void Place(const Vec3* centre, fx32 width, fx32 height);
+    void Attach(Sheet* sheet);
+    void Step(u32 shift);
+    void Pose(fx32* sway_x, fx32* sway_y, u16* tilt1, u16* tilt2) const;
     static void Delete(Rider* rider);
 };
 static_assert(sizeof(Rider) == 112);

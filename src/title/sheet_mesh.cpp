@@ -63,7 +63,7 @@ struct Lattice {
 
 void SheetMesh::Draw(const Sheet* sheet, const SheetMaterial* material, const Vec3* position, fx32 scale, u32) {
     if (!sheet || !material || !sheet->vertices || !sheet->vertex_normals || !sheet->grid) return;
-    const u32 columns = Sheet::Columns(sheet), rows = Sheet::Rows(sheet);
+    const u32 columns = sheet->Columns(), rows = sheet->Rows();
     if (columns < 2 || rows < 2) return;
     const u32 alpha = std::min<u32>(material->alpha, 31);
     if (alpha == 0) return;

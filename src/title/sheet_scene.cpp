@@ -163,10 +163,10 @@ void SheetScene::Poke(s32 x, s32 y, fx32 strength) {
     SheetSceneRecord& s = scene();
     const TitleCamera* camera = title_engine_camera(0);
     if (!s.sheet || !camera) return;
-    const s32 v = Sheet::Nearest(s.sheet, camera, x, y, -1);
+    const s32 v = s.sheet->Nearest(camera, x, y, -1);
     if (v < 0) return;
-    const u32 columns = Sheet::Columns(s.sheet);
-    Sheet::Push(s.sheet, static_cast<u32>(v) % columns, static_cast<u32>(v) / columns, strength);
+    const u32 columns = s.sheet->Columns();
+    s.sheet->Push(static_cast<u32>(v) % columns, static_cast<u32>(v) / columns, strength);
     s.waves->pause = 120;
 }
 
@@ -176,25 +176,25 @@ void SheetScene::PinRider(const TitleCamera* camera, u32 i) {
     if (!s.sheet || i >= kRiders || !item || !camera) return;
     Billboard copy = *item;
     copy.depth = -camera->distance;
-    Billboard::Size(&copy, camera);
-    Billboard::Project(&copy, camera);
-    Rider::Place(s.riders[i], &copy.world, copy.world_width, copy.world_height);
-    Rider::Attach(s.riders[i], s.sheet);
+    copy.Size(camera);
+    copy.Project(camera);
+    s.riders[i]->Place(&copy.world, copy.world_width, copy.world_height);
+    s.riders[i]->Attach(s.sheet);
 }
 
 void SheetScene::Update() {
     SheetSceneRecord& s = scene();
     if (!s.sheet) return;
     step_touch();
-    Waves::Step(s.waves, s.sheet);
-    Sheet::Step(s.sheet, 2);
+    s.waves->Step(s.sheet);
+    s.sheet->Step(2);
     const TitleCamera* camera = title_engine_camera(1);
     for (u32 i = 0; i < kRiders; ++i) {
         if (title_touch_item_motion_state(i) == 2) PinRider(camera, i);
         Billboard* item = title_touch_item_billboard(i);
         if (!item || !title_touch_item_visible(i)) continue;
-        Rider::Step(s.riders[i], 2);
-        Rider::Pose(s.riders[i], &item->sway_x, &item->sway_y, &item->tilt1, &item->tilt2);
+        s.riders[i]->Step(2);
+        s.riders[i]->Pose(&item->sway_x, &item->sway_y, &item->tilt1, &item->tilt2);
         item->sway_x = title_mul(item->sway_x, 100);
         item->sway_y = title_mul(item->sway_y, 100);
     }
@@ -208,7 +208,7 @@ void SheetScene::Draw() {
     if (const u8* entries = sheet_tables().entries) std::memcpy(&position, entries + 2 * kEntryBytes, sizeof(position));
     position.z += 512;
     SheetMesh::Draw(s.sheet, s.materials[0], &position, 1000, 1);
-    Sheet::Normals(s.sheet);
+    s.sheet->Normals();
     position.z += 512;
     SheetMesh::Draw(s.sheet, s.materials[1], &position, 1000, 1);
 }
@@ -235,7 +235,7 @@ Billboard* SheetMarker::New(u32 n) {
     b->words[1] = 1;
     b->cell_offset = cells[n];
     const Billboard* parent = title_touch_item_billboard(kParentItem);
-    if (const TitleCamera* camera = title_engine_camera(1); parent && camera) Billboard::SizeUnder(parent, b, camera);
+    if (const TitleCamera* camera = title_engine_camera(1); parent && camera) parent->SizeUnder(b, camera);
     return b;
 }
 

@@ -63,50 +63,50 @@ Particle* Particle::New(Vec3* position, fx32 mass) {
     return p;
 }
 
-void Particle::StepXY(Particle* p, fx32 damping, u32 shift) {
-    if (!(p->flags & 1)) {
-        step_axis_rounded(p, 0, damping, shift);
-        step_axis_rounded(p, 1, damping, shift);
+void Particle::StepXY(fx32 damping, u32 shift) {
+    if (!(flags & 1)) {
+        step_axis_rounded(this, 0, damping, shift);
+        step_axis_rounded(this, 1, damping, shift);
     }
-    p->force.x = p->force.y = 0;
+    force.x = force.y = 0;
 }
 
-void Particle::StepZ(Particle* p, fx32 damping, u32 shift) {
-    if (!(p->flags & 1)) step_axis_rounded(p, 2, damping, shift);
-    p->force.z = 0;
+void Particle::StepZ(fx32 damping, u32 shift) {
+    if (!(flags & 1)) step_axis_rounded(this, 2, damping, shift);
+    force.z = 0;
 }
 
-void Particle::Step(Particle* p, fx32 damping, u32 shift) {
-    if (!(p->flags & 1)) {
+void Particle::Step(fx32 damping, u32 shift) {
+    if (!(flags & 1)) {
         for (int i = 0; i < 3; ++i) {
-            fx32& f = axis(p->force, i);
-            fx32& v = axis(p->velocity, i);
+            fx32& f = axis(force, i);
+            fx32& v = axis(velocity, i);
             f = wrap_add(f, title_mul_trunc(-damping, v));
-            if (p->inverse_mass == 4096) {
+            if (inverse_mass == 4096) {
                 v = wrap_add(v, f >> shift);
             } else {
-                v = wrap_add(v, title_mul_trunc(p->inverse_mass >> shift, f));
+                v = wrap_add(v, title_mul_trunc(inverse_mass >> shift, f));
             }
-            if (p->position) axis(*p->position, i) = wrap_add(axis(*p->position, i), v >> shift);
+            if (position) axis(*position, i) = wrap_add(axis(*position, i), v >> shift);
         }
     }
-    p->force = Vec3{0, 0, 0};
+    force = Vec3{0, 0, 0};
 }
 
 // ---- Springs ----
 
 Spring* Spring::New() { return static_cast<Spring*>(Engine::AllocZeroed(sizeof(Spring))); }
 
-void Spring::Link(Spring* s, Particle* a, Particle* b) {
-    s->a = a;
-    s->b = b;
-    if (has_positions(s)) set_rest(s, *a->position, *b->position);
+void Spring::Link(Particle* a, Particle* b) {
+    this->a = a;
+    this->b = b;
+    if (has_positions(this)) set_rest(this, *a->position, *b->position);
 }
 
-void Spring::ApplyLength(Spring* s, fx32 k, fx32 c) {
-    if (!has_positions(s)) return;
-    Particle* a = s->a;
-    Particle* b = s->b;
+void Spring::ApplyLength(fx32 k, fx32 c) {
+    if (!has_positions(this)) return;
+    Particle* a = this->a;
+    Particle* b = this->b;
     Vec3 d{wrap_sub(a->position->x, b->position->x), wrap_sub(a->position->y, b->position->y),
                  wrap_sub(a->position->z, b->position->z)};
     const u64 S = static_cast<u64>(static_cast<s64>(d.x) * d.x) + static_cast<u64>(static_cast<s64>(d.y) * d.y) +
@@ -121,7 +121,7 @@ void Spring::ApplyLength(Spring* s, fx32 k, fx32 c) {
         const u64 product = static_cast<u64>(static_cast<s64>(axis(d, i))) * q * e;
         axis(n, i) = static_cast<fx32>(((static_cast<s64>(product) >> 32) + 4096) >> 13);
     }
-    const fx32 stretch = title_mul(k, wrap_sub(length, s->rest_length));
+    const fx32 stretch = title_mul(k, wrap_sub(length, rest_length));
     for (int i = 0; i < 3; ++i) {
         axis(a->force, i) = wrap_add(axis(a->force, i), title_mul(-stretch, axis(n, i)));
         axis(b->force, i) = wrap_add(axis(b->force, i), title_mul(stretch, axis(n, i)));
@@ -135,12 +135,12 @@ void Spring::ApplyLength(Spring* s, fx32 k, fx32 c) {
     }
 }
 
-void Spring::ApplyOffset(Spring* s, fx32 k, fx32 c) {
-    if (!has_positions(s)) return;
-    Particle* a = s->a;
-    Particle* b = s->b;
+void Spring::ApplyOffset(fx32 k, fx32 c) {
+    if (!has_positions(this)) return;
+    Particle* a = this->a;
+    Particle* b = this->b;
     for (int i = 0; i < 3; ++i) {
-        const fx32 e = wrap_sub(wrap_sub(axis(*a->position, i), axis(*b->position, i)), axis(s->rest, i));
+        const fx32 e = wrap_sub(wrap_sub(axis(*a->position, i), axis(*b->position, i)), axis(rest, i));
         const fx32 t = title_mul(-k, e);
         axis(a->force, i) = wrap_add(axis(a->force, i), t);
         axis(b->force, i) = wrap_sub(axis(b->force, i), t);
@@ -150,14 +150,14 @@ void Spring::ApplyOffset(Spring* s, fx32 k, fx32 c) {
             axis(end->force, i) = wrap_add(axis(end->force, i), title_mul_trunc(-c, axis(end->velocity, i)));
 }
 
-void Spring::ApplyPlanar(Spring* s, fx32 k, fx32 c) { apply_offset_axes(s, k, c, 0, 1); }
-void Spring::ApplyDepth(Spring* s, fx32 k, fx32 c) { apply_offset_axes(s, k, c, 2, 2); }
+void Spring::ApplyPlanar(fx32 k, fx32 c) { apply_offset_axes(this, k, c, 0, 1); }
+void Spring::ApplyDepth(fx32 k, fx32 c) { apply_offset_axes(this, k, c, 2, 2); }
 
 // ---- Chains ----
 
-u32 Chain::SpringCount(const Chain* chain) {
-    if (chain->count < 2) return 0;
-    return chain->flags & kClosed ? chain->count : chain->count - 1;
+u32 Chain::SpringCount() const {
+    if (count < 2) return 0;
+    return flags & kClosed ? count : count - 1;
 }
 
 Chain* Chain::New(u32 kind, u32 count, fx32 mass, u32 flags) {
@@ -173,7 +173,7 @@ Chain* Chain::New(u32 kind, u32 count, fx32 mass, u32 flags) {
         for (u32 i = 0; ok && (flags & kOwnsParticles) && i < count; ++i)
             ok = (chain->particles[i] = Particle::New(nullptr, mass)) != nullptr;
     }
-    const u32 springs = SpringCount(chain);
+    const u32 springs = chain->SpringCount();
     if (ok && springs > 0) {
         chain->springs = static_cast<P32<Spring>*>(Engine::AllocZeroed(4 * springs));
         ok = chain->springs != nullptr;
@@ -186,41 +186,41 @@ Chain* Chain::New(u32 kind, u32 count, fx32 mass, u32 flags) {
     return chain;
 }
 
-void Chain::Link(Chain* chain) {
-    const u32 springs = SpringCount(chain);
+void Chain::Link() {
+    const u32 springs = SpringCount();
     for (u32 i = 0; i < springs; ++i)
-        Spring::Link(chain->springs[i], chain->particles[i], chain->particles[(i + 1) % chain->count]);
+        this->springs[i]->Link(particles[i], particles[(i + 1) % count]);
 }
 
-void Chain::Rest(Chain* chain) {
-    const u32 springs = SpringCount(chain);
+void Chain::Rest() {
+    const u32 springs = SpringCount();
     for (u32 i = 0; i < springs; ++i) {
-        Spring* s = chain->springs[i];
+        Spring* s = this->springs[i];
         if (has_positions(s)) set_rest(s, *s->a->position, *s->b->position);
     }
 }
 
-void Chain::RestFrom(Chain* chain, const Vec3* points) {
-    const u32 springs = SpringCount(chain);
-    for (u32 i = 0; i < springs; ++i) set_rest(chain->springs[i], points[i], points[(i + 1) % chain->count]);
+void Chain::RestFrom(const Vec3* points) {
+    const u32 springs = SpringCount();
+    for (u32 i = 0; i < springs; ++i) set_rest(this->springs[i], points[i], points[(i + 1) % count]);
 }
 
-void Chain::ApplyForces(Chain* chain, fx32 k, fx32 c) {
-    void (*apply)(Spring*, fx32, fx32) = nullptr;
-    switch (chain->kind) {
-    case 0: apply = Spring::ApplyLength; break;
-    case 1: apply = Spring::ApplyOffset; break;
-    case 2: apply = Spring::ApplyPlanar; break;
-    case 3: apply = Spring::ApplyDepth; break;
+void Chain::ApplyForces(fx32 k, fx32 c) {
+    void (Spring::*apply)(fx32, fx32) = nullptr;
+    switch (kind) {
+    case 0: apply = &Spring::ApplyLength; break;
+    case 1: apply = &Spring::ApplyOffset; break;
+    case 2: apply = &Spring::ApplyPlanar; break;
+    case 3: apply = &Spring::ApplyDepth; break;
     default: return;
     }
-    const u32 springs = SpringCount(chain);
-    for (u32 i = 0; i < springs; ++i) apply(chain->springs[i], k, c);
+    const u32 springs = SpringCount();
+    for (u32 i = 0; i < springs; ++i) (this->springs[i]->*apply)(k, c);
 }
 
-void Chain::Step(Chain* chain, fx32 damping, u32 shift) {
-    for (u32 i = 0; i < chain->count; ++i)
-        if (chain->particles[i]) Particle::Step(chain->particles[i], damping, shift);
+void Chain::Step(fx32 damping, u32 shift) {
+    for (u32 i = 0; i < count; ++i)
+        if (particles[i]) particles[i]->Step(damping, shift);
 }
 
 void Chain::Delete(Chain* chain) {
@@ -231,7 +231,7 @@ void Chain::Delete(Chain* chain) {
         Engine::Free(chain->particles);
     }
     if (chain->springs) {
-        const u32 springs = SpringCount(chain);
+        const u32 springs = chain->SpringCount();
         for (u32 i = 0; i < springs; ++i) Engine::Free(chain->springs[i]);
         Engine::Free(chain->springs);
     }
@@ -262,25 +262,25 @@ Grid* Grid::New(u32 kind, u32 columns, u32 rows, fx32 mass) {
     return g;
 }
 
-Particle* Grid::At(const Grid* g, u32 column, u32 row) {
-    if (column >= g->columns || row >= g->rows) return nullptr;
-    return g->row_chains[row]->particles[column];
+Particle* Grid::At(u32 column, u32 row) const {
+    if (column >= columns || row >= rows) return nullptr;
+    return row_chains[row]->particles[column];
 }
 
-void Grid::ApplyForces(Grid* g, fx32 k, fx32 c) {
-    for (u32 j = 0; j < g->rows; ++j) Chain::ApplyForces(g->row_chains[j], k, c);
-    for (u32 i = 0; i < g->columns; ++i) Chain::ApplyForces(g->column_chains[i], k, c);
+void Grid::ApplyForces(fx32 k, fx32 c) {
+    for (u32 j = 0; j < rows; ++j) row_chains[j]->ApplyForces(k, c);
+    for (u32 i = 0; i < columns; ++i) column_chains[i]->ApplyForces(k, c);
 }
 
-void Grid::Link(Grid* g) {
-    for (u32 j = 0; j < g->rows; ++j) Chain::Link(g->row_chains[j]);
-    for (u32 i = 0; i < g->columns; ++i) Chain::Link(g->column_chains[i]);
+void Grid::Link() {
+    for (u32 j = 0; j < rows; ++j) row_chains[j]->Link();
+    for (u32 i = 0; i < columns; ++i) column_chains[i]->Link();
 }
 
-void Grid::StepZ(Grid* g, fx32 damping, u32 shift) {
-    for (u32 j = 0; j < g->rows; ++j) {
-        Chain* row = g->row_chains[j];
-        for (u32 i = 0; i < row->count; ++i) Particle::StepZ(row->particles[i], damping, shift);
+void Grid::StepZ(fx32 damping, u32 shift) {
+    for (u32 j = 0; j < rows; ++j) {
+        Chain* row = row_chains[j];
+        for (u32 i = 0; i < row->count; ++i) row->particles[i]->StepZ(damping, shift);
     }
 }
 

@@ -32,9 +32,9 @@ struct Particle {
     u32 flags;  // bit 0: pinned
 
     static Particle* New(Vec3* position, fx32 mass);
-    static void StepXY(Particle* p, fx32 damping, u32 shift);
-    static void StepZ(Particle* p, fx32 damping, u32 shift);
-    static void Step(Particle* p, fx32 damping, u32 shift);
+    void StepXY(fx32 damping, u32 shift);
+    void StepZ(fx32 damping, u32 shift);
+    void Step(fx32 damping, u32 shift);
 };
 static_assert(sizeof(Particle) == 36);
 static_assert(offsetof(Particle, inverse_mass) == 28);
@@ -46,11 +46,11 @@ struct Spring {
     Vec3 rest;  // A's position minus B's at link time
 
     static Spring* New();
-    static void Link(Spring* s, Particle* a, Particle* b);
-    static void ApplyLength(Spring* s, fx32 k, fx32 c);
-    static void ApplyOffset(Spring* s, fx32 k, fx32 c);
-    static void ApplyPlanar(Spring* s, fx32 k, fx32 c);
-    static void ApplyDepth(Spring* s, fx32 k, fx32 c);
+    void Link(Particle* a, Particle* b);
+    void ApplyLength(fx32 k, fx32 c);
+    void ApplyOffset(fx32 k, fx32 c);
+    void ApplyPlanar(fx32 k, fx32 c);
+    void ApplyDepth(fx32 k, fx32 c);
 };
 static_assert(sizeof(Spring) == 24);
 
@@ -63,12 +63,12 @@ struct Chain {
     u32 kind;  // 0..3
 
     static Chain* New(u32 kind, u32 count, fx32 mass, u32 flags);
-    static u32 SpringCount(const Chain* chain);
-    static void Link(Chain* chain);
-    static void Rest(Chain* chain);
-    static void RestFrom(Chain* chain, const Vec3* points);
-    static void ApplyForces(Chain* chain, fx32 k, fx32 c);
-    static void Step(Chain* chain, fx32 damping, u32 shift);
+    u32 SpringCount() const;
+    void Link();
+    void Rest();
+    void RestFrom(const Vec3* points);
+    void ApplyForces(fx32 k, fx32 c);
+    void Step(fx32 damping, u32 shift);
     static void Delete(Chain* chain);
 };
 static_assert(sizeof(Chain) == 20);
@@ -80,10 +80,10 @@ struct Grid {
     P32<P32<Chain>> column_chains;  // one per column, sharing them
 
     static Grid* New(u32 kind, u32 columns, u32 rows, fx32 mass);
-    static Particle* At(const Grid* grid, u32 column, u32 row);
-    static void ApplyForces(Grid* grid, fx32 k, fx32 c);
-    static void Link(Grid* grid);
-    static void StepZ(Grid* grid, fx32 damping, u32 shift);
+    Particle* At(u32 column, u32 row) const;
+    void ApplyForces(fx32 k, fx32 c);
+    void Link();
+    void StepZ(fx32 damping, u32 shift);
     static void Delete(Grid* grid);
 };
 static_assert(sizeof(Grid) == 16);

@@ -66,16 +66,16 @@ void SpriteSet::Delete(SpriteSet* s) {
     Engine::Free(s);
 }
 
-bool SpriteSet::SetCharsAndPalettes(SpriteSet* s, u32 chars, u32 palettes) {
-    bool ok = make_array(s->chars, s->char_count, chars) && make_array(s->palettes, s->palette_count, palettes);
-    for (u32 i = 0; ok && i < chars; ++i) ok = (s->chars.get()[i] = CharsRecord::New()) != nullptr;
-    for (u32 i = 0; ok && i < palettes; ++i) ok = (s->palettes.get()[i] = PaletteRecord::New()) != nullptr;
+bool SpriteSet::SetCharsAndPalettes(u32 chars, u32 palettes) {
+    bool ok = make_array(this->chars, char_count, chars) && make_array(this->palettes, palette_count, palettes);
+    for (u32 i = 0; ok && i < chars; ++i) ok = (this->chars.get()[i] = CharsRecord::New()) != nullptr;
+    for (u32 i = 0; ok && i < palettes; ++i) ok = (this->palettes.get()[i] = PaletteRecord::New()) != nullptr;
     return ok;
 }
 
-bool SpriteSet::SetCellAnims(SpriteSet* s, u32 anims) { return make_array(s->anims, s->anim_count, anims); }
+bool SpriteSet::SetCellAnims(u32 anims) { return make_array(this->anims, anim_count, anims); }
 
-bool SpriteSet::SetLayerNodes(SpriteSet* s, u32 layers) { return make_array(s->layers, s->layer_count, layers); }
+bool SpriteSet::SetLayerNodes(u32 layers) { return make_array(this->layers, layer_count, layers); }
 
 void SpriteSet::Upload(SpriteSet* s) {
     if (!s) return;
@@ -83,7 +83,7 @@ void SpriteSet::Upload(SpriteSet* s) {
     for (u32 i = 0; i < 2; ++i) {
         if (s->buffers[i])
             Memory::Copy(s->buffers[i].get(), reinterpret_cast<void*>(std::uintptr_t{oam[i]}), kBufferBytes);
-        if (s->layer_lists[i]) BgLayerList::Apply(s->layer_lists[i]);
+        if (s->layer_lists[i]) s->layer_lists[i]->Apply();
     }
 }
 

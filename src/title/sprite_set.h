@@ -38,9 +38,9 @@ struct SpriteSet {
 
     static SpriteSet* New(u32 main_layers, u32 sub_layers);
     static void Delete(SpriteSet* set);
-    static bool SetCharsAndPalettes(SpriteSet* set, u32 chars, u32 palettes);
-    static bool SetCellAnims(SpriteSet* set, u32 anims);
-    static bool SetLayerNodes(SpriteSet* set, u32 layers);
+    bool SetCharsAndPalettes(u32 chars, u32 palettes);
+    bool SetCellAnims(u32 anims);
+    bool SetLayerNodes(u32 layers);
     // Fills the arrays from the cartridge's file tables and makes the nine
     // page sprites, the eight layer nodes and their widgets into the engine
     // record; false, with one line, without the tables.

@@ -82,7 +82,7 @@ void emit(EmitState& st, SpriteNode* node, fx32 x0, fx32 y0, bool shown, u32 pri
             for (u32 i = 0; cell && cell->entries && i < cell->count; ++i)
                 emit_entry(st, cell->entries.get() + 3 * i, ox, oy, p, node, m);
         }
-        SpriteNode::StepAnimation(node, anim);
+        node->StepAnimation(anim);
     }
     // The next sibling with this node's inputs, then the children under it.
     emit(st, node->next.get(), x0, y0, shown, priority, mosaic);
@@ -105,7 +105,7 @@ SpriteNode* SpriteNode::New(u32 anim_count) {
     node->visible = 1;
     node->priority = 0;
     node->affine = -1;
-    SetCell(node, 0, kLoop, 0, 0);
+    node->SetCell(0, kLoop, 0, 0);
     return node;
 }
 
@@ -115,22 +115,22 @@ void SpriteNode::Delete(SpriteNode* node) {
     Engine::Free(node);
 }
 
-void SpriteNode::SetCell(SpriteNode* node, u32 anim, u32 play_mode, u32 direction, s32 frame) {
-    node->current = static_cast<u8>(anim);
-    node->play_mode = play_mode;
-    node->direction = direction;
+void SpriteNode::SetCell(u32 anim, u32 play_mode, u32 direction, s32 frame) {
+    current = static_cast<u8>(anim);
+    this->play_mode = play_mode;
+    this->direction = direction;
     if (frame >= 0) {
-        node->frame = static_cast<s16>(frame);
-        node->tick = 0;
+        this->frame = static_cast<s16>(frame);
+        tick = 0;
     }
 }
 
-void SpriteNode::AddChild(SpriteNode* parent, SpriteNode* child) {
-    child->parent = parent;
+void SpriteNode::AddChild(SpriteNode* child) {
+    child->parent = this;
     child->next = nullptr;
-    SpriteNode* last = parent->child.get();
+    SpriteNode* last = this->child.get();
     if (!last) {
-        parent->child = child;
+        this->child = child;
         child->prev = nullptr;
         return;
     }
@@ -139,39 +139,39 @@ void SpriteNode::AddChild(SpriteNode* parent, SpriteNode* child) {
     child->prev = last;
 }
 
-void SpriteNode::StepAnimation(SpriteNode* node, const CellAnim* anim) {
-    const u32 m = node->play_mode;
-    if (m == kStill || node->hold || !anim || anim->frame_count == 0 || !anim->durations) return;
+void SpriteNode::StepAnimation(const CellAnim* anim) {
+    const u32 m = play_mode;
+    if (m == kStill || hold || !anim || anim->frame_count == 0 || !anim->durations) return;
     const s32 last = static_cast<s32>(anim->frame_count) - 1;
     auto duration = [&](s32 f) { return f >= 0 && f <= last ? static_cast<s32>(anim->durations[f]) : 0; };
-    node->ended = 0;
-    s32 tick = node->tick + (node->direction == 1 ? -1 : 1);
-    s32 frame = node->frame;
+    ended = 0;
+    s32 tick = this->tick + (direction == 1 ? -1 : 1);
+    s32 frame = this->frame;
     if (tick >= duration(frame)) {
         tick = 0;
         if (++frame > last) {
-            node->ended = 1;
+            ended = 1;
             frame = m == kLoop ? 0 : last;
         }
     } else if (tick < 0) {
         tick = duration(frame) - 1;
         if (--frame < 0) {
-            node->ended = 1;
+            ended = 1;
             frame = m == kLoop ? last : 0;
         }
     }
-    node->tick = static_cast<s16>(tick);
-    node->frame = static_cast<s16>(frame);
+    this->tick = static_cast<s16>(tick);
+    this->frame = static_cast<s16>(frame);
 }
 
 SpriteList* SpriteList::New() { return static_cast<SpriteList*>(Engine::AllocZeroed(sizeof(SpriteList))); }
 
-void SpriteList::Append(SpriteList* list, SpriteNode* node) {
+void SpriteList::Append(SpriteNode* node) {
     node->next = nullptr;
-    node->prev = list->last;
-    if (list->last) list->last->next = node;
-    else list->first = node;
-    list->last = node;
+    node->prev = last;
+    if (last) last->next = node;
+    else first = node;
+    last = node;
 }
 
 u32 SpriteTree::Emit(SpriteEntry* buffer, SpriteNode* root, u32 first) {
@@ -194,19 +194,19 @@ ItemHolder* ItemHolder::New(u32 cells) {
         Engine::Free(holder);
         return nullptr;
     }
-    Reset(holder);
+    holder->Reset();
     return holder;
 }
 
-void ItemHolder::Reset(ItemHolder* holder) {
-    holder->word = 0;
-    holder->value = -1;
-    holder->node->visible = 0;
+void ItemHolder::Reset() {
+    word = 0;
+    value = -1;
+    node->visible = 0;
 }
 
-void ItemHolder::Cull(ItemHolder* holder) {
-    SpriteNode* n = holder->node.get();
-    const s32 x = n->x >> 12, y = n->y >> 12, m = holder->margin;
+void ItemHolder::Cull() {
+    SpriteNode* n = node.get();
+    const s32 x = n->x >> 12, y = n->y >> 12, m = margin;
     n->visible = x >= -m && x <= 255 + m && y >= -m && y <= 191 + m;
 }
 
@@ -238,8 +238,8 @@ SpriteGroup* SpriteGroup::New(const SpriteGroupTemplate* layout, u32 extra_cells
     }
     root->priority = SpriteNode::kInherit;
     root->visible = 0;
-    for (u32 i = 0; i < n; ++i) SpriteNode::AddChild(root, group->items[i]->node.get());
-    SpriteNode::AddChild(root, group->extra->node.get());
+    for (u32 i = 0; i < n; ++i) root->AddChild(group->items[i]->node.get());
+    root->AddChild(group->extra->node.get());
     return group;
 }
 
@@ -254,7 +254,7 @@ void SpriteGroup::Delete(SpriteGroup* group) {
     Engine::Free(group);
 }
 
-void SpriteGroup::Attach(SpriteGroup* group, SpriteList* list) { SpriteList::Append(list, group->root.get()); }
+void SpriteGroup::Attach(SpriteList* list) { list->Append(root.get()); }
 
 void Markers::ScaleMatrix(u32 level, fx32 out[4]) {
     const s32 c = static_cast<s32>(level < kScaleLevels ? level : kScaleLevels - 1);

@@ -66,9 +66,9 @@ struct SpriteNode {
 
     static SpriteNode* New(u32 anim_count);
     static void Delete(SpriteNode* node);
-    static void SetCell(SpriteNode* node, u32 anim, u32 play_mode, u32 direction, s32 frame);
-    static void AddChild(SpriteNode* parent, SpriteNode* child);
-    static void StepAnimation(SpriteNode* node, const CellAnim* anim);
+    void SetCell(u32 anim, u32 play_mode, u32 direction, s32 frame);
+    void AddChild(SpriteNode* child);
+    void StepAnimation(const CellAnim* anim);
 };
 static_assert(sizeof(SpriteNode) == 68);
 
@@ -76,7 +76,7 @@ struct SpriteList {
     P32<SpriteNode> first, last;
     u32 pad;
     static SpriteList* New();
-    static void Append(SpriteList* list, SpriteNode* node);
+    void Append(SpriteNode* node);
 };
 static_assert(sizeof(SpriteList) == 12);
 
@@ -94,9 +94,9 @@ struct ItemHolder {
     s16 margin;  // culling margin in pixels
 
     static ItemHolder* New(u32 cells);
-    static void Reset(ItemHolder* holder);
+    void Reset();
     // Visible exactly when the node lies within the screen widened by the margin.
-    static void Cull(ItemHolder* holder);
+    void Cull();
     static void Delete(ItemHolder* holder);
 };
 static_assert(sizeof(ItemHolder) == 12);
@@ -117,7 +117,7 @@ struct SpriteGroup {
 
     static SpriteGroup* New(const SpriteGroupTemplate* layout, u32 extra_cells);
     static void Delete(SpriteGroup* group);
-    static void Attach(SpriteGroup* group, SpriteList* list);
+    void Attach(SpriteList* list);
 };
 static_assert(sizeof(SpriteGroup) == 24);
 

@@ -67,20 +67,20 @@ Stroke* Stroke::New(u32 type, u16 capacity, bool with_values) {
         Delete(s);
         return nullptr;
     }
-    Clear(s);
+    s->Clear();
     return s;
 }
 
-void Stroke::Clear(Stroke* s) {
-    s->count = 0;
-    s->min_x = s->min_y = s->zero = s->max_x = s->max_y = 0;
-    const u32 n = s->capacity;
-    if (s->lengths) std::memset(s->lengths.get(), 0, n * 4);
-    if (s->headings) std::memset(s->headings.get(), 0, n * 2);
-    if (s->values) std::memset(s->values.get(), 0, n * 4);
-    if (s->xs) std::memset(s->xs.get(), 0, n * 4);
-    if (s->ys) std::memset(s->ys.get(), 0, n * 4);
-    if (s->points) std::memset(s->points.get(), 0, n * sizeof(Vec3));
+void Stroke::Clear() {
+    count = 0;
+    min_x = min_y = zero = max_x = max_y = 0;
+    const u32 n = capacity;
+    if (lengths) std::memset(lengths.get(), 0, n * 4);
+    if (headings) std::memset(headings.get(), 0, n * 2);
+    if (values) std::memset(values.get(), 0, n * 4);
+    if (xs) std::memset(xs.get(), 0, n * 4);
+    if (ys) std::memset(ys.get(), 0, n * 4);
+    if (points) std::memset(points.get(), 0, n * sizeof(Vec3));
 }
 
 void Stroke::Delete(Stroke* s) {
@@ -101,7 +101,7 @@ Stroke* Stroke::FromInts(u16 count, const fx32* xs, const fx32* ys, const u32* v
     if (!s) return nullptr;
     std::memcpy(s->xs.get(), xs, count * sizeof(fx32));
     std::memcpy(s->ys.get(), ys, count * sizeof(fx32));
-    MeasureAll(s);
+    s->MeasureAll();
     return s;
 }
 
@@ -112,66 +112,66 @@ Stroke* Stroke::FromBytes(u16 count, const u8* xs, const u8* ys, const u32* valu
         s->xs[i] = static_cast<fx32>(xs[i]) << 12;
         s->ys[i] = static_cast<fx32>(ys[i]) << 12;
     }
-    MeasureAll(s);
+    s->MeasureAll();
     return s;
 }
 
-void Stroke::Measure(Stroke* s, u32 i) {
-    if (i >= s->count) return;
+void Stroke::Measure(u32 i) {
+    if (i >= count) return;
     if (i == 0) {
-        s->lengths[0] = 0;
-        if (s->headings) s->headings[0] = 0;
+        lengths[0] = 0;
+        if (headings) headings[0] = 0;
         return;
     }
-    if (s->type == kFlat) {
-        const fx32 dx = s->xs[i] - s->xs[i - 1];
-        const fx32 dy = s->ys[i] - s->ys[i - 1];
-        s->lengths[i] = stroke_segment_length(dx, dy);
-        s->headings[i] = stroke_heading(dx, dy);
-        if (i == 1) s->headings[0] = s->headings[1];
+    if (type == kFlat) {
+        const fx32 dx = xs[i] - xs[i - 1];
+        const fx32 dy = ys[i] - ys[i - 1];
+        lengths[i] = stroke_segment_length(dx, dy);
+        headings[i] = stroke_heading(dx, dy);
+        if (i == 1) headings[0] = headings[1];
     } else {
-        const Vec3& a = s->points[i - 1];
-        const Vec3& b = s->points[i];
+        const Vec3& a = points[i - 1];
+        const Vec3& b = points[i];
         const s64 sum = rounded_square(b.x - a.x) + rounded_square(b.y - a.y) + rounded_square(b.z - a.z);
-        s->lengths[i] = sum > 0 ? sqrt_unit(static_cast<u64>(sum)) : 0;
+        lengths[i] = sum > 0 ? sqrt_unit(static_cast<u64>(sum)) : 0;
     }
 }
 
-void Stroke::MeasureAll(Stroke* s) {
-    if (s->type != kFlat) return;
-    for (u32 i = 0; i < s->count; ++i) Measure(s, i);
+void Stroke::MeasureAll() {
+    if (type != kFlat) return;
+    for (u32 i = 0; i < count; ++i) Measure(i);
 }
 
-void Stroke::Bounds(Stroke* s) {
-    s->min_x = s->min_y = s->zero = s->max_x = s->max_y = 0;
-    if (s->type != kFlat) return;
-    for (u16 i = 1; i < s->count; ++i) {
-        if (s->xs[i] < s->xs[s->min_x]) s->min_x = i;
-        if (s->xs[i] > s->xs[s->max_x]) s->max_x = i;
-        if (s->ys[i] < s->ys[s->min_y]) s->min_y = i;
-        if (s->ys[i] > s->ys[s->max_y]) s->max_y = i;
+void Stroke::Bounds() {
+    min_x = min_y = zero = max_x = max_y = 0;
+    if (type != kFlat) return;
+    for (u16 i = 1; i < count; ++i) {
+        if (xs[i] < xs[min_x]) min_x = i;
+        if (xs[i] > xs[max_x]) max_x = i;
+        if (ys[i] < ys[min_y]) min_y = i;
+        if (ys[i] > ys[max_y]) max_y = i;
     }
 }
 
-u32 Stroke::Append(Stroke* s, fx32 x, fx32 y, s32 min_step, s32 max_step, s32 merge_angle) {
-    if (s->count >= s->capacity) return 0;
-    if (s->count > 0 && min_step >= 0 && max_step >= 0) {
-        const u32 last = s->count - 1u;
+u32 Stroke::Append(fx32 x, fx32 y, s32 min_step, s32 max_step, s32 merge_angle) {
+    if (count >= capacity) return 0;
+    if (count > 0 && min_step >= 0 && max_step >= 0) {
+        const u32 last = count - 1u;
         Vec3 now{x, y, 0};
-        Vec3 before = s->type == kFlat ? Vec3{s->xs[last], s->ys[last], 0} : s->points[last];
+        Vec3 before = type == kFlat ? Vec3{xs[last], ys[last], 0} : points[last];
         const s64 d = Vec3::DistHw(&now, &before);
         if (d < static_cast<s64>(min_step) * 4096 || d > static_cast<s64>(max_step) * 4096) return 0;
     }
-    const u32 i = s->count;
-    if (s->type == kFlat) {
-        s->xs[i] = x;
-        s->ys[i] = y;
+    const u32 i = count;
+    if (type == kFlat) {
+        xs[i] = x;
+        ys[i] = y;
     } else {
-        s->points[i] = Vec3{x, y, 0};
+        points[i] = Vec3{x, y, 0};
     }
-    s->count = static_cast<u16>(i + 1);
-    Measure(s, i);
-    if (IsStraight(s, static_cast<s32>(s->count) - 1, merge_angle)) Remove(s, s->count - 2u);
+    count = static_cast<u16>(i + 1);
+    Measure(i);
+    if (IsStraight(this, static_cast<s32>(count) - 1, merge_angle)) Remove(count - 2u);
     return 1;
 }
 
@@ -182,53 +182,53 @@ u32 Stroke::IsStraight(const Stroke* s, s32 i, s32 degrees) {
     return turn * turn < a * a ? 1 : 0;
 }
 
-void Stroke::Remove(Stroke* s, u32 i) {
-    if (s->count == 0 || i >= s->count) return;
-    s->count = static_cast<u16>(s->count - 1);
-    if (i == s->count) return;
-    const u32 n = s->count;
-    move_down(s->lengths.get(), i, n);
-    move_down(s->values.get(), i, n);
-    if (s->type == kFlat) {
-        move_down(s->xs.get(), i, n);
-        move_down(s->ys.get(), i, n);
-        move_down(s->headings.get(), i, n);
-        Measure(s, i);
+void Stroke::Remove(u32 i) {
+    if (count == 0 || i >= count) return;
+    count = static_cast<u16>(count - 1);
+    if (i == count) return;
+    const u32 n = count;
+    move_down(lengths.get(), i, n);
+    move_down(values.get(), i, n);
+    if (type == kFlat) {
+        move_down(xs.get(), i, n);
+        move_down(ys.get(), i, n);
+        move_down(headings.get(), i, n);
+        Measure(i);
     } else {
-        move_down(s->points.get(), i, n);
+        move_down(points.get(), i, n);
     }
 }
 
-void Stroke::Simplify(Stroke* s, s32 degrees) {
-    if (s->count < 3 || s->type != kFlat) return;
-    for (s32 i = 2; i < s->count; ++i) {
-        if (IsStraight(s, i, degrees)) Remove(s, static_cast<u32>(i - 1));
+void Stroke::Simplify(s32 degrees) {
+    if (count < 3 || type != kFlat) return;
+    for (s32 i = 2; i < count; ++i) {
+        if (IsStraight(this, i, degrees)) Remove(static_cast<u32>(i - 1));
     }
 }
 
-Stroke* Stroke::CopyRange(const Stroke* s, u32 first, u32 last) {
-    if (first > last || last >= s->count) return nullptr;
+Stroke* Stroke::CopyRange(u32 first, u32 last) const {
+    if (first > last || last >= count) return nullptr;
     const u16 n = static_cast<u16>(last - first + 1);
-    Stroke* c = New(s->type, n, (s->flags & 1) != 0);
+    Stroke* c = New(type, n, (flags & 1) != 0);
     if (!c) return nullptr;
     c->count = n;
-    std::memcpy(c->lengths.get(), s->lengths.get() + first, n * 4u);
-    if (c->values) std::memcpy(c->values.get(), s->values.get() + first, n * 4u);
-    if (s->type == kFlat) {
-        std::memcpy(c->xs.get(), s->xs.get() + first, n * 4u);
-        std::memcpy(c->ys.get(), s->ys.get() + first, n * 4u);
-        MeasureAll(c);
-        Bounds(c);
+    std::memcpy(c->lengths.get(), lengths.get() + first, n * 4u);
+    if (c->values) std::memcpy(c->values.get(), values.get() + first, n * 4u);
+    if (type == kFlat) {
+        std::memcpy(c->xs.get(), xs.get() + first, n * 4u);
+        std::memcpy(c->ys.get(), ys.get() + first, n * 4u);
+        c->MeasureAll();
+        c->Bounds();
     } else {
-        std::memcpy(c->points.get(), s->points.get() + first, n * sizeof(Vec3));
-        for (u32 i = 0; i < n; ++i) Measure(c, i);
+        std::memcpy(c->points.get(), points.get() + first, n * sizeof(Vec3));
+        for (u32 i = 0; i < n; ++i) c->Measure(i);
     }
     return c;
 }
 
-u32 Stroke::TotalLength(const Stroke* s) {
+u32 Stroke::TotalLength() const {
     u32 total = 0;
-    for (u32 i = 0; i < s->count; ++i) total += s->lengths[i];
+    for (u32 i = 0; i < count; ++i) total += lengths[i];
     return total;
 }
 

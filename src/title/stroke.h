@@ -34,22 +34,22 @@ struct Stroke {
 
     // Null when the hooks give no memory.
     static Stroke* New(u32 type, u16 capacity, bool with_values);
-    static void Clear(Stroke* s);
+    void Clear();
     static void Delete(Stroke* s);
     static Stroke* NewWithValues(u16 count, const u32* values);
     static Stroke* FromInts(u16 count, const fx32* xs, const fx32* ys, const u32* values);
     static Stroke* FromBytes(u16 count, const u8* xs, const u8* ys, const u32* values);
-    static void Measure(Stroke* s, u32 i);
-    static void MeasureAll(Stroke* s);
-    static void Bounds(Stroke* s);
+    void Measure(u32 i);
+    void MeasureAll();
+    void Bounds();
     // 1 when the point was taken, 0 when refused.
-    static u32 Append(Stroke* s, fx32 x, fx32 y, s32 min_step, s32 max_step, s32 merge_angle);
+    u32 Append(fx32 x, fx32 y, s32 min_step, s32 max_step, s32 merge_angle);
     static u32 IsStraight(const Stroke* s, s32 i, s32 degrees);
-    static void Remove(Stroke* s, u32 i);
-    static void Simplify(Stroke* s, s32 degrees);
+    void Remove(u32 i);
+    void Simplify(s32 degrees);
     // Null when the range is not inside the stroke or memory runs out.
-    static Stroke* CopyRange(const Stroke* s, u32 first, u32 last);
-    static u32 TotalLength(const Stroke* s);
+    Stroke* CopyRange(u32 first, u32 last) const;
+    u32 TotalLength() const;
 };
 static_assert(sizeof(Stroke) == 48);
 static_assert(offsetof(Stroke, lengths) == 24);

@@ -75,10 +75,10 @@ void ask_sprite(u32 n, s16 state) {
 }
 void wobble_sprite(u32 n) {
     TitleEngineRecord* e = engine();
-    if (e && n < PageSprite::kCount && e->page_sprites[n]) ItemMotion::SetTimer(e->page_sprites[n]->motion, 60);
+    if (e && n < PageSprite::kCount && e->page_sprites[n]) e->page_sprites[n]->motion->SetTimer(60);
 }
 void wobble_item(u32 k) {
-    if (TouchItem* item = engine_item(k)) ItemMotion::SetTimer(item->motion, 60);
+    if (TouchItem* item = engine_item(k)) item->motion->SetTimer(60);
 }
 
 void scroll_widget_layer(u32 w, s32 x, s32 y) {
@@ -244,8 +244,8 @@ void opening(TitleEngineRecord* e, u32 n) {
         TitleCamera::Preset(4);
         if (f) {
             f->callback = spin;
-            Figure::Play(f, 1, 0);
-            Figure::Pause(f);
+            f->Play(1, 0);
+            f->Pause();
             set_scale(f->instance, no_file ? 6000 : 3500);
         }
         scroll_widget_layer(6, 0, 0);
@@ -272,7 +272,7 @@ void opening(TitleEngineRecord* e, u32 n) {
     }
     if (!f->callback && c) {
         if (c->state != FrameCursor::kPlaying) {
-            Figure::Play(f, 1, c->state == FrameCursor::kPaused ? c->frame : 0);
+            f->Play(1, c->state == FrameCursor::kPaused ? c->frame : 0);
         } else if (no_file) {
             const s32 frame = c->frame;
             const fx32 s = frame <= 16 ? 6000 : frame >= 20 ? 3500 : 6000 - (6000 - 3500) * (frame - 16) / 4;
@@ -282,7 +282,7 @@ void opening(TitleEngineRecord* e, u32 n) {
     const s32 left = frames_left(c);
     if (n > 3 && !no_file && left >= 31 && (new_key() || new_touch())) {
         SoundBank::Stop(51, 30);
-        Figure::Pause(f);
+        f->Pause();
         if (c) c->frame = static_cast<s16>(c->count > 0 ? c->count - 1 : 0);
         Transition::Request(3, 10, nullptr);
         opening_end(e, f);
@@ -329,7 +329,7 @@ void zoom_out(TitleEngineRecord* e, u32 n) {
 // Picks that move the options highlight and the pad focus.
 void follow_picks(TitleEngineRecord* e) {
     const TouchItem* back = e->items[8];
-    if (!back || ItemMotion::State(back->motion) != ItemMotion::kRest || e->picked < 0) return;
+    if (!back || back->motion->State() != ItemMotion::kRest || e->picked < 0) return;
     const s32 p = e->picked;
     if (p == 8) highlight(3);
     if (p == 12 || p == 13) highlight(1);
@@ -350,7 +350,7 @@ void idle(TitleEngineRecord* e, u32 n) {
         if (a == 210) wobble_item(2);
     }
     const TouchItem* toy = e->items[7];
-    const bool shown = toy && ItemMotion::State(toy->motion) == ItemMotion::kRest && toy->motion->scale == U;
+    const bool shown = toy && toy->motion->State() == ItemMotion::kRest && toy->motion->scale == U;
     if (shown && !Engine::GetFlag(0)) {
         if (new_touch_after_release()) {
             e->left_by_touch = 1;
@@ -595,7 +595,7 @@ void Animate(s32 n, s32 frame, s32 blend) {
         m->visible = 1;
         m->animate = 1;
     } else {
-        ModelInstance::StartJointAnimBlended(m, n, frame, blend);
+        m->StartJointAnimBlended(n, frame, blend);
     }
     ModelInstance::StartSrtAnim(m, n, frame);
     ModelInstance::StartPatternAnim(m, n, frame);
@@ -603,9 +603,9 @@ void Animate(s32 n, s32 frame, s32 blend) {
         Figure* f = figure(i);
         if (!f || !f->instance) continue;
         if (n == 0) {
-            Figure::Play(f, 0, frame);
+            f->Play(0, frame);
         } else {
-            Figure::Pause(f);
+            f->Pause();
         }
     }
 }

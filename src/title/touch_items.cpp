@@ -123,15 +123,15 @@ void ItemMotion::Delete(ItemMotion* m) {
 void ItemMotion::Ask(ItemMotion* m, s16 state) {
     if (m && m->state) m->state->requested = state;
 }
-s16 ItemMotion::State(const ItemMotion* m) { return m->state->current; }
-u32 ItemMotion::Frames(const ItemMotion* m) { return m->state->frames; }
-void ItemMotion::SetTimer(ItemMotion* m, s32 frames) {
-    m->timer = frames;
-    m->timer_length = frames;
+s16 ItemMotion::State() const { return state->current; }
+u32 ItemMotion::Frames() const { return state->frames; }
+void ItemMotion::SetTimer(s32 frames) {
+    timer = frames;
+    timer_length = frames;
 }
 
-fx32 ItemMotion::Ramp(const ItemMotion* m, bool falling, s32 first, s32 last) {
-    const s64 n = static_cast<s64>(m->state->frames);
+fx32 ItemMotion::Ramp(bool falling, s32 first, s32 last) const {
+    const s64 n = static_cast<s64>(state->frames);
     fx32 t;
     if (last <= first) {
         t = n >= last ? U : 0;
@@ -141,59 +141,59 @@ fx32 ItemMotion::Ramp(const ItemMotion* m, bool falling, s32 first, s32 last) {
     return falling ? U - t : t;
 }
 
-void ItemMotion::Step(ItemMotion* m) {
-    StateCursor* c = m->state;
+void ItemMotion::Step() {
+    StateCursor* c = state;
     // Requests the current state refuses.
     if (c->current == kRest && c->requested == kSlideIn) c->requested = -1;
     if (c->current == kHidden) {
         if (c->requested == kSlideOut) c->requested = -1;
         if (c->requested == kOutAndBack) c->requested = kSlideIn;
     }
-    StateCursor::Step(c);
-    if (m->timer > 0) --m->timer;
+    c->Step();
+    if (timer > 0) --timer;
     const s16 s = c->current;
     const u32 n = c->frames;
     if (n == 0) {
-        m->timer = 0;
-        if (s != kHidden && s != kPressed) m->visible = 1;
+        timer = 0;
+        if (s != kHidden && s != kPressed) visible = 1;
     }
     switch (s) {
     case kRest:
         break;
     case kHidden:
         if (n == 0) {
-            m->scale = U;
-            m->slide = 0;
-            m->visible = 0;
-            layout_position(m);
+            scale = U;
+            slide = 0;
+            visible = 0;
+            layout_position(this);
         }
         break;
     case kSlideIn:
-        m->slide = Ramp(m, true, 0, kSlideFrames);
+        slide = Ramp(true, 0, kSlideFrames);
         if (n >= kSlideFrames) c->requested = kRest;
         break;
     case kSlideOut:
     case kOutAndBack:
-        m->slide = Ramp(m, false, 0, kSlideFrames);
+        slide = Ramp(false, 0, kSlideFrames);
         if (n >= kSlideFrames) c->requested = s == kSlideOut ? kHidden : kSlideIn;
         break;
     case kGrow:
-        if (m->scale != U) {
-            m->scale = clamp_unit(static_cast<s64>(U) * n / kGrowFrames);
+        if (scale != U) {
+            scale = clamp_unit(static_cast<s64>(U) * n / kGrowFrames);
         } else {
             c->requested = kRest;
         }
         break;
     case kShrink:
-        if (m->scale != 0) m->scale = clamp_unit(U - static_cast<s64>(U) * n / kGrowFrames);
+        if (scale != 0) scale = clamp_unit(U - static_cast<s64>(U) * n / kGrowFrames);
         break;
     default:
         break;
     }
-    if ((s == kSlideIn || s == kSlideOut || s == kOutAndBack) && m->layout) {
-        const fx32 k = title_mul(m->slide, m->slide);
-        set_position(m, static_cast<fx32>(m->layout->x) * U + k * m->layout->dx,
-                     static_cast<fx32>(m->layout->y) * U + k * m->layout->dy);
+    if ((s == kSlideIn || s == kSlideOut || s == kOutAndBack) && layout) {
+        const fx32 k = title_mul(slide, slide);
+        set_position(this, static_cast<fx32>(layout->x) * U + k * layout->dx,
+                     static_cast<fx32>(layout->y) * U + k * layout->dy);
     }
 }
 
@@ -275,29 +275,29 @@ void TouchItem::Delete(TouchItem* item) {
     Engine::Free(item);
 }
 
-void TouchItem::Ask(const TouchItem* pressed, TouchItem* other, s16 state) {
-    if (other && other != pressed) ItemMotion::Ask(other->motion, state);
+void TouchItem::Ask(TouchItem* other, s16 state) const {
+    if (other && other != this) ItemMotion::Ask(other->motion, state);
 }
 
-bool TouchItem::Pressable(const TouchItem* item) {
-    const ItemMotion* m = item->motion;
-    const u32 k = item_index(item);
+bool TouchItem::Pressable() const {
+    const ItemMotion* m = motion;
+    const u32 k = item_index(this);
     const ItemTableRow* row = table_row(k);
     const u8 flags = row ? row->flags : ItemTableRow::kNeverPressable;
-    if (ItemMotion::State(m) != ItemMotion::kRest) return false;
+    if (m->State() != ItemMotion::kRest) return false;
     if (m->scale != U && !(flags & ItemTableRow::kPressableGrowing)) return false;
     if (flags & ItemTableRow::kNeverPressable) return false;
     return !MsgWindow::IsBusy() || k == 22 || k == 23;
 }
 
-void TouchItem::ReadTouch(TouchItem* item, const TouchHistory* touch) {
-    ItemMotion* m = item->motion;
-    const u32 k = item_index(item);
-    const bool pressable = Pressable(item);
+void TouchItem::ReadTouch(const TouchHistory* touch) {
+    ItemMotion* m = motion;
+    const u32 k = item_index(this);
+    const bool pressable = Pressable();
     const bool free = Engine::GetFlag(0) == 0;
     const TouchSample& now = touch->current;
     const s32 tx = now.x, ty = now.y;
-    const Billboard* b = item->billboard;
+    const Billboard* b = billboard;
     const s32 bx = b->x >> 12, by = b->y >> 12;
     const ItemHitRect* hit = m->hit;
     const bool inside = hit && now.touching && tx - bx >= hit->left && tx - bx <= hit->right &&
@@ -309,7 +309,7 @@ void TouchItem::ReadTouch(TouchItem* item, const TouchHistory* touch) {
                               (((k == 12 && !power) || (k == 13 && power)) && tx >= 8 && tx <= 102 && ty >= 80 &&
                                ty <= 96);
         if (inside || in_label) {
-            Press(item);
+            Press();
             pressed = true;
         }
     }
@@ -319,7 +319,7 @@ void TouchItem::ReadTouch(TouchItem* item, const TouchHistory* touch) {
         DrawingToy::DisplayState() == 5 && !DrawingToy::Locked()) {
         if (++c->user > 58) {
             c->user = 0;
-            Press(item);
+            Press();
         }
     } else if (k == 3 || k == 6) {
         c->user = 0;
@@ -328,23 +328,23 @@ void TouchItem::ReadTouch(TouchItem* item, const TouchHistory* touch) {
     if (c->current == ItemMotion::kPressed && c->requested != -1) Engine::ClearFlag(0);
 }
 
-void TouchItem::Press(TouchItem* item) {
-    const u32 k = item_index(item);
+void TouchItem::Press() {
+    const u32 k = item_index(this);
     if (k == 10 || k == 11) ask_item(9, ItemMotion::kPressed);
     if (k == 9) ask_item(11, ItemMotion::kPressed);
     Engine::SetFlag(0);
-    ItemMotion::Ask(item->motion, ItemMotion::kPressed);
+    ItemMotion::Ask(motion, ItemMotion::kPressed);
     if (TitleEngineRecord* e = title_engine()) e->picked = static_cast<s32>(k);
 }
 
-void TouchItem::Place(TouchItem* item, const TitleCamera* camera) {
-    Billboard* b = item->billboard;
-    b->x = item->motion->x;
-    b->y = item->motion->y;
-    b->scale_x = b->scale_y = item->motion->scale;
+void TouchItem::Place(const TitleCamera* camera) {
+    Billboard* b = billboard;
+    b->x = motion->x;
+    b->y = motion->y;
+    b->scale_x = b->scale_y = motion->scale;
     if (camera) {
-        Billboard::Size(b, camera);
-        Billboard::Project(b, camera);
+        b->Size(camera);
+        b->Project(camera);
     }
 }
 
@@ -469,7 +469,7 @@ s16 press_action(u32 k) {
 void run_press(TouchItem* item) {
     ItemMotion* m = item->motion;
     const u32 k = item_index(item);
-    const u32 n = ItemMotion::Frames(m);
+    const u32 n = m->Frames();
     const u32 length = (k == 3 || k == 4) ? 24 : 8;
     if (n == 0) {
         Engine::SetFlag(0);
@@ -624,12 +624,12 @@ void file_button_slide(TouchItem* item) {
 
 }  // namespace
 
-void TouchItem::UpdateBillboard(TouchItem* item) {
-    ItemMotion* m = item->motion;
-    Billboard* b = item->billboard;
-    const u32 k = item_index(item);
+void TouchItem::UpdateBillboard() {
+    ItemMotion* m = motion;
+    Billboard* b = billboard;
+    const u32 k = item_index(this);
     const u16 type = layout_type(m);
-    const s16 s = ItemMotion::State(m);
+    const s16 s = m->State();
     const bool sliding = s == ItemMotion::kSlideIn || s == ItemMotion::kSlideOut;
     if (type == 0) {
         if (m->timer > 0 && m->timer_length > 0) {
@@ -658,28 +658,28 @@ void TouchItem::UpdateBillboard(TouchItem* item) {
         if (k == 9) second = pressed;
         b->cell_offset = second ? b->width : 0;
     }
-    if (k >= 14 && k <= 16) file_button_slide(item);
+    if (k >= 14 && k <= 16) file_button_slide(this);
     // The position follows at the draw (the item's marker pair re-projects it
     // when it has moved); the size follows the motion's scale here.
     b->scale_x = b->scale_y = m->scale;
-    Tween::StepScalar(item->slide_tween);
+    slide_tween->StepScalar();
 }
 
-void TouchItem::Step(TouchItem* item) {
-    ItemMotion* m = item->motion;
+void TouchItem::Step() {
+    ItemMotion* m = motion;
     if (layout_type(m) == 10 || m->state->user == 255) return;
-    const s16 wanted = page_request(item);
+    const s16 wanted = page_request(this);
     if (wanted >= 0) ItemMotion::Ask(m, wanted);
-    ItemMotion::Step(m);
-    const u32 k = item_index(item);
-    const s16 s = ItemMotion::State(m);
+    m->Step();
+    const u32 k = item_index(this);
+    const s16 s = m->State();
     if (s == ItemMotion::kRest && (k == 8 || k == 20 || k == 23)) {
         const KeyHistory* kh = keys();
         const bool b_new = kh && kh->held[5] == 1;
-        if (b_new && Engine::GetFlag(0) == 0 && Pressable(item)) Press(item);
+        if (b_new && Engine::GetFlag(0) == 0 && Pressable()) Press();
     }
-    if (s == ItemMotion::kPressed) run_press(item);
-    if (m->visible) UpdateBillboard(item);
+    if (s == ItemMotion::kPressed) run_press(this);
+    if (m->visible) UpdateBillboard();
 }
 
 }  // namespace title

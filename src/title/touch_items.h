@@ -87,12 +87,12 @@ struct ItemMotion {
     static ItemMotion* New(s16 index, const ItemLayoutRow* layout, const ItemHitRect* hit);
     static void Delete(ItemMotion* motion);
     static void Ask(ItemMotion* motion, s16 state);
-    static void Step(ItemMotion* motion);
+    void Step();
     // 0..4096 over the state's frames first..last (falling: 4096..0).
-    static fx32 Ramp(const ItemMotion* motion, bool falling, s32 first, s32 last);
-    static s16 State(const ItemMotion* motion);
-    static u32 Frames(const ItemMotion* motion);
-    static void SetTimer(ItemMotion* motion, s32 frames);
+    fx32 Ramp(bool falling, s32 first, s32 last) const;
+    s16 State() const;
+    u32 Frames() const;
+    void SetTimer(s32 frames);
 };
 static_assert(sizeof(ItemMotion) == 44);
 
@@ -108,13 +108,13 @@ struct TouchItem {
 
     static TouchItem* New(u32 index);
     static void Delete(TouchItem* item);
-    static void ReadTouch(TouchItem* item, const TouchHistory* touch);
-    static void Step(TouchItem* item);
-    static void Press(TouchItem* item);
-    static void Place(TouchItem* item, const TitleCamera* camera);
-    static void Ask(const TouchItem* pressed, TouchItem* other, s16 state);
-    static void UpdateBillboard(TouchItem* item);
-    static bool Pressable(const TouchItem* item);
+    void ReadTouch(const TouchHistory* touch);
+    void Step();
+    void Press();
+    void Place(const TitleCamera* camera);
+    void Ask(TouchItem* other, s16 state) const;
+    void UpdateBillboard();
+    bool Pressable() const;
 };
 static_assert(sizeof(TouchItem) == 28);
 

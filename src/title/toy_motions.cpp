@@ -49,7 +49,7 @@ u32 cycle_length(s32 motion) {
 }
 
 void rest_stroke(DrawingSet* set, u32 s) {
-    if (s < set->stroke_count && set->chains[s]) Chain::RestFrom(set->chains[s], set->rest[s]);
+    if (s < set->stroke_count && set->chains[s]) set->chains[s]->RestFrom(set->rest[s]);
 }
 
 // The box edge sweep of intro kinds 0 and 3 on one axis.
@@ -68,15 +68,15 @@ void DrawingToy::Reset(u32 kind, s32 percent, fx32 strength) {
     if (!t) return;
     DrawingSet* set = t->set;
     switch (kind) {
-        case 1: DrawingSet::Centre(set, &set->grab_point); [[fallthrough]];
+        case 1: set->Centre(&set->grab_point); [[fallthrough]];
         case 0:
-            DrawingSet::RestAll(set, 0);
-            DrawingSet::RestChains(set, true);
-            DrawingSet::Scale(set, kOne, kOne);
+            set->RestAll(0);
+            set->RestChains(true);
+            set->Scale(kOne, kOne);
             set->shake.x = set->shake.y = 0;
             break;
-        case 2: DrawingSet::Jitter(set, 1, percent, strength / 2, strength / 2, 8 * kOne); break;
-        case 3: DrawingSet::Jitter(set, 2, percent, strength, strength, 6 * kOne); break;
+        case 2: set->Jitter(1, percent, strength / 2, strength / 2, 8 * kOne); break;
+        case 3: set->Jitter(2, percent, strength, strength, 6 * kOne); break;
         default: break;
     }
 }
@@ -119,9 +119,9 @@ void DrawingToy::Squash() {
             b += static_cast<fx32>((10 * static_cast<s64>(sin_turn(fx_ratio(n % 5, 5))) * mul(c, c)) >> 24);
         }
         if (longest(k, {kUp, kX}) > longest(k, {kDown, kB}))
-            DrawingSet::Scale(set, kOne - a, b);
+            set->Scale(kOne - a, b);
         else
-            DrawingSet::Scale(set, b, kOne - a);
+            set->Scale(b, kOne - a);
         SoundBank::Keep(56);
     }
 
@@ -149,7 +149,7 @@ void DrawingToy::Squash() {
             const u16 angle = static_cast<u16>((right ? index : -index) << 4);
             const fx32 s = sin_of(angle), c = cos_of(angle);
             const fx32 m[4] = {c, -s, s, c};
-            DrawingSet::Transform(set, m);
+            set->Transform(m);
         } else {
             const u32 count = set->stroke_count, quarter = count / 4;
             const u32 q = quarter == 0 ? count : quarter + 1;
@@ -164,7 +164,7 @@ void DrawingToy::Squash() {
 void DrawingToy::Motion() {
     DrawingToyRecord* t = Get();
     if (!t) return;
-    StateCursor::Step(t->motion);
+    t->motion->Step();
     DrawingSet* set = t->set;
     const s32 state = t->motion->current;
     const u32 frames = t->motion->frames;
@@ -180,7 +180,7 @@ void DrawingToy::Motion() {
             if (frames % 6 == 0) Reset(3, 10, e);
             break;
         case 2:
-            DrawingSet::Scale(set, kOne + e, kOne + e);
+            set->Scale(kOne + e, kOne + e);
             t->spring_row = p <= 2048 ? 4 : 0;
             if (frames >= length) StateCursor_Ask(t->motion, 0);
             break;
@@ -188,7 +188,7 @@ void DrawingToy::Motion() {
             const u32 period = tables().motion3_period;
             if (frames >= 20 && frames < 20 + 3 * length && period) {
                 const fx32 v = mul(600, sin_turn(fx_ratio((frames - 20) % period, period)));
-                DrawingSet::Scale(set, kOne + v, kOne - v);
+                set->Scale(kOne + v, kOne - v);
             }
             t->spring_row = 2;
             break;
@@ -205,7 +205,7 @@ void DrawingToy::Motion() {
 void DrawingToy::Wobble() {
     DrawingToyRecord* t = Get();
     if (!t) return;
-    StateCursor::Step(t->wobble);
+    t->wobble->Step();
     DrawingSet* set = t->set;
     const u32 frames = t->wobble->frames;
     const s32 w = std::abs(set->box_max.x - set->box_min.x), h = std::abs(set->box_max.y - set->box_min.y);
@@ -252,7 +252,7 @@ void DrawingToy::IdleAnimate() {
     Motion();
     Wobble();
     if (const DrawingConstants* row = toy_spring_row(t->spring_row)) t->set->constants = row;
-    DrawingSet::Step(t->set, 0);
+    t->set->Step(0);
 }
 
 u32 DrawingToy::Intro(u32 n) {
@@ -266,7 +266,7 @@ u32 DrawingToy::Intro(u32 n) {
         if (overlay) overlay->alpha = alpha;
     };
 
-    if (set->stroke_count == 0 || DrawingSet::TotalPoints(set) == 0) {
+    if (set->stroke_count == 0 || set->TotalPoints() == 0) {
         set_overlay(static_cast<fx32>((static_cast<s64>(31 << 12) * (n < 30 ? n : 30)) / 30));
         return n >= 30;
     }
@@ -295,7 +295,7 @@ u32 DrawingToy::Intro(u32 n) {
         case 4: {
             Vec3 point{};
             if (const TitleCamera* camera = title_engine_camera(0).get())
-                TitleCamera::ScreenToWorld(camera, 232 << 12, 168 << 12, camera->distance, &point);
+                camera->ScreenToWorld(232 << 12, 168 << 12, camera->distance, &point);
             if (n == 0) {
                 b.open = kOne;
                 AttractTracker() = -1;
@@ -309,8 +309,8 @@ u32 DrawingToy::Intro(u32 n) {
             }
             t->spring_row = n >= 150 ? 6 : 0;
             IdleAnimate();
-            const u32 snapped = DrawingSet::Attract(set, &point, mul(v, 200), 2 * kOne, 300 * v, blend);
-            const u32 total = DrawingSet::TotalPoints(set);
+            const u32 snapped = set->Attract(&point, mul(v, 200), 2 * kOne, 300 * v, blend);
+            const u32 total = set->TotalPoints();
             set_overlay(static_cast<fx32>((static_cast<s64>(31 << 12) * snapped) / (total ? total : 1)));
             s16& tracker = AttractTracker();
             if (snapped < total && tracker < 0) {
@@ -332,17 +332,17 @@ u32 DrawingToy::Intro(u32 n) {
                 const fx32 grow = mul(1200, toy_ease(fx_ratio(n < 40 ? n : 40, 40)));
                 const fx32 wave = mul(mul(1000, toy_ease(toy_clamp01(fx_ratio(static_cast<s64>(n) - 20, 40)))),
                                       sin_turn(fx_ratio(n % 6, 6)));
-                DrawingSet::Scale(set, kOne + grow + wave, kOne + grow + wave);
+                set->Scale(kOne + grow + wave, kOne + grow + wave);
             } else if (n <= 80) {
-                DrawingSet::Scale(set, 2 * kOne, 2 * kOne);
+                set->Scale(2 * kOne, 2 * kOne);
             } else if (n <= 99) {
                 t->spring_row = 5;
                 const fx32 part = fx_ratio(n - 80, 20);
-                DrawingSet::Scale(set, kOne - part, kOne - part);
+                set->Scale(kOne - part, kOne - part);
                 set_overlay(31 * part);
                 if (n == 81) SoundBank::Play(31);
             } else {
-                DrawingSet::Scale(set, 0, 0);
+                set->Scale(0, 0);
                 set_overlay(31 << 12);
                 IdleAnimate();
                 return 1;

@@ -107,7 +107,7 @@ void DrawingToy::PlayStep() {
             const u32 a = n - 60, c = a / 240;
             if (a % 240 == 0)
                 if (PageSprite* sprite = e->page_sprites[1].get(); sprite && sprite->motion)
-                    ItemMotion::SetTimer(sprite->motion, 60);
+                    sprite->motion->SetTimer(60);
             if (Idle() && c >= bound) {
                 chosen = true;
                 if (a % 240 == 0) choose_idle(t, c);
@@ -142,7 +142,7 @@ void DrawingToy::DrawStep() {
                 Engine::ClearFlag(0);
             }
             if (t->step->current == kToyDrawn)
-                if (TouchItem* item = e->items[3].get()) TouchItem::Press(item);
+                if (TouchItem* item = e->items[3].get()) item->Press();
         }
     }
     Step();

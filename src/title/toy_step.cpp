@@ -17,8 +17,8 @@ namespace {
 
 void refresh_totals(DrawingToyRecord* t) {
     DrawingSet* set = t->set;
-    t->total_points = DrawingSet::TotalPoints(set);
-    t->total_time = DrawingSet::TotalTime(set);
+    t->total_points = set->TotalPoints();
+    t->total_time = set->TotalTime();
 }
 
 bool newly(const KeyHistory* k, u16 keys) { return (k->buttons & ~k->previous & keys) != 0; }
@@ -68,7 +68,7 @@ void step_drawing(DrawingToyRecord* t, bool entered) {
     DrawingSet* set = t->set;
     TouchHistory* touch = toy_touch();
     if (entered) {
-        DrawingSet::Reproject(set);
+        set->Reproject();
         t->locked = 1;
         t->colour_blend = 4096;
         t->figure_scale = 2048;
@@ -79,7 +79,7 @@ void step_drawing(DrawingToyRecord* t, bool entered) {
     if (!touch) return;
     const bool down = touch->current.touching, was_down = touch->previous.touching;
     if (t->locked && down && !was_down && touch->released_frames >= 2 && !Engine::GetFlag(0)) {
-        DrawingSet::Clear(set, false);
+        set->Clear(false);
         t->locked = 0;
         t->redo_limit = 0;
     }
@@ -98,11 +98,11 @@ void step_drawing(DrawingToyRecord* t, bool entered) {
             if (skip) {
                 touch->flags |= 1;
             } else {
-                const u32 r = DrawingSet::Record(set, touch->current.x, touch->current.y,
+                const u32 r = set->Record(touch->current.x, touch->current.y,
                                                  static_cast<u32>(t->replay_position >> 12));
                 SoundBank::StylusSpeed(mx, my);
                 if (r == 2) {
-                    DrawingSet::Commit(set);
+                    set->Commit();
                     t->replay_position = 0;
                     StateCursor_Ask(t->step, kToyDrawn);
                 } else if (r == 1) {
@@ -111,7 +111,7 @@ void step_drawing(DrawingToyRecord* t, bool entered) {
             }
         } else if (touch->released_frames == 1) {
             const u32 before = set->stroke_count;
-            const u32 r = DrawingSet::Commit(set);
+            const u32 r = set->Commit();
             if (set->stroke_count > before) {
                 t->redo_limit = set->stroke_count;
                 t->replay_position = 0;
@@ -135,20 +135,20 @@ void step_play(DrawingToyRecord* t) {
             t->spring_row = 0;
             if (const TitleCamera* camera = title_engine_camera(0).get()) {
                 Vec3 at{};
-                TitleCamera::ScreenToWorld(camera, static_cast<fx32>(touch->current.x) << 12,
+                camera->ScreenToWorld(static_cast<fx32>(touch->current.x) << 12,
                                            static_cast<fx32>(touch->current.y) << 12, camera->distance, &at);
                 if (touch->held_frames == 1) {
                     DrawingSet::Pick(set, &at, false);
                     const u32 n = t->play_count;
                     SoundBank::Play(n % 3 == 2 ? (n % 9 == 2 ? 38 : n % 9 == 5 ? 39 : 40) : 37);
                 }
-                DrawingSet::Drag(set, &at);
+                set->Drag(&at);
             }
         } else if (!down && touch->released_frames == 0) {
             const u32 held = touch->held_frames;
             if (held > 5) {
                 if (set->grabbed_stroke >= 0) {
-                    if (set->stroke_count > 1) DrawingSet::RestAll(set, 0);
+                    if (set->stroke_count > 1) set->RestAll(0);
                     fx32 blend = static_cast<fx32>((static_cast<s64>(held - 5) << 12) / 295);
                     if (blend > 4096) blend = 4096;
                     DrawingSet::Relax(set, static_cast<u32>(set->grabbed_stroke), blend);
@@ -172,10 +172,10 @@ void step_clearing(DrawingToyRecord* t, bool entered) {
     DrawingSet* set = t->set;
     ToyBillboards& b = DrawingToy::Billboards();
     if (entered) {
-        DrawingSet::Commit(set);
-        DrawingSet::Centre(set, &set->grab_point);
+        set->Commit();
+        set->Centre(&set->grab_point);
         DrawingSet::Settle(set);
-        DrawingSet::FitBox(set);
+        set->FitBox();
         StateCursor_Ask(t->motion, 0);
         StateCursor_Ask(t->wobble, 0);
         t->idle_frames = kToyIdleFrames;
@@ -223,7 +223,7 @@ void DrawingToy::LoadPrepared(u32 face) {
     if (variant > 2) variant = 0;
     const PreparedDrawing& d = tables.prepared[f][variant];
     if (d.count && d.lengths && d.xs && d.ys && d.values)
-        DrawingSet::Load(t->set, d.count, d.lengths, d.xs, d.ys, d.values, d.format);
+        t->set->Load(d.count, d.lengths, d.xs, d.ys, d.values, d.format);
     t->replay_length = f == 0 && variant == 2 ? 180 : 120;
     variant = static_cast<u8>((variant + 1) % 3);
     refresh_totals(t);
@@ -232,9 +232,9 @@ void DrawingToy::LoadPrepared(u32 face) {
 void DrawingToy::Step() {
     DrawingToyRecord* t = Get();
     if (!t) return;
-    StateCursor::Step(t->step);
+    t->step->Step();
     const bool entered = t->step->frames == 0;
-    Tween::StepScalar(t->scale_tween);
+    t->scale_tween->StepScalar();
     switch (t->step->current) {
         case kToyIntro:
             if (Intro(t->step->frames)) StateCursor_Ask(t->step, kToyDrawing);

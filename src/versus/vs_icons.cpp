@@ -76,7 +76,7 @@ void VsIconSetup(Icon* icon, s32 kind, s32 value, s16 x, s16 y) {
     icon->value = value;
     s16 w = 0, h = 0;
     vs_icon_half_size(kind, VsLanguageIndex(GetLanguage()), &w, &h);
-    dThIcon_c_Init(icon, touch_type(kind), x, y, w, h);
+    icon->Init(touch_type(kind), x, y, w, h);
 }
 
 bool VsIconTouched(Icon* icon, int player) { return MgPlayerNearRange(icon, player); }

@@ -176,13 +176,13 @@ fBase_c* UnknownVsEntry_Factory() {
     auto* e = static_cast<UnknownVsEntry*>(base);
     e->seat = vs_lineup_table_address();
     dPa_c::level_c::Construct(&e->particles);
-    Model::Construct(&e->stage);
-    ModelAnim::Construct(&e->marker);
+    e->stage.Model::Construct();
+    e->marker.ModelAnim::Construct();
     for (VsRunner& r : e->runners) {
-        BlendModelAnim::Construct(&r.body);
+        r.body.Construct();
         TextureSequence_Construct(&r.texAnim);
-        ModelAnim::Construct(&r.attached);
-        ShadowModel::Construct(&r.shadow);
+        r.attached.ModelAnim::Construct();
+        r.shadow.Construct();
     }
     return e;
 }
@@ -200,7 +200,7 @@ s32 UnknownVsEntry_InitResources(UnknownVsEntry* e) {
     e->stage.transform = e->stageTransform;
     if (!results) {
         ModelBase::SetFile(&e->marker, vs_lineup_file_data(kVsMarkerFile), 1, -1);
-        ModelAnim::SetAnim(&e->marker, vs_lineup_file_data(kVsMarkerAnimFile), 0, kOne, 0);
+        e->marker.ModelAnim::SetAnim(vs_lineup_file_data(kVsMarkerAnimFile), 0, kOne, 0);
     }
 
     const VsLineupData* d = vs_lineup_data();
@@ -252,7 +252,7 @@ s32 UnknownVsEntry_Behavior(UnknownVsEntry* e) {
     if (e->phase >= 1) follow_camera(e);
     if (e->markerShown) {
         place_marker(e, GetLocalPlayerIndex());
-        Animation::Advance(&e->marker.anim);
+        e->marker.anim.Advance();
     }
     vs_surface_call(&e->surface, 1);
     return 1;
@@ -264,7 +264,7 @@ s32 UnknownVsEntry_Render(UnknownVsEntry* e) {
     ShadowModel::RenderAll();
     dPa_c::level_c::Update(&e->particles);
     for (VsRunner& r : e->runners) VsRunnerDraw(&r);
-    if (e->markerShown && e->marker.data.file) ModelAnim::Render(&e->marker, kUnitScale);
+    if (e->markerShown && e->marker.data.file) e->marker.ModelAnim::Render(kUnitScale);
     vs_surface_call(&e->surface, 2);
     dPa_c::Render();
     return 1;
@@ -272,8 +272,8 @@ s32 UnknownVsEntry_Render(UnknownVsEntry* e) {
 
 void UnknownVsEntry_Destroy(UnknownVsEntry* e) {
     for (int k = kVsLineupRunners; k-- > 0;) VsRunnerDestroy(&e->runners[k]);
-    ModelAnim::Destroy(&e->marker);
-    Model::Destroy(&e->stage);
+    e->marker.ModelAnim::Destroy();
+    e->stage.Model::Destroy();
     dPa_c::level_c::Destroy(&e->particles);
     e->~UnknownVsEntry();
 }

@@ -52,14 +52,14 @@ template <class T> T by_slot(const T* table, int slot, T otherwise) {
 }
 
 void body_anim(VsRunner* r, u32 file, u32 mode, fx32 speed) {
-    BlendModelAnim::SetAnim(&r->body, vs_lineup_file_data(file), 0, mode, speed, 0);
+    r->body.SetAnim(vs_lineup_file_data(file), 0, mode, speed, 0);
 }
 
 // The texture animation on `file`, from a random frame.
 void tex_anim_random(VsRunner* r, u32 file) {
     void* seq = vs_lineup_file_data(file);
-    TextureSequence_SetAnim(&r->texAnim, seq, 0, kOne, 0);
-    const u32 frames = Animation::GetFrameCount(&r->texAnim.anim);
+    r->texAnim.SetAnim(seq, 0, kOne, 0);
+    const u32 frames = r->texAnim.anim.GetFrameCount();
     if (frames) r->texAnim.anim.frame = fx32((SceneRandom() % frames) << 12);
 }
 
@@ -72,7 +72,7 @@ void footsteps(VsRunner* r) {
     const VsLineupData* d = data();
     if (!d || !d->footstepSound) return;
     for (s32 f : kStepFrames) {
-        if (!Animation::WillPassFrame(&r->body.anim, f)) continue;
+        if (!r->body.anim.WillPassFrame(f)) continue;
         // The sound stands where the runner is seen: its place in view space.
         const Vec3 w = world_position(r);
         Vec3 view{};
@@ -178,7 +178,7 @@ s32 state_pose_chooser(VsRunner* r) {
 }
 
 s32 state_winner_pose(VsRunner* r) {
-    if (!Animation::WillPassFrame(&r->body.anim, kWinnerFrame)) return 1;
+    if (!r->body.anim.WillPassFrame(kWinnerFrame)) return 1;
     if (!r->jumped) {
         r->jumped = 1;
         return 1;
@@ -204,13 +204,13 @@ s32 watch_footsteps(VsRunner* r) {
     return 1;
 }
 s32 watch_wave_next(VsRunner* r) {
-    if (!Animation::IsAtEnd(&r->body.anim)) return 1;
+    if (!r->body.anim.IsAtEnd()) return 1;
     body_anim(r, kVsWaveFile, 0, kOne);
     r->watcher = kWatchLandNext;
     return 1;
 }
 s32 watch_land_next(VsRunner* r) {
-    if (!Animation::IsAtEnd(&r->body.anim)) return 1;
+    if (!r->body.anim.IsAtEnd()) return 1;
     body_anim(r, kVsLandingFile, 0, kOne);
     r->watcher = kWatchNone;
     return 1;
@@ -282,7 +282,7 @@ s32 VsRunnerSetup(UnknownVsEntry*, VsRunner* r, int slot, u32 parameter, fx32 st
     ModelBase::SetFile(&r->body, vs_lineup_file_data(kVsRunnerBodyFile), 1, -1);
     ModelBase::SetFile(&r->attached, vs_lineup_file_data(kVsRunnerSecondFile), 1, -1);
     r->colour = by_slot<u32>(data() ? data()->colour : nullptr, slot, 0);
-    ModelAnim::SetAnim(&r->attached, vs_lineup_file_data(kVsRunnerSecondAnimFile), 0, kOne, 0);
+    r->attached.ModelAnim::SetAnim(vs_lineup_file_data(kVsRunnerSecondAnimFile), 0, kOne, 0);
     if (parameter == kVsLineupResults) {
         body_anim(r, kVsWinnerFile, 0, kOne);
         r->state = kRunnerPoseChooser;
@@ -312,25 +312,25 @@ void VsRunnerStep(VsRunner* r) {
     r->body.transform.m[3][1] = r->position.y / 8;
     r->body.transform.m[3][2] = r->position.z / 8;
     run_row(r, vs_runner_watcher_rows(), kRunnerWatchers, r->watcher);
-    BlendModelAnim::Advance(&r->body);
-    Animation::Advance(&r->texAnim.anim);
+    r->body.Advance();
+    r->texAnim.anim.Advance();
     ShadowList_Add(&r->shadow, &r->body.transform, u32(kShadowRadius), u32(kShadowDepth), u32(kShadowRadius),
                    kShadowAlpha);
 }
 
 void VsRunnerDraw(VsRunner* r) {
-    if (r->body.data.file) BlendModelAnim::Render(&r->body, kUnitScale);
+    if (r->body.data.file) r->body.Render(kUnitScale);
     if (r->attached.data.file) {
         r->attached.transform = r->body.transform;
-        ModelAnim::Render(&r->attached, kUnitScale);
+        r->attached.ModelAnim::Render(kUnitScale);
     }
     if (r->texAnim.file && r->body.data.file) TextureSequenceOps::Update(&r->texAnim, &r->body.data);
 }
 
 void VsRunnerDestroy(VsRunner* r) {
-    ShadowModel::Destroy(&r->shadow);
-    ModelAnim::Destroy(&r->attached);
-    BlendModelAnim::Destroy(&r->body);
+    r->shadow.Destroy();
+    r->attached.ModelAnim::Destroy();
+    r->body.Destroy();
 }
 
 void VsRunnerWalkTo(VsRunner* r, fx32 x) {

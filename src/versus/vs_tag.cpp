@@ -51,7 +51,7 @@ int slot_of(const Player* player) {
 
 int character_of(int slot) {
     const void* p = slot >= 0 ? body(slot) : nullptr;
-    return p ? Player::CurrentCharacter(static_cast<const Player*>(p)) : -1;
+    return p ? static_cast<const Player*>(p)->CurrentCharacter() : -1;
 }
 
 int tagged_of(int slot) { return slot >= 0 && slot < kTagSlots ? vs_tag_table().tagged[slot] : 0; }

@@ -122,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         c->param = data[2];
         owner()->profileId = 191;
         owner()->position = Vec3{0, 0, 0};
-        Camera::InitResources(c);
+        c->InitResources();
         for (std::size_t f = 0; f < 12; ++f) {
             const u8 b = data[(3 + f) % size];
             g_view = {0, u8(b & 0xF), u8(b >> 2), false, false, false, false};
@@ -130,10 +130,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (b & 0x80) c->mFlags |= kCamSnap;
             owner()->position.x += (b & 0x40) ? 8 << 12 : -(4 << 12);
             owner()->rotation[1] = u16(b << 8);
-            Camera::Behavior(c);
-            Camera::Render(c);
+            c->Behavior();
+            c->Render();
         }
-        Camera::CleanupResources(c);
+        c->CleanupResources();
     });
     return 0;
 }

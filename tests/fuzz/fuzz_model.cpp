@@ -37,26 +37,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!animation) {
             if (bmd_relocate_checked(file, u32(n), "input")) {
                 static Model model;
-                Model::Construct(&model);
-                if (Model::DoSetFile(&model, file, 1, 3)) {
+                model.Model::Construct();
+                if (model.Model::DoSetFile(file, 1, 3)) {
                     G3::InitDefaultState(31);
                     Model::Render(&model, nullptr);
                 }
-                Model::Destroy(&model);
+                model.Model::Destroy();
             }
         } else if (bca_relocate_checked(file, u32(n), "input")) {
             static ModelAnim m;
-            ModelAnim::Construct(&m);
-            if (Model::DoSetFile(&m, world.model_file, 0, -1)) {
-                ModelAnim::SetAnim(&m, file, 0, 4096, 0);
+            m.ModelAnim::Construct();
+            if (m.Model::DoSetFile(world.model_file, 0, -1)) {
+                m.ModelAnim::SetAnim(file, 0, 4096, 0);
                 for (int f = 0; f < 4; ++f) {
-                    ModelAnim::ApplyFrame(&m);
-                    Animation::Advance(&m.anim);
+                    m.ApplyFrame();
+                    m.anim.Advance();
                 }
                 m.anim.frame = 0x7FFFF000;
-                ModelAnim::ApplyFrame(&m);
+                m.ApplyFrame();
             }
-            ModelAnim::Destroy(&m);
+            m.ModelAnim::Destroy();
         }
         model_file_forget(file);
         bca_forget(file);

@@ -35,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ReleaseSceneFileList();
         InitTexVramAllocators(0x80000, 0x18000);
         static Model model;
-        Model::Construct(&model);
-        if (!Model::DoSetFile(&model, world.model_file, 0, -1)) fuzz_finding("the synthetic model does not set");
+        model.Model::Construct();
+        if (!model.Model::DoSetFile(world.model_file, 0, -1)) fuzz_finding("the synthetic model does not set");
         const u32 frames = n >= 2 ? rd16(file) : 0;
         if (kind == 0) {
             if (btp_relocate_checked(file, u32(n), "input")) {
@@ -44,36 +44,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 static TextureSequence s;
                 TextureSequence_Construct(&s);
                 s.file = file;
-                Animation::Start(&s.anim, frames, 0, 4096, 0);
+                s.anim.Start(frames, 0, 4096, 0);
                 for (u32 f = 0; f < 8; ++f) {
                     TextureSequenceOps::Update(&s, &model.data);
-                    Animation::Advance(&s.anim);
+                    s.anim.Advance();
                 }
             }
         } else if (kind == 1) {
             TextureTransformer::BindMaterials(world.model_file, file);
             static TextureTransformer t;
             TextureTransformer_Construct(&t);
-            TextureTransformer::SetAnim(&t, file, 0, 4096, 0);
+            t.SetAnim(file, 0, 4096, 0);
             for (int f = 0; f < 8; ++f) {
-                TextureTransformer::ApplyFrame(&t, &model.data);
-                Animation::Advance(&t.anim);
+                t.ApplyFrame(&model.data);
+                t.anim.Advance();
             }
             t.anim.frame = 0x7FFFF000;
-            TextureTransformer::ApplyFrame(&t, &model.data);
+            t.ApplyFrame(&model.data);
         } else {
             static MaterialChanger c;
             MaterialChanger_Construct(&c);
             c.file = file;
-            Animation::Start(&c.anim, 16, 0, 4096, 0);
+            c.anim.Start(16, 0, 4096, 0);
             for (int f = 0; f < 8; ++f) {
                 cshim_MaterialChanger_Apply(&c, &model.data);
-                Animation::Advance(&c.anim);
+                c.anim.Advance();
             }
             c.anim.frame = 0x7FFFF000;
             cshim_MaterialChanger_Apply(&c, &model.data);
         }
-        Model::Destroy(&model);
+        model.Model::Destroy();
         btp_forget(file);
         file_extent_forget(file);
     });

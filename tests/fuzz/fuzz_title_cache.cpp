@@ -104,10 +104,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 ModelInstance* m = ModelInstance::New(world.model_file, kFlags);
                 if (!m) fuzz_finding("no instance of the synthetic model");
                 if (kind == 0) {
-                    ModelInstance::SetJointAnims(m, table, 1);
+                    m->SetJointAnims(table, 1);
                     ModelInstance::StartJointAnim(m, 0, 0);
                 } else {
-                    ModelInstance::SetPatternAnims(m, table, 1);
+                    m->SetPatternAnims(table, 1);
                     ModelInstance::StartPatternAnim(m, 0, 0);
                 }
                 play(m, 12);

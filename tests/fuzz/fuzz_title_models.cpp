@@ -27,7 +27,7 @@ constexpr u8 kFlags = ModelInstance::kInBetween | ModelInstance::kCrossFade | Mo
 void play(ModelInstance* m, int frames) {
     for (int k = 0; k < frames; ++k) {
         ModelInstance::Update(m, nullptr);
-        if (k == frames / 2) ModelInstance::StartJointAnimBlended(m, 0, 1, 3);
+        if (k == frames / 2) m->StartJointAnimBlended(0, 1, 3);
     }
 }
 
@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (AnimFile::Relocate(file, u32(n), "input")) {
                 ModelInstance* m = ModelInstance::New(world.model_file, kFlags);
                 if (!m) fuzz_finding("no instance of the synthetic model");
-                ModelInstance::SetJointAnims(m, table, 1);
+                m->SetJointAnims(table, 1);
                 ModelInstance::StartJointAnim(m, 0, 0);
                 play(m, 16);
                 ModelInstance::StartJointAnim(m, 0, 0x7FFF);
@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (PatternFile::Relocate(file, u32(n), "input")) {
                 ModelInstance* m = ModelInstance::New(world.model_file, kFlags);
                 if (!m) fuzz_finding("no instance of the synthetic model");
-                ModelInstance::SetPatternAnims(m, table, 1);
+                m->SetPatternAnims(table, 1);
                 ModelInstance::StartPatternAnim(m, 0, 0);
                 play(m, 8);
                 ModelInstance::Delete(m);
@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (bmd_relocate_checked(file, u32(n), "input")) {
                 ModelInstance* m = ModelInstance::New(file, kFlags);
                 if (!m) fuzz_finding("a checked model file made no instance");
-                ModelInstance::Reset(m);
+                m->Reset();
                 play(m, 3);
                 ModelInstance::Delete(m);
             }

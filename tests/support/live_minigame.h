@@ -61,9 +61,9 @@ struct LiveMinigame {
         if (counting_brush) seat.put<mg_slot::WriteBgTiles>(entry<mg_slot::WriteBgTiles, &LiveMinigame::count_brush>);
         record.base.profileId = 375;
         record.base.param = record_index << 8;
-        dScMgBase_c_Construct(scene, seat);
+        scene->Construct(seat);
     }
-    ~LiveMinigame() { dScMgBase_c_Destroy(scene); }
+    ~LiveMinigame() { scene->Destroy(); }
     LiveMinigame(const LiveMinigame&) = delete;
     LiveMinigame& operator=(const LiveMinigame&) = delete;
 

@@ -94,7 +94,7 @@ void destroy(MgTestGame* self) {
     note(16);
     ++g_log.destroyed;
     g_log.record_frames.push_back(self->frames);
-    dScMgBase_c_Destroy(self);
+    self->Destroy();
 }
 void open_panel(void* self) { note(27), base().get<mg_slot::OnHitByMegaChar>()(self); }
 void start_round(void*, s32) { note(18); }
@@ -146,7 +146,7 @@ fBase_c* mg_test_game_factory() {
     void* block = Memory::operator_new(sizeof(MgTestGame));
     if (!block) return nullptr;
     auto* game = static_cast<MgTestGame*>(new (block) fBase_c);
-    dScMgBase_c_Construct(game, mg_test_game_seat());
+    game->Construct(mg_test_game_seat());
     ++g_log.constructed;
     g_log.launch_word12 = game->launchWord12;
     g_log.high_score = game->highScore;

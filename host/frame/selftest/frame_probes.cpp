@@ -48,7 +48,7 @@ namespace {
 // The Player's own state change into a probe's state (none when the player has
 // no such state record).
 void enter_state(void* player, void* state) {
-    if (player && state) Player::ChangeState(static_cast<Player*>(player), static_cast<PlayerState*>(state));
+    if (player && state) static_cast<Player*>(player)->ChangeState(static_cast<PlayerState*>(state));
 }
 
 constexpr double kUnit = 4096.0;
@@ -217,7 +217,7 @@ void forced_state(FramePass& p) {
         }
     } else if (st == "ledgehang") {
         if (f == 10) enter_state(player, player_probe_state(ProbeState::LedgeHang));
-        if (sw().lh_letgo && f == 30) Player::LetGoOfLedge(static_cast<Player*>(player));
+        if (sw().lh_letgo && f == 30) static_cast<Player*>(player)->LetGoOfLedge();
         if (f == 56) {
             std::fprintf(stderr, "[lh] 45 frames of hang survived, no fault\n");
             std::fflush(stdout);

@@ -168,7 +168,7 @@ void camera_look_at(void* camera, const s32 eye[3], const s32 target[3]) {
     if (!c || !eye || !target) return;
     c->mEye = Vec3{eye[0], eye[1], eye[2]};
     c->mTarget = Vec3{target[0], target[1], target[2]};
-    Camera::UpdateViewAngles(c);
+    c->UpdateViewAngles();
     hostcam_apply_view(c, &c->mEye, &c->mTarget);
 }
 

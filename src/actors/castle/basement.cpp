@@ -107,7 +107,7 @@ s32 BasementWater::InitResources() {
     if (!take_model(this, f, 1, 20, &filesHeld)) return 0;
     if (void* anim = water_texture_animation()) {
         TextureTransformer::BindMaterials(model_of(this)->data.file.get(), anim);
-        TextureTransformer::SetAnim(&textureAnim, anim, 0, kOne, 0);
+        textureAnim.SetAnim(anim, 0, kOne, 0);
     }
     rebuild(this);
     u8 held = filesHeld;
@@ -143,7 +143,7 @@ s32 BasementWater::Behavior() {
     rebuild(this);
     if (textureAnim.file.get()) {
         textureAnim.anim.speed = kOne;
-        Animation::Advance(&textureAnim.anim);
+        textureAnim.anim.Advance();
     }
     return 1;
 }
@@ -154,7 +154,7 @@ Model* model_member(BasementWater* self) { return model_of(self); }
 // The basement water's drawing.
 s32 BasementWater::Render() {
     if (!(filesHeld & 1)) return 1;
-    if (textureAnim.file.get()) TextureTransformer::ApplyFrame(&textureAnim, &reinterpret_cast<Model*>(model)->data);
+    if (textureAnim.file.get()) textureAnim.ApplyFrame(&reinterpret_cast<Model*>(model)->data);
     Model::Render(reinterpret_cast<Model*>(model), nullptr);
     return 1;
 }

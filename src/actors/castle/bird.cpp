@@ -43,14 +43,14 @@ s32 Bird::InitResources() {
     if (SharedFilePtr* f = castle_file_handle(kBirdModelFile))
         if (void* data = SharedFilePtr::LoadBMD(f)) {
             filesHeld |= 1;
-            Model::DoSetFile(&model, data, 1, -1);
+            model.Model::DoSetFile(data, 1, -1);
         }
     if (SharedFilePtr* f = castle_file_handle(kBirdAnimFile))
         if (void* data = SharedFilePtr::LoadBCA(f)) {
             filesHeld |= 2;
-            ModelAnim::SetAnim(&model, data, 0, kOne, 0);
+            model.ModelAnim::SetAnim(data, 0, kOne, 0);
         }
-    ShadowModel::InitCylinder(&shadow);
+    shadow.ShadowModel::InitCylinder();
     leaderId = serialId;
     position.y += kRaise;
     target = position;
@@ -158,7 +158,7 @@ s32 Bird::Behavior() {
     Mtx43::RotateY(&model.transform, rotation[1]);
     Mtx43::RotateZ(&model.transform, rotation[2]);
     dActor_c::UpdateShadow(this, &shadow, &model.transform, kShadowRadius, kShadowDepth, 15);
-    Animation::Advance(&model.anim);
+    model.anim.Advance();
     return 1;
 }
 

@@ -69,11 +69,11 @@ s32 Butterfly::InitResources() {
     }
     // Any file missing: no butterfly (CleanupResources gives back what was taken).
     if (!model_data || !anim_data || !bomb_data || !extras) return 0;
-    if (!Model::DoSetFile(&this->model, model_data, 1, -1)) return 0;
-    ModelAnim::SetAnim(&this->model, anim_data, 0, kOne, 0);
-    ShadowModel::InitCylinder(&shadow);
-    if (!Model::DoSetFile(&bomb, bomb_data, 1, -1)) return 0;
-    ShadowModel::InitCylinder(&bombShadow);
+    if (!this->model.Model::DoSetFile(model_data, 1, -1)) return 0;
+    this->model.ModelAnim::SetAnim(anim_data, 0, kOne, 0);
+    shadow.ShadowModel::InitCylinder();
+    if (!bomb.Model::DoSetFile(bomb_data, 1, -1)) return 0;
+    bombShadow.ShadowModel::InitCylinder();
 
     dBgCh_Actr::Setup(&checker, this, kSize, kSize, 0, 0);
     dCcAcPos_c::InitWithOwner(&cylinder, this, &kCylinderOffset, kSize, kCylinderHeight, kCylinderFlags, 0);
@@ -86,7 +86,7 @@ s32 Butterfly::InitResources() {
         state = kButterflyTrioStart;
     }
     home = position;
-    if (const u16 frames = Animation::GetFrameCount(&this->model.anim)) this->model.anim.frame = fx32(rnd() % frames) << 12;
+    if (const u16 frames = this->model.anim.GetFrameCount()) this->model.anim.frame = fx32(rnd() % frames) << 12;
     formScale = kOne;
     classVector = {kOne, kOne, kOne};
     visible = 1;
@@ -235,7 +235,7 @@ void Butterfly::HomingBomb() {
     if (cylinder.hitFlags) {
         dActor_c* who = dActor_c::FindWithUniqueId(cylinder.hitOwnerId);
         if (who && who->profileId == kProfilePlayer)
-            Player::Hurt(static_cast<Player*>(who), &position, 2, 0xC000, 1, 0, 1);
+            static_cast<Player*>(who)->Hurt(&position, 2, 0xC000, 1, 0, 1);
         gone = true;
     }
     if (checker.IsOnGround() || checker.HasContactFlag8() || checker.HitCeiling() || timer >= kBombLife)
@@ -274,7 +274,7 @@ s32 Butterfly::Behavior() {
     m.m[3][2] = position.z >> 3;
     if (visible) {
         dActor_c::UpdateShadow(this, &shadow, &m, kShadowRadius, kShadowDepth, 15);
-        Animation::Advance(&model.anim);
+        model.anim.Advance();
     } else {
         dActor_c::UpdateShadow(this, &bombShadow, &m, kBombShadowRadius, kShadowDepth, 15);
     }
@@ -284,7 +284,7 @@ s32 Butterfly::Behavior() {
 s32 Butterfly::Render() {
     if (state == kButterflyTrioStart) return 1;
     if (visible) {
-        if (model.data.file) ModelAnim::Render(&model, nullptr);
+        if (model.data.file) model.ModelAnim::Render(nullptr);
     } else if (bomb.data.file) {
         Model::Render(&bomb, &classVector.x);
     }

@@ -51,13 +51,13 @@ s32 daMcFlag_c::InitResources() {
     if (SharedFilePtr* file = castle_file_handle(kCastleFlagModelFile)) {
         if (void* data = SharedFilePtr::LoadBMD(file)) {
             filesHeld |= 1;
-            Model::DoSetFile(&model, data, 1, -1);
+            model.Model::DoSetFile(data, 1, -1);
         }
     }
     if (SharedFilePtr* file = castle_file_handle(kCastleFlagAnimFile)) {
         if (void* data = SharedFilePtr::LoadBCA(file)) {
             filesHeld |= 2;
-            ModelAnim::SetAnim(&model, data, 0, kOne, 0);
+            model.ModelAnim::SetAnim(data, 0, kOne, 0);
         }
     }
     flag_matrix(this);
@@ -74,13 +74,13 @@ s32 daMcFlag_c::CleanupResources() {
 }
 
 s32 daMcFlag_c::Behavior() {
-    Animation::Advance(&model.anim);
+    model.anim.Advance();
     flag_matrix(this);
     return 1;
 }
 
 s32 daMcFlag_c::Render() {
-    if (filesHeld & 1) ModelAnim::Render(&model, nullptr);
+    if (filesHeld & 1) model.ModelAnim::Render(nullptr);
     return 1;
 }
 

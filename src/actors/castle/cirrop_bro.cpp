@@ -124,18 +124,18 @@ s32 CirropBro::InitResources() {
     void* model = SharedFilePtr::LoadBMD(files->model.get());
     if (!model) return 0;
     filesHeld |= 1;
-    if (!Model::DoSetFile(&body, model, 1, -1)) return 0;
-    ShadowModel::InitCylinder(&shadowA);
-    ShadowModel::InitCylinder(&shadowB);
+    if (!body.Model::DoSetFile(model, 1, -1)) return 0;
+    shadowA.ShadowModel::InitCylinder();
+    shadowB.ShadowModel::InitCylinder();
     if (files->animation.get())
         if (void* anim = SharedFilePtr::LoadBCA(files->animation.get())) {
             filesHeld |= 2;
-            ModelAnim::SetAnim(&body, anim, 0, kOne, 0);
+            body.ModelAnim::SetAnim(anim, 0, kOne, 0);
         }
     if (files->lens.get())
         if (void* lens = SharedFilePtr::Load(files->lens.get())) {
             filesHeld |= 4;
-            TextureSequence_SetAnim(&this->lens, lens, 0, kOne, 0);
+            this->lens.SetAnim(lens, 0, kOne, 0);
         }
     body.anim.speed = kOne;
     if (p != 1) {
@@ -166,8 +166,8 @@ s32 CirropBro::Behavior() {
     if (state.get()) CirropStates::TickState(this);
     if (!state.get()) return 1;
     Move(nullptr);
-    Animation::Advance(&body.anim);
-    Animation::Advance(&lens.anim);
+    body.anim.Advance();
+    lens.anim.Advance();
     const CirropBroStateId id = StateId();
     if (id == kCirropMirrorFollow)
         for (int i = 0; i < 3; ++i) rotation[i] = motionAngle[i];
@@ -182,7 +182,7 @@ s32 CirropBro::Behavior() {
 s32 CirropBro::Render() {
     if (hidden == 1 || !(filesHeld & 1)) return 1;
     if (lens.file.get()) TextureSequenceOps::Update(&lens, &body.data);
-    ModelAnim::Render(&body, nullptr);
+    body.ModelAnim::Render(nullptr);
     return 1;
 }
 
@@ -230,7 +230,7 @@ void CirropBro::UpdateShadowMirror() {
     const Vec3 image = mirror_of(q->position, mirror_plane());
     Mtx43::LoadTranslation(&mirrorShadowMatrix, image.x >> 3, image.y >> 3, image.z >> 3);
     fx32 height = 0, radius = 0;
-    Player::ShadowSize(q, &height, &radius);
+    q->ShadowSize(&height, &radius);
     dActor_c::UpdateShadow(this, &shadowB, &mirrorShadowMatrix, height, radius, kShadowOpacity);
 }
 
@@ -241,7 +241,7 @@ void CirropBro::EnterWaitAtDoor() { hidden = 1; }
 void CirropBro::TickWaitAtDoor() {
     Player* p = ClosestPlayer();
     if (!p || !word2_has(kBriefingTriggerBit) || p->position.z < -0x27FFF) return;
-    if (!Player::StartPickupState(p, kMeetingAction, -1, false)) return;
+    if (!p->StartPickupState(kMeetingAction, -1, false)) return;
     p->mEventPoint = position;
     position = {p->position.x - 1000 * kOne, p->mGroundY + 1000 * kOne, p->position.z};
     home = position;
@@ -283,7 +283,7 @@ void CirropBro::TickBriefing() {
     switch (talkStep) {
     case 0:
         p->mStateFlags |= 0x400;
-        if (Player::StartTalk(p, this, kBriefingMessage, &position, 1, 0)) talkStep = 1;
+        if (p->StartTalk(this, kBriefingMessage, &position, 1, 0)) talkStep = 1;
         break;
     case 1:
         if (text_mode() == 7) talkStep = 2;
@@ -299,7 +299,7 @@ void CirropBro::TickBriefing() {
         if (text_mode() == 9) talkStep = 4;
         break;
     default:
-        if (Player::GetHoldKind(p) == 2) CirropStates::ChangeState(this, kCirropFlyAway);
+        if (p->GetHoldKind() == 2) CirropStates::ChangeState(this, kCirropFlyAway);
         break;
     }
 }
@@ -389,7 +389,7 @@ void CirropBro::TickTalk() {
     const s32 old = frame++;
     switch (old) {
     case 0: Message::Open(2); break;
-    case 19: Player::ChangeState(p, PlayerStateId(57)); break;
+    case 19: p->ChangeState(PlayerStateId(57)); break;
     case 39:
     case 237: script_advance(); break;
     case 139: Message::Open(3); break;
@@ -416,7 +416,7 @@ void CirropBro::TickHover() {
     phase += 0x500;
     ++frame;
     position.y = home.y + mul(sin_of(u16(phase)), 0x1A000);
-    if (frame == 50) Player::SetAnim(p, 179, 0, kOne, 0);
+    if (frame == 50) p->SetAnim(179, 0, kOne, 0);
     rotation[1] = motionAngle[1] = 0x6000;
     ApproachLinear(&horzSpeed, frame < 75 ? 0x4000 : 0x8000, 0x1000);
     loop_sound(this);
@@ -478,7 +478,7 @@ void CirropBro::TickPullBack() {
     frame = phase = 0;
     velocity = {0, 0, 0};
     rotation[0] = 0;
-    Player::ChangeState(p, PlayerStateId(14));
+    p->ChangeState(PlayerStateId(14));
     word2_set(kIntroSeenBit, true);
     CirropStates::ChangeState(this, kCirropWaitAtDoor);
 }

@@ -25,7 +25,7 @@ bool take_model(Model* m, SharedFilePtr* f, u8* held) {
     void* data = f ? SharedFilePtr::LoadBMD(f) : nullptr;
     if (!data) return false;
     *held = 1;
-    return Model::DoSetFile(m, data, 1, -1) != 0;
+    return m->Model::DoSetFile(data, 1, -1) != 0;
 }
 
 void place(dActor_c* a, Model* m) {

@@ -39,13 +39,13 @@ void RecRoomCupboard::PlaceCylinders() {
 }
 
 void RecRoomCupboard::Ask(Player* r) {
-    const s32 hold = Player::GetHoldKind(r);
+    const s32 hold = r->GetHoldKind();
     if (hold == 1) return;
     if (hold == 0) {
         if (!StepAngleToward(&r->rotation[1], u16(rotation[1] - 0x8000), kTurn)) return;
         message = kCupboardMessage;
         Sound::DuckBgm();
-        Player::StartGrab(r, this, u32(kCupboardMessage), nullptr, 1, 0);
+        r->StartGrab(this, u32(kCupboardMessage), nullptr, 1, 0);
         return;
     }
     auto done = [&] {
@@ -86,7 +86,7 @@ s32 RecRoomCupboard::Behavior() {
             if (!(cyl.hitFlags & kTalkTouch)) continue;
             auto* p = static_cast<Player*>(dActor_c::FindWithUniqueId(cyl.hitOwnerId));
             if (p && p->profileId == kPlayerProfile && in_front_of(position, rotation[1], p->position) &&
-                Player::CanGrab(p, this, false))
+                p->CanGrab(this, false))
                 reader = p;
             break;
         }

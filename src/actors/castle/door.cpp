@@ -142,7 +142,7 @@ Vec3 point_on_side(const Door* d, fx32 x, fx32 z) {
 }
 
 bool start_talk(Door* d, Player* p, u32 message) {
-    return Player::StartTalk(p, d, message, &d->interactPoint, 0, 2) != 0;
+    return p->StartTalk(d, message, &d->interactPoint, 0, 2) != 0;
 }
 
 }  // namespace
@@ -170,7 +170,7 @@ void CameraStepAfterDoor(int player) {
     Camera* c = as_game_camera(game_current_camera());
     if (!c) return;
     c->mFlags &= ~kCamAfterDoorClear;
-    Camera::SetModeParams(c, kCameraModeAfterDoor);
+    c->SetModeParams(kCameraModeAfterDoor);
     c->mFlags |= kCamAfterDoorSet;
     const u32 chosen = camera_choose_ground_mode(c, static_cast<Player*>(game_player_actor(player)));
     if (chosen != 26 && chosen != 28) camera_default_target(c);
@@ -228,7 +228,7 @@ s32 Door::InitResources() {
 
     SharedFilePtr* model = row.model.get();
     void* model_data = model ? SharedFilePtr::LoadBMD(model) : nullptr;
-    if (!model_data || !Model::DoSetFile(&this->model, model_data, 1, -1)) return 0;
+    if (!model_data || !this->model.Model::DoSetFile(model_data, 1, -1)) return 0;
     modelHeld = 1;
 
     const DoorFiles files = door_files();
@@ -250,7 +250,7 @@ s32 Door::InitResources() {
         }
     }
     if (void* anim = SharedFilePtr::LoadBCA(files.animation)) {
-        ModelAnim::SetAnim(&this->model, anim, kPlayOnce, kOne, 0);
+        this->model.ModelAnim::SetAnim(anim, kPlayOnce, kOne, 0);
         animHeld = 1;
     }
     update_matrix(this);
@@ -260,12 +260,12 @@ s32 Door::InitResources() {
             extraHeld = 1;
             if (void* block = Memory::operator_new(sizeof(Model))) {
                 auto* m = static_cast<Model*>(block);
-                Model::Construct(m);
-                if (Model::DoSetFile(m, data, 1, -1)) {
+                m->Model::Construct();
+                if (m->Model::DoSetFile(data, 1, -1)) {
                     m->transform = this->model.transform;
                     lockModel = m;
                 } else {
-                    Model::Destroy(m);
+                    m->Model::Destroy();
                     Memory::operator_delete(m);
                 }
             }
@@ -288,7 +288,7 @@ s32 Door::CleanupResources() {
     if (modelHeld && row && row->model.get()) SharedFilePtr::Release(row->model.get());
     if (animHeld) SharedFilePtr::Release(door_files().animation);
     if (Model* m = lockModel.get()) {
-        Model::Destroy(m);
+        m->Model::Destroy();
         Memory::operator_delete(m);
         lockModel = nullptr;
     }
@@ -309,13 +309,13 @@ s32 Door::Behavior() {
 
 s32 Door::Render() {
     if (!IsAreaShowing(pitch_area(this)) && !IsAreaShowing(roll_area(this))) return 1;
-    if (modelHeld) ModelAnim::Render(&model, nullptr);
+    if (modelHeld) model.ModelAnim::Render(nullptr);
     if (Model* m = lockModel.get()) Model::Render(m, nullptr);
     return 1;
 }
 
 bool Door::Open(Player* p, DoorStateId next) {
-    if (!Player::StartPickupState(p, kActionDoor, PlayerBehind() ? 1 : 0, false)) return false;
+    if (!p->StartPickupState(kActionDoor, PlayerBehind() ? 1 : 0, false)) return false;
     face_through(this, p);
     p->position = point_on_side(this, 0, kOpenAhead);
     DoorStates::ChangeState(this, next, p);
@@ -330,7 +330,7 @@ void Door::TickClosed(Player* p) {
     if (row.requirement < 0 && row.keyBit >= 0) {
         if (!word_has(1, unlocked_bit(this))) {
             if (word_has(1, key_bit(this))) {
-                if (Player::StartPickupState(p, kActionKey, -1, false)) DoorStates::ChangeState(this, kDoorKeyUnlock, p);
+                if (p->StartPickupState(kActionKey, -1, false)) DoorStates::ChangeState(this, kDoorKeyUnlock, p);
             } else if (music_idle()) {
                 u32 message = kMessageNoKey;
                 if (row.keyBit == 6)
@@ -347,7 +347,7 @@ void Door::TickClosed(Player* p) {
     } else if (row.requirement >= 0 && !word_has(1, opened_bit(this))) {
         if (NumStars() < u32(row.requirement)) {
             if (music_idle() && start_talk(this, p, u32(row.message))) DoorStates::ChangeState(this, kDoorMessage, p);
-        } else if (Player::StartPickupState(p, kActionStar, row.requirement, false)) {
+        } else if (p->StartPickupState(kActionStar, row.requirement, false)) {
             DoorStates::ChangeState(this, kDoorStarUnlock, p);
         }
         return;
@@ -362,7 +362,7 @@ void Door::EnterMessage(Player*) {
 
 void Door::TickMessage(Player* p) {
     Sound::SetDuckTimer(kDuckFrames);
-    if (Player::GetHoldKind(p) == -1 && !PlayerAtDoor(p)) DoorStates::ChangeState(this, kDoorAfterMessage, p);
+    if (p->GetHoldKind() == -1 && !PlayerAtDoor(p)) DoorStates::ChangeState(this, kDoorAfterMessage, p);
 }
 
 void Door::TickAfterMessage(Player* p) {
@@ -370,7 +370,7 @@ void Door::TickAfterMessage(Player* p) {
 }
 
 void Door::TickStarUnlock(Player* p) {
-    if (Player::IsSpecialStateKind(p, kActionStar) || p->mHeldObj.get()) return;
+    if (p->IsSpecialStateKind(kActionStar) || p->mHeldObj.get()) return;
     word_set(1, opened_bit(this));
     Open(p, kDoorOpening);
 }
@@ -388,7 +388,7 @@ void Door::EnterKeyUnlock(Player* p) {
 }
 
 void Door::TickKeyUnlock(Player* p) {
-    if (Player::IsSpecialStateKind(p, kActionKey)) return;
+    if (p->IsSpecialStateKind(kActionKey)) return;
     word_set(1, unlocked_bit(this));
     DoorStates::ChangeState(this, kDoorClosed, p);
 }
@@ -409,7 +409,7 @@ void Door::EnterCharacterOpening(Player* p) {
 }
 
 void Door::EnterArrival(Player*) {
-    const s32 frames = Animation::GetFrameCount(&model.anim);
+    const s32 frames = model.anim.GetFrameCount();
     frameMark = (frames - 24) << 12;
     model.anim.frame = frameMark > 0 ? frameMark : 0;
     openingByte = 0;
@@ -417,22 +417,22 @@ void Door::EnterArrival(Player*) {
 
 void Door::TickOpening(Player* p) {
     Animation& a = model.anim;
-    const s32 frames = Animation::GetFrameCount(&a);
+    const s32 frames = a.GetFrameCount();
     // A character door's opening ends in its finish.
     const bool character = keyVariant != 0;
     if (keyVariant != 0) {
-        if (Animation::WillPassFrame(&a, frames - 28)) {
+        if (a.WillPassFrame(frames - 28)) {
             cam_clear(kCamDoorBits);
             if (s32(param) != kKindEnd)
-                Sound::PlayCharVoice(Player::CurrentCharacter(p), kDoorVoice, &cameraPosition.x);
+                Sound::PlayCharVoice(p->CurrentCharacter(), kDoorVoice, &cameraPosition.x);
             else if (!characterDoor)
                 Sound::PlayCharVoice(p->mCharacter, kEndDoorVoice, &p->cameraPosition.x);
         }
-    } else if (Animation::WillPassFrame(&a, frames - 24)) {
+    } else if (a.WillPassFrame(frames - 24)) {
         CameraStepAfterDoor(p->mPlayerNo);
     }
-    Animation::Advance(&a);
-    if (!Animation::IsAtEnd(&a) && animHeld) return;
+    a.Advance();
+    if (!a.IsAtEnd() && animHeld) return;
     // The far side: the roll area from the front, the pitch area from behind.
     const s8 far = PlayerBehind() ? pitch_area(this) : roll_area(this);
     p->area = far;
@@ -445,8 +445,8 @@ void Door::TickOpening(Player* p) {
 void Door::TickCharacterKey(Player* p) {
     Animation& a = model.anim;
     if (musicStep == 0 && !openingByte) {
-        Animation::Advance(&a);
-        if (!Animation::IsAtEnd(&a) && animHeld) return;
+        a.Advance();
+        if (!a.IsAtEnd() && animHeld) return;
         openingByte = 1;
         if (s32(param) == kKindEnd) {
             musicStep = kMusicSteps;
@@ -455,7 +455,7 @@ void Door::TickCharacterKey(Player* p) {
         } else {
             // The freed character: the one whose bit the finish sets.
             const u8 freed = u8(keyVariant - 1);
-            Player::BeginCharacterChange(p, p->mCharacter == freed ? 3 : freed, 0);
+            p->BeginCharacterChange(p->mCharacter == freed ? 3 : freed, 0);
             if (characterDoor) {
                 p->mPoseFlag = 1;
                 Sound::PlayOnSystemHandle(1, 126);
@@ -476,11 +476,11 @@ void Door::TickCharacterKey(Player* p) {
 void Door::TickFinishing(Player* p) {
     bool done = false;
     if (s32(param) == kKindEnd) {
-        if (musicStep == 0) musicStep = Player::StartPickupState(p, kActionCharacter17, -1, true) ? 1 : 2;
+        if (musicStep == 0) musicStep = p->StartPickupState(kActionCharacter17, -1, true) ? 1 : 2;
         done = musicStep == 1;
         if (musicStep == 2) musicStep = 0;
     } else if (musicStep == 0) {
-        if (Player::StartPickupState(p, kActionCharacter16, -1, false)) {
+        if (p->StartPickupState(kActionCharacter16, -1, false)) {
             Sound::FadeMusicTo(43, 0, 127, 87654, 0);
             musicStep = kFinishSteps;
         }

@@ -27,7 +27,7 @@ u32 rnd() { return SceneRandom(); }
 const dActor_c* closest(Fish* f) { return reinterpret_cast<const dActor_c*>(f->ClosestPlayer()); }
 
 void set_anim(Fish* f, SharedFilePtr* file) {
-    if (void* data = file ? file->data.get() : nullptr) ModelAnim::SetAnim(&f->model, data, 0, kOne, 0);
+    if (void* data = file ? file->data.get() : nullptr) f->model.ModelAnim::SetAnim(data, 0, kOne, 0);
 }
 void own_anim(Fish* f) { set_anim(f, fish_files().anims[f->modelKind]); }
 
@@ -70,12 +70,12 @@ s32 Fish::InitResources() {
     if (SharedFilePtr* m = files.models[modelKind])
         if (void* data = SharedFilePtr::LoadBMD(m)) {
             filesHeld |= kHeldModel;
-            Model::DoSetFile(&model, data, 1, -1);
+            model.Model::DoSetFile(data, 1, -1);
         }
     if (SharedFilePtr* a = files.anims[modelKind])
         if (void* data = SharedFilePtr::LoadBCA(a)) {
             filesHeld |= kHeldAnim;
-            ModelAnim::SetAnim(&model, data, 0, kOne, 0);
+            model.ModelAnim::SetAnim(data, 0, kOne, 0);
         }
     spawnerId = serialId;
     spawner = 1;
@@ -101,7 +101,7 @@ void Fish::JoinSchool(const Fish* s) {
     gravity = 0;
     terminalVelocity = kMaxFall;
     spawner = 0;
-    if (const u16 frames = Animation::GetFrameCount(&model.anim)) model.anim.frame = fx32(rnd() % frames) << 12;
+    if (const u16 frames = model.anim.GetFrameCount()) model.anim.frame = fx32(rnd() % frames) << 12;
     spawnerId = s->serialId;
     if (swimKind) {
         motionAngle[1] = u16((rotation[1] & 0x8000) | kWanderHeadings[swimKind & 3] * 0x2000);
@@ -234,12 +234,12 @@ s32 Fish::Behavior() {
     model.transform.m[3][0] = position.x >> 3;
     model.transform.m[3][1] = position.y >> 3;
     model.transform.m[3][2] = position.z >> 3;
-    Animation::Advance(&model.anim);
+    model.anim.Advance();
     return 1;
 }
 
 s32 Fish::Render() {
-    if (!spawner && (filesHeld & kHeldModel)) ModelAnim::Render(&model, nullptr);
+    if (!spawner && (filesHeld & kHeldModel)) model.ModelAnim::Render(nullptr);
     return 1;
 }
 

@@ -43,7 +43,7 @@ bool take_files(dBgActor_c* a, BgActorFiles* files, u16 model_id, u16 kcl_id, co
     files->clps = clps;
     if (files->model)
         if (void* data = SharedFilePtr::LoadBMD(files->model.get())) {
-            Model::DoSetFile(model_of(a), data, 1, polygon_id);
+            model_of(a)->Model::DoSetFile(data, 1, polygon_id);
             *held |= 1;
         }
     dBgActor_c::UpdateModelMatrix(a);
@@ -82,7 +82,7 @@ s32 daObjMcWater_c::InitResources() {
     const DataTable<u8> table = data_table<u8>("grounds.moat_water.texture_animation");
     if (void* anim = texture_animation_in(table.rows, table.count)) {
         if (filesHeld & 1) TextureTransformer::BindMaterials(model_of(this)->data.file.get(), anim);
-        TextureTransformer::SetAnim(&texture, anim, 0, kOne, 0);
+        texture.SetAnim(anim, 0, kOne, 0);
     }
     dBgW::Register(&mesh, this);
     // The stage starts a level with no water (its lowest value), which no
@@ -113,13 +113,13 @@ s32 daObjMcWater_c::CleanupResources() {
 
 s32 daObjMcWater_c::Behavior() {
     texture.anim.speed = kOne;
-    Animation::Advance(&texture.anim);
+    texture.anim.Advance();
     return 1;
 }
 
 s32 daObjMcWater_c::Render() {
     if (!(filesHeld & 1)) return 1;
-    TextureTransformer::ApplyFrame(&texture, &model_of(this)->data);
+    texture.ApplyFrame(&model_of(this)->data);
     Model::Render(model_of(this), nullptr);
     return 1;
 }

@@ -42,7 +42,7 @@ PrincessStateId PrincessAmarel::StateId() const { return PrincessStateId(Princes
 void PrincessAmarel::Animate(u32 n, bool hold) {
     if (!(filesHeld & (2u << n))) return;
     if (void* data = file(n + 1) ? file(n + 1)->data.get() : nullptr)
-        ModelAnim::SetAnim(&body, data, hold ? kAnimHold : 0, kOne, 0);
+        body.ModelAnim::SetAnim(data, hold ? kAnimHold : 0, kOne, 0);
 }
 
 s32 PrincessAmarel::InitResources() {
@@ -50,10 +50,10 @@ s32 PrincessAmarel::InitResources() {
     void* data = model ? SharedFilePtr::LoadBMD(model) : nullptr;
     if (!data) return 0;
     filesHeld |= 1;
-    if (!Model::DoSetFile(&body, data, 1, -1)) return 0;
+    if (!body.Model::DoSetFile(data, 1, -1)) return 0;
     for (u32 n = 0; n < kAnims; ++n)
         if (SharedFilePtr* f = file(n + 1); f && SharedFilePtr::LoadBCA(f)) filesHeld |= u8(2u << n);
-    ShadowModel::InitCylinder(&shadow);
+    shadow.ShadowModel::InitCylinder();
     dCcAc_c::Init(&cylinder, this, kCylRadius, kCylHeight, kCylFlags, 0);
     dBgCh_Actr::Setup(&checker, this, kChecker, kChecker, 0, 0);
     gravity = kGravity;
@@ -113,7 +113,7 @@ void PrincessAmarel::MoveOnGround() {
 s32 PrincessAmarel::Behavior() {
     if (state.get()) PrincessStates::TickState(this);
     LookAtPlayer();
-    if (animMode != 1) Animation::Advance(&body.anim);
+    if (animMode != 1) body.anim.Advance();
     dCc_c::ClearHits(&cylinder);
     dCc_c::Register(&cylinder);
     BuildMatrices();
@@ -121,7 +121,7 @@ s32 PrincessAmarel::Behavior() {
 }
 
 s32 PrincessAmarel::Render() {
-    if (filesHeld & 1) ModelAnim::Render(&body, nullptr);
+    if (filesHeld & 1) body.ModelAnim::Render(nullptr);
     return 1;
 }
 
@@ -135,12 +135,12 @@ void PrincessAmarel::TickWait() {
     auto* pl = static_cast<Player*>(dActor_c::FindWithUniqueId(cylinder.hitOwnerId));
     if (!pl || pl->profileId != kPlayerProfile) return;
     talker = pl;
-    if (Player::CanGrab(pl, this, false)) PrincessStates::ChangeState(this, kPrincessSpeak);
+    if (pl->CanGrab(this, false)) PrincessStates::ChangeState(this, kPrincessSpeak);
 }
 
 void PrincessAmarel::EnterSpeak() {
     Animate(kAnimSpeak, false);
-    Animation::Advance(&body.anim);
+    body.anim.Advance();
     talkStep = 1;
     animMode = 1;
 }
@@ -153,16 +153,16 @@ void PrincessAmarel::TickSpeak() {
     }
     switch (talkStep) {
     case 0:
-        if (Player::CanGrab(t, this, true)) talkStep = 1;
+        if (t->CanGrab(this, true)) talkStep = 1;
         return;
     case 1: {
         if (!StepAngleToward(&rotation[1], u16(Vec3_HorzAngle(&position, &t->position)), kTalkTurn)) return;
         const Vec3 look{position.x, position.y + kTalkLookAbove, position.z};
-        if (Player::StartTalk(t, this, kPrincessMessage, &look, 0, 0)) talkStep = 2;
+        if (t->StartTalk(this, kPrincessMessage, &look, 0, 0)) talkStep = 2;
         return;
     }
     default:
-        if (Player::GetHoldKind(t) == -1) PrincessStates::ChangeState(this, kPrincessWait);
+        if (t->GetHoldKind() == -1) PrincessStates::ChangeState(this, kPrincessWait);
         return;
     }
 }

@@ -108,7 +108,7 @@ RabbitStateId daHopsel_c::StateId() const { return RabbitStateId(RabbitStates::S
 
 void daHopsel_c::Animate(u32 n, bool hold) {
     if (!(filesHeld & (1u << n))) return;
-    if (void* data = file(n) ? file(n)->data.get() : nullptr) ModelAnim::SetAnim(&body, data, hold ? kHold : 0, kOne, 0);
+    if (void* data = file(n) ? file(n)->data.get() : nullptr) body.ModelAnim::SetAnim(data, hold ? kHold : 0, kOne, 0);
 }
 
 bool daHopsel_c::KeyOwned(const Player* p) const {
@@ -136,9 +136,9 @@ s32 daHopsel_c::InitResources() {
     void* data = model ? SharedFilePtr::LoadBMD(model) : nullptr;
     if (!data) return 0;
     filesHeld |= 1;
-    if (!Model::DoSetFile(&body, data, 1, -1)) return 0;
-    ShadowModel::InitCylinder(&shadow);
-    ShadowModel::InitCylinder(&mirrorShadow);
+    if (!body.Model::DoSetFile(data, 1, -1)) return 0;
+    shadow.ShadowModel::InitCylinder();
+    mirrorShadow.ShadowModel::InitCylinder();
 
     this->path = s32(param & 0xFF) == 255 ? 0 : s32(param & 0xFF);
     kind = s32((param >> 8) & 0xF);
@@ -227,12 +227,12 @@ void daHopsel_c::CatchTalk() {
             sound = kind == 6 ? 352 : 354;
         }
         jingle_to(jingle, kMusicLow, kJingleUp, kJingleRate);
-        if (Player::StartTalk(h, this, message, nullptr, 0, 0)) {
+        if (h->StartTalk(this, message, nullptr, 0, 0)) {
             Sound::PlayBank3(sound, &cameraPosition.x);
             catchTalkStep = 1;
         }
-    } else if (Player::GetHoldKind(h) == -1) {
-        Player::ReleaseHeld(h);
+    } else if (h->GetHoldKind() == -1) {
+        h->ReleaseHeld();
         catchTalkStep = 2;
         h->mStateFlags |= kMessageWait;
     }
@@ -274,7 +274,7 @@ s32 daHopsel_c::Behavior() {
     }
     DecIfAbove0_Short(&deathTimer);
     if (state.get()) RabbitStates::TickState(this);
-    Animation::Advance(&body.anim);
+    body.anim.Advance();
 
     const bool carried = actorFlags & kFlagCarried;
     if (carried) {
@@ -324,7 +324,7 @@ s32 daHopsel_c::Render() {
     if (waiting || (actorFlags & kFlagHidden) || !(filesHeld & 1)) return 1;
     classVector = {kScale, kScale, kScale};
     Model_SetTextureFrame(&body, skinFrame);
-    ModelAnim::Render(&body, &classVector.x);
+    body.ModelAnim::Render(&classVector.x);
     return 1;
 }
 
@@ -356,7 +356,7 @@ void daHopsel_c::TickIdle() {
         targetYaw = s16(yaw_to(position, p->position) - 0x8000);
         deathTimer = 30;
     }
-    if (Animation::IsAtEnd(&body.anim)) {
+    if (body.anim.IsAtEnd()) {
         if (step == 1) {
             horzSpeed = kHopSpeed;
             Animate(kHopAnim, true);
@@ -382,7 +382,7 @@ void daHopsel_c::TickIdle() {
 
 void daHopsel_c::EnterCrouch() { Animate(kCrouchAnim, true); }
 void daHopsel_c::TickCrouch() {
-    if (Animation::IsAtEnd(&body.anim) || !(filesHeld & (1u << kCrouchAnim)))
+    if (body.anim.IsAtEnd() || !(filesHeld & (1u << kCrouchAnim)))
         RabbitStates::ChangeState(this, kRabbitRun);
 }
 
@@ -432,7 +432,7 @@ void daHopsel_c::TickRun() {
 
 void daHopsel_c::EnterLand() { Animate(kLandAnim, true); }
 void daHopsel_c::TickLand() {
-    if (Animation::IsAtEnd(&body.anim) || !(filesHeld & (1u << kLandAnim)))
+    if (body.anim.IsAtEnd() || !(filesHeld & (1u << kLandAnim)))
         RabbitStates::ChangeState(this, kRabbitIdle);
 }
 
@@ -454,7 +454,7 @@ void daHopsel_c::TickCaught() {
             motionAngle[1] = rotation[1];
             if (AngleDiffAbs(rotation[1], yaw_to(position, h->position)) > 0x200) return;
         }
-        if (!((actorFlags & kFlagCarried) || mode == 2) || !Player::CanGrab(h, this, false)) return;
+        if (!((actorFlags & kFlagCarried) || mode == 2) || !h->CanGrab(this, false)) return;
         u32 message = 0, sound = 0;
         s32 jingle = 0;
         const bool k6 = kind == 6;
@@ -484,15 +484,15 @@ void daHopsel_c::TickCaught() {
             jingle_to(jingle, kMusicLow, kJingleUp, kJingleRate);
         }
         const Vec3 point = above(this, kTalkAbove);
-        if (!Player::StartTalk(h, this, message, &point, 0, 0)) return;
+        if (!h->StartTalk(this, message, &point, 0, 0)) return;
         step = 1;
         if (sound) Sound::PlayBank3(sound, &cameraPosition.x);
         return;
     }
     if (text_box_view().open && text_box_view().mode == 9 && (kind == 7 || !owned || gold))
         jingle_to(39, kMusicLow, 0, kJingleQuietRate);
-    if (Player::GetHoldKind(h) != -1) return;
-    Player::ReleaseHeld(h);
+    if (h->GetHoldKind() != -1) return;
+    h->ReleaseHeld();
     actorFlags &= ~kFlagCaught;
     horzSpeed = 0;
     const Vec3 at = above(this, kKeyAbove);
@@ -562,7 +562,7 @@ void daHopsel_c::TickFree() {
     if (p && (p->mStateFlags & kMessageWait)) return;
     if (!(cylinder.hitFlags & kFlagTalkTouch)) return;
     auto* toucher = static_cast<Player*>(dActor_c::FindWithUniqueId(cylinder.hitOwnerId));
-    if (!toucher || toucher->profileId != kPlayerProfile || !Player::CanGrab(toucher, this, false)) return;
+    if (!toucher || toucher->profileId != kPlayerProfile || !toucher->CanGrab(this, false)) return;
     talker = toucher;
     RabbitStates::ChangeState(this, kRabbitChat);
 }
@@ -577,11 +577,11 @@ void daHopsel_c::TickChat() {
     }
     const bool turned = StepAngleToward(&rotation[1], yaw_to(position, t->position), 0x800) != 0;
     motionAngle[1] = rotation[1];
-    const s32 hold = Player::GetHoldKind(t);
+    const s32 hold = t->GetHoldKind();
     if (hold == 0 && turned && jingle_to(38, kMusicLow, kJingleUp, kJingleRate)) {
         Sound::DuckBgm();
         const Vec3 point = above(this, kChatAbove);
-        Player::StartTalk(t, this, kind == 6 ? 314 : kind == 7 ? 317 : 313, &point, 0, 0);
+        t->StartTalk(this, kind == 6 ? 314 : kind == 7 ? 317 : 313, &point, 0, 0);
     }
     if (hold != 0 && hold != 1 && jingle_to(38, kJingleUp, 0, kJingleOffRate)) {
         Sound::RestoreBgmVolume();
@@ -608,7 +608,7 @@ void daHopsel_c::TickStarTalk() {
     };
     if (step == 0) {
         const Vec3 point = above(this, kStarTalkAbove);
-        if (Player::StartTalk(t, this, 328, &point, 0, 0)) {
+        if (t->StartTalk(this, 328, &point, 0, 0)) {
             Sound::PlayBank2(10);
             step = 1;
         }

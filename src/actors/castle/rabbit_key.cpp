@@ -53,8 +53,8 @@ s32 RabbitKey::InitResources() {
     void* data = file ? SharedFilePtr::LoadBMD(file) : nullptr;
     if (!data) return 0;
     fileHeld = 1;
-    if (!Model::DoSetFile(&body, data, 1, -1)) return 0;
-    ShadowModel::InitCylinder(&shadow);
+    if (!body.Model::DoSetFile(data, 1, -1)) return 0;
+    shadow.ShadowModel::InitCylinder();
     kind = s32(param & 0xFF);
     terminalVelocity = kLowest;
     asked = 0;
@@ -136,7 +136,7 @@ void RabbitKey::EnterCollect() {
         SetRabbitKeyBit(u32(kind), p ? p->param & 7 : 0);
         step = 0;
     }
-    if (p) Player::StartPickupState(p, kPickupPose, s32(message), true);
+    if (p) p->StartPickupState(kPickupPose, s32(message), true);
 }
 
 void RabbitKey::TickCollect() {
@@ -171,7 +171,7 @@ void RabbitKey::TickCollect() {
         MarkForDestruction();
         return;
     case 4:
-        if (Player::StartTalk(p, this, 395, nullptr, 1, 0)) {
+        if (p->StartTalk(this, 395, nullptr, 1, 0)) {
             asked = 1;
             step = 0;
         }

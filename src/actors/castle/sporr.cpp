@@ -50,7 +50,7 @@ SharedFilePtr* file(u32 n) { return UnitModule<Sporr_row>::use(n); }
 
 void set_anim(Sporr* s, u32 n, u8 held) {
     if (!(s->filesHeld & held)) return;
-    if (void* data = file(n) ? file(n)->data.get() : nullptr) ModelAnim::SetAnim(&s->body, data, 0, 0x1000, 0);
+    if (void* data = file(n) ? file(n)->data.get() : nullptr) s->body.ModelAnim::SetAnim(data, 0, 0x1000, 0);
 }
 
 s16 approach(s16 value, s16 target, s16 step) {
@@ -118,8 +118,8 @@ s32 Sporr::InitResources() {
     void* data = model ? SharedFilePtr::LoadBMD(model) : nullptr;
     if (!data) return 0;
     filesHeld |= kModelHeld;
-    if (!Model::DoSetFile(&body, data, 1, -1)) return 0;
-    ShadowModel::InitCylinder(&shadow);
+    if (!body.Model::DoSetFile(data, 1, -1)) return 0;
+    shadow.ShadowModel::InitCylinder();
     dCcAc_c::Init(&cylinder, this, kCylRadius, kCylHeight, kCylFlags, 0);
 
     const u16 base = u16(this->param & 0xFFFF);
@@ -134,7 +134,7 @@ s32 Sporr::InitResources() {
         preload_cap_files(this);
         Player* q = ClosestPlayer();
         if (CapUnlockedForCurrentCharacter() && q) {
-            const u32 param = u32(Player::CurrentCharacter(q)) * 256 + kCapWorn;
+            const u32 param = u32(q->CurrentCharacter()) * 256 + kCapWorn;
             if (fBase_c* c = Actor::Spawn(kProfileCap, param, &position, nullptr, area, kNoSlot))
                 cap = static_cast<dActor_c*>(c)->serialId;
         }
@@ -225,7 +225,7 @@ s32 Sporr::Behavior() {
     headPitch = approach(headPitch, headPitchTarget, s16(kHeadPitchStep));
     alpha = step_byte_toward(alpha, alphaTarget, kFadeStep);
 
-    Animation::Advance(&body.anim);
+    body.anim.Advance();
     BuildMatrices();
     body.anim.speed = 0x1000;
     Model::SetAlpha(&body.data, alpha >> 3);
@@ -235,7 +235,7 @@ s32 Sporr::Behavior() {
 }
 
 s32 Sporr::Render() {
-    if (filesHeld & kModelHeld) ModelAnim::Render(&body, nullptr);
+    if (filesHeld & kModelHeld) body.ModelAnim::Render(nullptr);
     return 1;
 }
 
@@ -246,7 +246,7 @@ void Sporr::TickStand() {
     auto* p = static_cast<Player*>(dActor_c::FindWithUniqueId(cylinder.hitOwnerId));
     if (!p || p->profileId != kPlayerProfile) return;
     talker = p;
-    if (!Player::CanGrab(p, this, false)) return;
+    if (!p->CanGrab(this, false)) return;
     Sound::DuckBgm();
     SporrStates::ChangeState(this, kSporrTalk);
 }
@@ -263,7 +263,7 @@ void Sporr::TickTalk() {
         SporrStates::ChangeState(this, kSporrStand);
         return;
     }
-    const s32 hold = Player::GetHoldKind(t);
+    const s32 hold = t->GetHoldKind();
     if (hold == 0) {
         const u16 yaw = u16(Vec3_HorzAngle(&position, &t->position));
         if (!StepAngleToward(&rotation[1], yaw, kTalkTurn)) return;
@@ -272,7 +272,7 @@ void Sporr::TickTalk() {
         if (!Sound::FadeMusicTo(kJingle, kJingleMusic, kJingleUp, kJingleRate, 1)) return;
         talkStep = 1;
         const Vec3 look = above(this, kTalkLookAbove);
-        Player::StartTalk(t, this, MessageNumber(), &look, 0, 0);
+        t->StartTalk(this, MessageNumber(), &look, 0, 0);
         return;
     }
     if (hold == 1) return;
@@ -289,7 +289,7 @@ void Sporr::TickTalk() {
             c->MarkForDestruction();
             cap = 0;
             Actor::Spawn(kProfileSoundObject, 1, &position, nullptr, area, kNoSlot);
-            const u32 param = u32(Player::CurrentCharacter(t)) * 256 + kCapHandedOver;
+            const u32 param = u32(t->CurrentCharacter()) * 256 + kCapHandedOver;
             Actor::Spawn(kProfileCap, param, &t->position, nullptr, area, kNoSlot);
         }
     }

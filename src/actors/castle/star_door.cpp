@@ -81,7 +81,7 @@ s32 daStarGate_c::InitResources() {
     void* data = file ? SharedFilePtr::LoadBMD(file) : nullptr;
     if (!data) return 0;
     modelHeld = 1;
-    if (!Model::DoSetFile(&model, data, 1, 1)) return 0;
+    if (!model.Model::DoSetFile(data, 1, 1)) return 0;
     update_matrix(this);
     StarDoorStates::ChangeState(this, kStarDoorWait, door_local_player());
     return 1;
@@ -117,7 +117,7 @@ s32 daStarGate_c::Render() {
 }
 
 bool daStarGate_c::Open(Player* p) {
-    if (!Player::StartPickupState(p, kActionDoor, PlayerBehind() ? 1 : 0, false)) return false;
+    if (!p->StartPickupState(kActionDoor, PlayerBehind() ? 1 : 0, false)) return false;
     p->rotation[1] = p->motionAngle[1] = u16(rotation[1] + (PlayerBehind() ? kHalfTurn : 0) + kHalfTurn);
     StarDoorStates::ChangeState(this, kStarDoorOpenClose, p);
     HoldAllPlayerInputs();
@@ -137,13 +137,13 @@ void daStarGate_c::TickWait(Player* p) {
         return;
     }
     if (main_character(p) && !IsLastDoor() && enough) {
-        if (Player::StartPickupState(p, kActionStar, 1, false)) StarDoorStates::ChangeState(this, kStarDoorUnlocking, p);
+        if (p->StartPickupState(kActionStar, 1, false)) StarDoorStates::ChangeState(this, kStarDoorUnlocking, p);
         return;
     }
     if (!Sound::IsMusicIdle()) return;
     const Vec3 point{position.x, position.y + kTalkAbove, position.z};
     const u32 message = u32(main_character(p) ? row.messageMain : row.messageOthers);
-    if (!Player::StartTalk(p, this, message, &point, 0, 2)) return;
+    if (!p->StartTalk(this, message, &point, 0, 2)) return;
     if (IsLastDoor()) Player_SetNoDamageFlag(p);
     StarDoorStates::ChangeState(this, kStarDoorTalking, p);
 }
@@ -155,7 +155,7 @@ void daStarGate_c::EnterTalking(Player*) {
 
 void daStarGate_c::TickTalking(Player* p) {
     Sound::SetDuckTimer(kDuckFrames);
-    if (Player::GetHoldKind(p) != -1) return;
+    if (p->GetHoldKind() != -1) return;
     if (IsLastDoor()) {
         Open(p);
         return;
@@ -170,7 +170,7 @@ void daStarGate_c::TickStayClosed(Player* p) {
 void daStarGate_c::EnterUnlocking(Player* p) { Player_SetNoDamageFlag(p); }
 
 void daStarGate_c::TickUnlocking(Player* p) {
-    if (Player::IsSpecialStateKind(p, kActionStar) || p->mHeldObj.get()) return;
+    if (p->IsSpecialStateKind(kActionStar) || p->mHeldObj.get()) return;
     if (u32* w = save_flag_word(1)) *w |= opened_bit(Row().openedBit);
     Open(p);
 }

@@ -29,7 +29,7 @@ constexpr int kPlayerEntrance = 51, kPlayerFreeMove = 26;
 Model* model_of(dBgActor_c* a) { return reinterpret_cast<Model*>(a->model); }
 fx32 mul(fx32 a, fx32 b) { return fx32((s64(a) * b + 0x800) >> 12); }
 
-bool player_in(const Player* p, int state) { return Player::IsInState(p, static_cast<PlayerStateId>(state)); }
+bool player_in(const Player* p, int state) { return p->IsInState(static_cast<PlayerStateId>(state)); }
 
 }  // namespace
 

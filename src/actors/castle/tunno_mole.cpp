@@ -80,7 +80,7 @@ void TunnoMole::Play(u32 anim, bool hold, u8 next) {
     state = next;
     if (!(filesHeld & (1u << anim))) return;
     if (void* data = file(anim) ? file(anim)->data.get() : nullptr)
-        ModelAnim::SetAnim(&body, data, hold ? kAnimHold : 0, kOne, 0);
+        body.ModelAnim::SetAnim(data, hold ? kAnimHold : 0, kOne, 0);
 }
 
 s32 TunnoMole::InitResources(TunnoMole* m) {
@@ -91,7 +91,7 @@ s32 TunnoMole::InitResources(TunnoMole* m) {
     void* data = model ? SharedFilePtr::LoadBMD(model) : nullptr;
     if (!data) return 0;
     m->filesHeld |= 1;
-    if (!Model::DoSetFile(&m->body, data, 1, -1)) return 0;
+    if (!m->body.Model::DoSetFile(data, 1, -1)) return 0;
     m->Play(kAnimEmerge, false, kMoleGather);
     dCcAc_c::Init(&m->cylinder, m, kCylRadius, kCylHeight, kCylFlags, kCylAttack);
     m->group = u8(m->param & 0xF);
@@ -125,7 +125,7 @@ s32 TunnoMole::Behavior(TunnoMole* m) {
 }
 
 s32 TunnoMole::Render(TunnoMole* m) {
-    if ((m->filesHeld & 1) && (m->actorFlags & kDrawn)) ModelAnim::Render(&m->body, nullptr);
+    if ((m->filesHeld & 1) && (m->actorFlags & kDrawn)) m->body.ModelAnim::Render(nullptr);
     return 1;
 }
 
@@ -156,7 +156,7 @@ void TunnoMole::Underground(TunnoMole* m) {
 }
 
 void TunnoMole::Emerge(TunnoMole* m) {
-    Animation::Advance(&m->body.anim);
+    m->body.anim.Advance();
     const u32 n = m->Frame();
     if (n == 6) enable(m, true);
     if (n >= 6 && n <= 25) {
@@ -165,7 +165,7 @@ void TunnoMole::Emerge(TunnoMole* m) {
     } else {
         m->cylinder.height = n >= 26 ? kUpHeight : 0;
     }
-    if (!Animation::IsAtEnd(&m->body.anim)) return;
+    if (!m->body.anim.IsAtEnd()) return;
     m->dust = 0;
     Player* p = m->ClosestPlayer();
     if (m->group == 2) {
@@ -181,8 +181,8 @@ void TunnoMole::Emerge(TunnoMole* m) {
 }
 
 void TunnoMole::Throw(TunnoMole* m) {
-    const bool passes = Animation::WillPassFrame(&m->body.anim, 10);
-    Animation::Advance(&m->body.anim);
+    const bool passes = m->body.anim.WillPassFrame(10);
+    m->body.anim.Advance();
     Player* p = m->ClosestPlayer();
     if (passes) {
         const u16 side = u16(m->rotation[1] - 0x4000);
@@ -200,14 +200,14 @@ void TunnoMole::Throw(TunnoMole* m) {
         }
         Sound::PlayBank3(kThrowSound, &m->position.x);
     }
-    if (!Animation::IsAtEnd(&m->body.anim)) return;
+    if (!m->body.anim.IsAtEnd()) return;
     if (!p || Vec3::HorzDist(&m->position, &p->position) >= kThrowFar) m->Play(kAnimDuck, true, kMoleDuck);
     else m->Play(kAnimHide, true, kMoleHide);
 }
 
 void TunnoMole::Duck(TunnoMole* m) {
-    Animation::Advance(&m->body.anim);
-    if (Animation::IsAtEnd(&m->body.anim)) {
+    m->body.anim.Advance();
+    if (m->body.anim.IsAtEnd()) {
         m->Play(kAnimHide, true, kMoleHide);
         return;
     }
@@ -217,7 +217,7 @@ void TunnoMole::Duck(TunnoMole* m) {
 }
 
 void TunnoMole::Hide(TunnoMole* m) {
-    Animation::Advance(&m->body.anim);
+    m->body.anim.Advance();
     const u32 n = m->Frame();
     if (n >= 15) enable(m, false);
     if (n == 15) {
@@ -225,7 +225,7 @@ void TunnoMole::Hide(TunnoMole* m) {
         dPa_c::Spawn(kHideEffectHigh, m->position.x, m->position.y + 0x1E000, m->position.z);
     }
     m->cylinder.height = height_of(data_table<const u8>("castle.tunno_mole.hide_heights"), n);
-    if (!Animation::IsAtEnd(&m->body.anim)) return;
+    if (!m->body.anim.IsAtEnd()) return;
     m->state = kMoleUnderground;
     m->PassTurn();
 }
@@ -287,12 +287,12 @@ void TunnoMole::HandleHits() {
         Player_StompBounce(p, kStompBounce);
         return;
     }
-    if (!Player::CanBeHurt(p)) return;
+    if (!p->CanBeHurt()) return;
     if (!(hits & kStompBit)) {
-        Player::Hurt(p, &position, 2, kHurtSpeed, 1, 0, 1);
+        p->Hurt(&position, 2, kHurtSpeed, 1, 0, 1);
     } else {
         Sound::PlayBank3(kStompSound, &position.x);
-        Player::AwardChainBonus(p);
+        p->AwardChainBonus();
         Defeat();
     }
 }
@@ -304,7 +304,7 @@ s32 TunnoMoleRock::InitResources(TunnoMoleRock* r) {
     void* data = f ? SharedFilePtr::LoadBMD(f) : nullptr;
     if (!data) return 0;
     r->fileHeld = 1;
-    if (!Model::DoSetFile(&r->model, data, 1, -1)) return 0;
+    if (!r->model.Model::DoSetFile(data, 1, -1)) return 0;
     dCcAc_c::Init(&r->cylinder, r, kRockSize, kRockSize, 0x200004, 0);
     r->small = u8(r->param & 1);
     dBgCh_Actr::Setup(&r->checker, r, kRockSize, kRockSize, 0, 0);
@@ -325,8 +325,8 @@ s32 TunnoMoleRock::Behavior(TunnoMoleRock* r) {
     mark_by_closest_player(r, r->cylinder);
     if (r->cylinder.hitFlags & kTouched) {
         dActor_c* a = dActor_c::FindWithUniqueId(r->cylinder.hitOwnerId);
-        if (a && a->profileId == kPlayerProfile && Player::CanBeHurt(static_cast<Player*>(a)))
-            Player::Hurt(static_cast<Player*>(a), &r->position, 1, kHurtSpeed, 1, 0, 1);
+        if (a && a->profileId == kPlayerProfile && static_cast<Player*>(a)->CanBeHurt())
+            static_cast<Player*>(a)->Hurt(&r->position, 1, kHurtSpeed, 1, 0, 1);
     }
     if (r->checker.IsOnGround() || r->checker.HasContact()) {
         if (!r->small)

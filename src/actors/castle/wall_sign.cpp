@@ -56,7 +56,7 @@ s32 WallSign::CleanupResources() {
 void WallSign::LeadReader(Player* r) {
     const Vec3 spot{position.x + mul(sin_of(rotation[1]), kSpotAhead), position.y,
                     position.z + mul(cos_of(rotation[1]), kSpotAhead)};
-    const s32 hold = Player::GetHoldKind(r);
+    const s32 hold = r->GetHoldKind();
     if (hold == 1) return;
     if (hold != 0) {
         reader = nullptr;
@@ -68,18 +68,18 @@ void WallSign::LeadReader(Player* r) {
             step = 1;
         } else if (StepAngleToward(&r->rotation[1], u16(Vec3_HorzAngle(&r->position, &spot)), kTurn)) {
             step = 1;
-            Player::SetSignAnim(r, 1, 0, 0x1000, 0);
+            r->SetSignAnim(1, 0, 0x1000, 0);
         }
         return;
     case 1:
         if (ApproachPointXZ(&r->position, &spot, kCloseStep)) {
-            Player::SetSignAnim(r, 0, 0, 0x1000, 0);
+            r->SetSignAnim(0, 0, 0x1000, 0);
             step = 2;
         }
         return;
     default:
         if (StepAngleToward(&r->rotation[1], u16(rotation[1] - 0x8000), kTurn)) {
-            Player::StartGrab(r, this, u32(u16(message)), &position, 0, 1);
+            r->StartGrab(this, u32(u16(message)), &position, 0, 1);
             step = 0;
         }
         return;
@@ -92,7 +92,7 @@ s32 WallSign::Behavior() {
     } else if (cylinder.hitFlags & kTalkTouch) {
         auto* p = static_cast<Player*>(dActor_c::FindWithUniqueId(cylinder.hitOwnerId));
         if (p && p->profileId == kPlayerProfile && in_front_of(position, rotation[1], p->position) &&
-            Player::CanGrab(p, this, false))
+            p->CanGrab(this, false))
             reader = p;
     }
     dCc_c::ClearHits(&cylinder);

@@ -37,7 +37,7 @@ s32 daObjAbuku_c::Behavior() {
     if (cylinder.hitFlags) {
         dActor_c* who = dActor_c::FindWithUniqueId(cylinder.hitOwnerId);
         if (who && who->profileId == kPlayer) {
-            Player::Heal(static_cast<Player*>(who), kRefill);
+            static_cast<Player*>(who)->Heal(kRefill);
             Pop();
             return 1;
         }

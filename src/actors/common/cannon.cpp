@@ -63,7 +63,7 @@ s32 Cannon::InitResources() {
     if (SharedFilePtr* f = cannon_model_file())
         if (void* data = SharedFilePtr::LoadBMD(f)) {
             filesHeld |= 1;
-            Model::DoSetFile(&model, data, 1, -1);
+            model.Model::DoSetFile(data, 1, -1);
         }
     placed = position;
     kind = u8(param & 3);
@@ -187,8 +187,8 @@ void Cannon::ModeWaitPlayer() {
         static_cast<daBmb_c*>(static_cast<dEnemyBase_c*>(held))->Explode();
         return;
     }
-    if (Player::IsInBlockingState(p) || Player::IsInState(p, ST_CANNON)) return;
-    Player::ChangeState(p, ST_CANNON);
+    if (p->IsInBlockingState() || p->IsInState(ST_CANNON)) return;
+    p->ChangeState(ST_CANNON);
     p->mStep = 0;
     camera_target(p, 0);
     cylinder.kind |= 1;
@@ -241,7 +241,7 @@ void Cannon::ModeCarry() {
             break;
         case 3:
             if (p) rotation[1] = motionAngle[1] = u16(GetPlayerRecordAngle(p->mPlayerNo) + 0x4000);
-            if (!p || !Player::IsInState(p, ST_CANNON) || p->mStep != 1) {
+            if (!p || !p->IsInState(ST_CANNON) || p->mStep != 1) {
                 sequence = 4;
                 counter = 0;
             }

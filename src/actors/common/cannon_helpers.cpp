@@ -52,5 +52,5 @@ void Camera_FocusOnObject(dActor_c* object) {
 s32 InitModelFromSharedFile(Model* model) {
     SharedFilePtr* f = shared_shadow_file();
     if (!model || !f || !f->data) return 0;
-    return Model::DoSetFile(model, f->data.get(), 1, -1);
+    return model->Model::DoSetFile(f->data.get(), 1, -1);
 }

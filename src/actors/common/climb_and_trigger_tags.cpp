@@ -54,9 +54,9 @@ s32 daWarpkun_c::Behavior() {
     if (!cylinder.hitFlags) {
         used = 0;
     } else if (Player* p = player_of(FindWithUniqueId(cylinder.hitOwnerId)); p && !used) {
-        if (Player::IsInState(p, ST_TELEPORT)) {
+        if (p->IsInState(ST_TELEPORT)) {
             used = 1;
-        } else if (p->mPlayerNo == GetLocalPlayerIndex() && !Player::IsInBlockingState(p)) {
+        } else if (p->mPlayerNo == GetLocalPlayerIndex() && !p->IsInBlockingState()) {
             if (u8* warp = game_player_warp_byte(p->mPlayerNo))
                 *warp = u8((*warp & ~kWarpDestinationBits) | ((((param >> 12) + 1) << 4) & kWarpDestinationBits));
         }

@@ -192,9 +192,9 @@ s32 Coin::InitResources() {
         filesHeld &= u8(~3);
     }
     if (!near_data || !far_data) return 0;
-    if (!CommonModel::DoSetFile(&nearModel, near_data, 1, -1)) return 0;
-    if (!CommonModel::DoSetFile(&farModel, far_data, 1, -1)) return 0;
-    ShadowModel::InitCylinder(&shadow);
+    if (!nearModel.CommonModel::DoSetFile(near_data, 1, -1)) return 0;
+    if (!farModel.CommonModel::DoSetFile(far_data, 1, -1)) return 0;
+    shadow.ShadowModel::InitCylinder();
     dCcAc_c::Init(&cylinder, this, radius, height, kCylinderFlags, kAttack);
     dBgCh_Actr::Setup(&checker, this, kCheckerSize, kCheckerSize, 0, 0);
     checker.SetFlag80();
@@ -286,13 +286,13 @@ void Coin::Collect(Player* p) {
     if (colour == 2) {
         Sound::PlayBank3(kBlueSound, &cameraPosition.x);
         AddPlayerCoins(n, 5);
-        Player::Heal(p, 1280);
+        p->Heal(1280);
         return;
     }
     Sound::PlayBank3(p->mInWater ? kCoinSoundWater : kCoinSound, &cameraPosition.x);
     if (colour == 0) {
         AddPlayerCoins(n, 1);
-        Player::Heal(p, 256);
+        p->Heal(256);
         return;
     }
     if (group >= 1 && group <= 7) {
@@ -303,7 +303,7 @@ void Coin::Collect(Player* p) {
         interface_sound(u32(kCountSound + total));
     }
     AddPlayerCoins(n, 2);
-    Player::Heal(p, 512);
+    p->Heal(512);
     if (group < 1 || group > 7 || TotalRedCoins() != kRedStarCoins) return;
     dActor_c* marker = FindRedCoinStarMarker();
     StarMarkerBytes m{};
@@ -382,7 +382,7 @@ bool Coin::IsDrawn() const {
 
 s32 Coin::Render() {
     if (!IsDrawn()) return 1;
-    CommonModel_Render((actorFlags & kFarFlag) ? &farModel : &nearModel, nullptr);
+    ((actorFlags & kFarFlag) ? &farModel : &nearModel)->Render(nullptr);
     return 1;
 }
 

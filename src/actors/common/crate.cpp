@@ -96,9 +96,9 @@ s32 Crate::InitResources() {
         const u8 before = f->ref_count;
         void* data = SharedFilePtr::LoadBMD(f);
         if (f->ref_count > before) filesHeld |= 1;
-        if (!data || !Model::DoSetFile(reinterpret_cast<Model*>(model), data, 1, -1)) return 0;
+        if (!data || !reinterpret_cast<Model*>(model)->Model::DoSetFile(data, 1, -1)) return 0;
     }
-    ShadowModel::InitCylinder(&shadow);
+    shadow.ShadowModel::InitCylinder();
     UpdateMatrices();
     // A refused collision file: no crate rather than one the player passes.
     if (!files->kcl || !dBgActor_c_TakeMesh(this, files, kMeshScale, &filesHeld)) return 0;
@@ -231,7 +231,7 @@ void Crate::EnterRow(s32 state) {
 
 s32 Crate::Behavior() {
     if ((actor_flag_mask() & kFreeze) && (actorFlags & kFreeze) && holder)
-        if (Player* h = holder.get()) Player::ReleaseHeld(h);
+        if (Player* h = holder.get()) h->ReleaseHeld();
     if (stateIndex != kCrateGone && (actorFlags & kCulled) &&
         (position.x != home.x || position.y != home.y || position.z != home.z) &&
         !player_within(this, kCrateRespawnDistance))
@@ -286,7 +286,7 @@ void Crate::TickRest() {
 
 void Crate::TickHeld() {
     if (checker.IsOnGround() && OverWater() && holder) {
-        if (Player* h = holder.get()) Player::ReleaseHeld(h);
+        if (Player* h = holder.get()) h->ReleaseHeld();
         Break();
         return;
     }
@@ -409,7 +409,7 @@ void Crate::HitReactions() {
     if (f & kPlayerAttacks) {
         Break();
     } else if (!(f & kGrabHit)) {
-        if (stateIndex == kCrateThrown && p != thrower.get()) Player::Hurt(p, &position, 1, 0xC000, 1, 0, 1);
+        if (stateIndex == kCrateThrown && p != thrower.get()) p->Hurt(&position, 1, 0xC000, 1, 0, 1);
     } else if (Player_TryPickUp(p, this)) {
         holder = p;
         CrateStates::ChangeState(this, kCrateHeld);
@@ -505,7 +505,7 @@ s32 Crate::Break() {
 s32 Crate::OnDinnetTryEat(Player*) { return burnTimer ? 0 : 6; }
 
 s32 Crate::OnTurnIntoEgg(Player* eater) {
-    if (eater && !Player::IsChangingCharacter(eater)) {
+    if (eater && !eater->IsChangingCharacter()) {
         Player_SetActionParam(eater, coinsGiven ? 0 : kCrateCoins, 0, 0);
         coinsGiven = 1;
     }

@@ -68,7 +68,7 @@ void give_back(SharedFilePtr* f, u8 bit, u8* held) {
 void set_anim(DinnetEgg* e, bool flight, fx32 speed) {
     const EggFiles files = egg_files();
     SharedFilePtr* f = flight ? files.flightAnim : files.idleAnim;
-    if (f && f->data && e->model.data.file) ModelAnim::SetAnim(&e->model, f->data.get(), 0, speed, 0);
+    if (f && f->data && e->model.data.file) e->model.ModelAnim::SetAnim(f->data.get(), 0, speed, 0);
 }
 
 }  // namespace
@@ -85,13 +85,13 @@ s32 DinnetEgg::InitResources() {
     take(f.flightAnim, 8, &filesHeld, false);
     if (SharedFilePtr* m = f.model[variant]) {
         void* data = take(m, 1, &filesHeld, true);
-        if (!data || !Model::DoSetFile(&model, data, 1, -1)) return 0;
+        if (!data || !model.Model::DoSetFile(data, 1, -1)) return 0;
     }
     if (SharedFilePtr* s = f.shadow[variant]) {
         void* data = take(s, 2, &filesHeld, true);
-        if (!data || !ShadowModel::DoSetFile(&shadow, data, 1)) return 0;
+        if (!data || !shadow.ShadowModel::DoSetFile(data, 1)) return 0;
     } else {
-        ShadowModel::InitCylinder(&shadow);
+        shadow.ShadowModel::InitCylinder();
     }
     set_anim(this, false, kOne);
     lastPos = position;
@@ -148,7 +148,7 @@ s32 DinnetEgg::Behavior() {
                      target, int(hops));
     DinnetEggStates::TickState(this);
     if (broken) return 1;
-    if (model.data.file) Animation::Advance(&model.anim);
+    if (model.data.file) model.anim.Advance();
     Player* o = owner.get();
     u32 alpha = 31;
     if (mode != 1 && o) {
@@ -170,7 +170,7 @@ s32 DinnetEgg::Render() {
         const EggOwnerView v = egg_owner_view(o);
         if (v.hides || v.fade == 0) return 1;
     }
-    if (model.data.file) ModelAnim::Render(&model, nullptr);
+    if (model.data.file) model.ModelAnim::Render(nullptr);
     return 1;
 }
 
@@ -339,7 +339,7 @@ bool DinnetEgg::CheckHit() {
             DinnetEggStates::ChangeState(this, kEggDropped);
             return true;
         }
-        if (!(cylinder.hitFlags & kHurtless)) Player::Hurt(static_cast<Player*>(who), &position, 1, 0xC000, 1, 0, 1);
+        if (!(cylinder.hitFlags & kHurtless)) static_cast<Player*>(who)->Hurt(&position, 1, 0xC000, 1, 0, 1);
     }
     if (breaks_eggs(who->profileId)) {
         Break();

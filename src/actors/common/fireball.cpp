@@ -36,7 +36,7 @@ u32 roll() { return (RandomStep(&game_random_word()) >> 16) % 10; }
 }  // namespace
 
 s32 Fireball::InitResources() {
-    ShadowModel::InitCylinder(&shadow);
+    shadow.ShadowModel::InitCylinder();
     dCcAc_c::Init(&cylinder, this, kRadius, kHeight, kCylinderFlags, 0);
     dBgCh_Actr::Setup(&checker, this, kCheckerSize, kCheckerSize, 0, 0);
     checker.SetSubFlag2();
@@ -95,7 +95,7 @@ s32 Fireball::Behavior() {
             return 1;
         }
         // A player in a protected state is neither burned nor stops the fireball.
-        if (hitter && hitter->profileId == kPlayer && Player::StartBurning(static_cast<Player*>(hitter))) {
+        if (hitter && hitter->profileId == kPlayer && static_cast<Player*>(hitter)->StartBurning()) {
             Burst();
             if (fireKind == 4) Sound::PlayBank3(kBurstSound, &cameraPosition.x);
             MarkForDestruction();

@@ -55,7 +55,7 @@ s32 daObjFire_c::Behavior() {
     }
     if (cylinder.hitFlags && !(cylinder.hitFlags & kProtected)) {
         dActor_c* who = dActor_c::FindWithUniqueId(cylinder.hitOwnerId);
-        if (who && who->profileId == kProfilePlayer) Player::StartBurning(static_cast<Player*>(who));
+        if (who && who->profileId == kProfilePlayer) static_cast<Player*>(who)->StartBurning();
     }
     dCc_c::ClearHits(&cylinder);
     dCc_c::Register(&cylinder);

@@ -42,7 +42,7 @@ s32 HealingHeart::InitResources() {
     if (SharedFilePtr* f = healing_heart_model_file()) {
         if (void* data = SharedFilePtr::LoadBMD(f)) {
             filesHeld |= 1;
-            Model::DoSetFile(&model, data, 1, -1);
+            model.Model::DoSetFile(data, 1, -1);
         }
     }
     if (SharedFilePtr* f = healing_heart_anim_file())
@@ -72,7 +72,7 @@ s32 HealingHeart::Behavior() {
         dActor_c* who = dActor_c::FindWithUniqueId(cylinder.hitOwnerId);
         if (!cooldown && who && who->profileId == kProfilePlayer) {
             auto* p = static_cast<Player*>(who);
-            Player::Heal(p, HealAmount(p->horzSpeed));
+            p->Heal(HealAmount(p->horzSpeed));
             Sound::PlayBank3(kHealSound, &cameraPosition.x);
             cooldown = kHeartCooldown;
         }
@@ -81,7 +81,7 @@ s32 HealingHeart::Behavior() {
     }
     ApproachValueSmooth(&spinSpeed, cooldown >= kFastWhileAbove ? kFastSpin : kSlowSpin, 1024, 8192, 128);
     model.anim.speed = spinSpeed;
-    Animation::Advance(&model.anim);
+    model.anim.Advance();
     update_matrix(this);
     dCc_c::ClearHits(&cylinder);
     dCc_c::Register(&cylinder);
@@ -89,6 +89,6 @@ s32 HealingHeart::Behavior() {
 }
 
 s32 HealingHeart::Render() {
-    if (model.data.file) ModelAnim::Render(&model, nullptr);
+    if (model.data.file) model.ModelAnim::Render(nullptr);
     return 1;
 }

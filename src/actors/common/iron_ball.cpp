@@ -82,9 +82,9 @@ s32 RollingIronBall::InitResources() {
         const u8 before = f->ref_count;
         void* data = SharedFilePtr::LoadBMD(f);
         if (f->ref_count > before) fileHeld = 1;
-        if (!data || !Model::DoSetFile(&model, data, 1, -1)) return 0;
+        if (!data || !model.Model::DoSetFile(data, 1, -1)) return 0;
     }
-    ShadowModel::InitCylinder(&shadow);
+    shadow.ShadowModel::InitCylinder();
     gravity = kFall;
     terminalVelocity = kMaxFall;
     const u32 path_index = (param >> 4) & 0xF;
@@ -319,7 +319,7 @@ bool RollingIronBall::Contact() {
         KnockAway(kNoSpin, p);
         checker.state &= ~kCheckerGround;
     } else if (!(f & kAttackFlags)) {
-        Player::Hurt(p, &position, 2, 0xC000, 1, 0, 1);
+        p->Hurt(&position, 2, 0xC000, 1, 0, 1);
     } else if (u8(p->param) == kGiantCharacter) {
         Break();
         return true;

@@ -37,11 +37,11 @@ void white_fade() {
 }
 
 void script_camera() {
-    if (Camera* c = as_game_camera(game_current_camera())) Camera::EnterScriptMode(c);
+    if (Camera* c = as_game_camera(game_current_camera())) c->EnterScriptMode();
 }
 
 // A dying player cannot leave through an exit.
-bool blocks_exit(const Player* p) { return Player::IsInState(p, ST_DEAD_HIT) || Player::IsInState(p, ST_DEAD_PIT); }
+bool blocks_exit(const Player* p) { return p->IsInState(ST_DEAD_HIT) || p->IsInState(ST_DEAD_PIT); }
 
 }  // namespace
 
@@ -122,13 +122,13 @@ s32 daChScene_c::Behavior() {
         if (inside && (local.z < 0) != (classVector.z < 0)) {
             ExitKind() = local.y >= kKindTwoFrom ? 2 : local.y > kKindOneAbove ? 1 : 0;
             u32 sound = 0;
-            if (Player::IsSpecialStateKind(p, kSpecialLeaving)) {
+            if (p->IsSpecialStateKind(kSpecialLeaving)) {
                 if (Fire()) {
                     InstallStageWipeAtStart(kWipeLeaving);
                     script_camera();
                 }
             } else {
-                Player::StartPickupState(p, kSpecialEntering, -1, false);
+                p->StartPickupState(kSpecialEntering, -1, false);
                 if (rotation[0] != 0) {
                     if (Fire()) {
                         InstallStageWipeAtStart(kWipePitched);
@@ -180,6 +180,6 @@ bool exit_pull_release(s32 position[3]) {
 
 bool player_control_hand_back() {
     Player* p = local_player();
-    return p && Player::EndSpecialKind(p, kEventHandBack) != 0;
+    return p && p->EndSpecialKind(kEventHandBack) != 0;
 }
 

@@ -44,7 +44,7 @@ s32 LightBeam::InitResources() {
     void* data = f ? SharedFilePtr::LoadBMD(f) : nullptr;
     if (data) fileHeld = 1;
     if (NumStars() < kLightBeamStars || save_word1_negative()) return 0;
-    if (data) Model::DoSetFile(&model, data, 1, 19);
+    if (data) model.Model::DoSetFile(data, 1, 19);
     dCcAcPos_c::InitWithOwner(&cylinder, this, &kCylinderCentre, kRadius, kHeight, kCylinderFlags, 0);
     matrix_from_yaw(&model, this);
     return 1;
@@ -62,11 +62,11 @@ s32 LightBeam::Behavior() {
         if (!LightBeam_JingleStep(&jingleFrames)) return 1;
         Vec3 talk;
         Vec3::RotateYAdd(&talk, &position, rotation[1], &kTalkPoint);
-        switch (Player::GetHoldKind(l)) {
+        switch (l->GetHoldKind()) {
             case 0:
                 if (StepAngleToward(&l->rotation[1], u16(rotation[1] - 0x8000), 0x800)) {
                     Sound::DuckBgm();
-                    Player::StartTalk(l, this, kMessage, &talk, 0, 0);
+                    l->StartTalk(this, kMessage, &talk, 0, 0);
                 }
                 break;
             case 1: break;
@@ -81,7 +81,7 @@ s32 LightBeam::Behavior() {
             auto* p = reinterpret_cast<Player*>(who);
             const u16 to = u16(Vec3_HorzAngle(&position, &p->position));
             if (AngleDiffAbs(to, rotation[1]) < 0x4000 && player_view_mode_byte(p) == kViewMode &&
-                Player::CanGrab(p, this, false)) {
+                p->CanGrab(this, false)) {
                 listener = p;
                 jingleFrames = 0;
             }
@@ -112,7 +112,7 @@ s32 AmarelPainting::InitResources() {
     if (SharedFilePtr* f = portrait_model_file())
         if (void* data = SharedFilePtr::LoadBMD(f)) {
             fileHeld = 1;
-            Model::DoSetFile(&model, data, 1, -1);
+            model.Model::DoSetFile(data, 1, -1);
         }
     alpha = 255;
     matrix_from_yaw(&model, this);

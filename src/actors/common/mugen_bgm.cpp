@@ -84,7 +84,7 @@ s32 MugenBgm::Behavior() {
 
     u16 a = kFogNone, b = kFogNone;
     s32 music = 127, jingle = 0;
-    if (NumStars() < kStarsForTheTop || Player::CurrentCharacter(p) != 0) {
+    if (NumStars() < kStarsForTheTop || p->CurrentCharacter() != 0) {
         b = kFogEnd;
         if (abs_fx(at.x) < 0x200000 && inside(at.y, -0x32000, 0x1000000) && at.z < 0) {
             // Behind the zone: the jingle alone, and the fog the denser the

@@ -52,7 +52,7 @@ s32 Number::InitResources() {
     void* list = list_file ? BMD::RelocateTextureList(list_file) : nullptr;
     SharedFilePtr* model_file = number_style_file(second);
     void* data = model_file ? SharedFilePtr::LoadBMD(model_file) : nullptr;
-    if (!data || !Model::DoSetFile(&model, data, 0, -1)) {
+    if (!data || !model.Model::DoSetFile(data, 0, -1)) {
         model.data.file = nullptr;
         if (data) SharedFilePtr::Release(model_file);
         if (list) SharedFilePtr::Release(list_file);
@@ -65,7 +65,7 @@ s32 Number::InitResources() {
         const u32 digit = DigitFrame(param) >> 12;
         const u32 frames = btp_is_checked(list) ? *static_cast<const u16*>(list) : 0;
         if (digit < frames) {
-            TextureSequence_SetAnim(&digits, list, 0, 0x1000, digit);
+            digits.SetAnim(list, 0, 0x1000, digit);
         } else {
             std::fprintf(stderr, "[number] the digit list of file id %#x has %u frame(s), none for digit %u\n",
                          list_file->file_id, frames, digit);

@@ -25,14 +25,14 @@ s32 OneUpLogo::InitResources() {
         const u8 before = f->ref_count;
         void* data = SharedFilePtr::LoadBMD(f);
         if (f->ref_count > before) filesHeld |= 1;
-        if (!data || !Model::DoSetFile(&model, data, 1, -1)) return 0;
+        if (!data || !model.Model::DoSetFile(data, 1, -1)) return 0;
     }
     const u32 frame = FrameOf(param);
     if (SharedFilePtr* f = data_binding<SharedFilePtr>("one_up_logo.texture_file")) {
         const u8 before = f->ref_count;
         void* data = SharedFilePtr::Load(f);
         if (f->ref_count > before) filesHeld |= 2;
-        if (data && model.data.file) TextureSequence_SetAnim(&sequence, data, 0, 0, frame);
+        if (data && model.data.file) sequence.SetAnim(data, 0, 0, frame);
     }
     sequence.anim.frame = fx32(frame << 12);
     homePos = position;

@@ -75,8 +75,8 @@ s32 da1up_c::InitResources() {
     const u8 before = file->ref_count;
     void* data = piece ? file->data.get() : SharedFilePtr::LoadBMD(file);
     if (!piece && file->ref_count > before) fileHeld = 1;
-    if (!data || !Model::DoSetFile(&model, data, 1, 1)) return 0;
-    ShadowModel::InitCylinder(&shadow);
+    if (!data || !model.Model::DoSetFile(data, 1, 1)) return 0;
+    shadow.ShadowModel::InitCylinder();
 
     const bool big = piece || type == kMushroomChild || type == kMushroomChaserChild;
     const fx32 size = profileId == kProfileMegaMushroom ? kMegaSize : kOneUpSize;
@@ -193,7 +193,7 @@ void da1up_c::CountDownParent(Player* p) {
     }
     if (is_piece(type) && p) {
         AddPlayerCoins(p->mPlayerNo, 1);
-        Player::Heal(p, 256);
+        p->Heal(256);
         Sound::PlayBank3(p->mInWater ? kPieceSound : kPieceSoundDry, &cameraPosition.x);
     }
 }

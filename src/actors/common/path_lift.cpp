@@ -327,12 +327,12 @@ s32 daObjPathLift_c::InitResources() {
     if (f->marker) {
         if (void* data = SharedFilePtr::LoadBMD(f->marker.get())) {
             filesHeld |= kHeldMarker;
-            for (Model& m : markers) Model::DoSetFile(&m, data, 1, -1);
+            for (Model& m : markers) m.Model::DoSetFile(data, 1, -1);
         }
     }
     if (void* data = SharedFilePtr::LoadBMD(f->model.get())) {
         filesHeld |= kHeldModel;
-        Model::DoSetFile(lift_model(this), data, 1, -1);
+        lift_model(this)->Model::DoSetFile(data, 1, -1);
     }
     void* kcl = SharedFilePtr::LoadKCL(f->kcl.get());
     if (!kcl) {

@@ -126,13 +126,13 @@ s32 daObjPelloCap_c::InitResources() {
     if (SharedFilePtr* f = model_file(character)) {
         const u8 before = f->ref_count;
         void* data = SharedFilePtr::LoadBMD(f);
-        if (data && Model::DoSetFile(&model, data, 1, -1)) {
+        if (data && model.Model::DoSetFile(data, 1, -1)) {
             capFlags |= kCapModelHeld;
         } else if (f->ref_count > before) {
             SharedFilePtr::Release(f);
         }
     }
-    ShadowModel::InitCylinder(&shadow);
+    shadow.ShadowModel::InitCylinder();
 
     classVector = {kOne, kOne, kOne};
     dCcAc_c::Init(&cylinder, this, 30 * kOne, 30 * kOne, kCylinderFlags, 0);
@@ -220,8 +220,8 @@ s32 daObjPelloCap_c::Behavior() {
     if (shouldBeKilled) return 1;
     UpdateMatrices();
     if (model.bca) {
-        Animation::Advance(&model.anim);
-        if (Animation::GetFrameCount(&model.anim)) ModelAnim::ApplyFrame(&model);
+        model.anim.Advance();
+        if (model.anim.GetFrameCount()) model.ModelAnim::ApplyFrame();
     }
 
     if (StepHeld(&checker)) return 1;
@@ -245,7 +245,7 @@ void daObjPelloCap_c::TryPickup() {
     dActor_c* who = dActor_c::FindWithUniqueId(cylinder.hitOwnerId);
     if (!who || who->profileId != kPlayerProfile) return;
     auto* p = reinterpret_cast<Player*>(who);
-    if (Player::IsChangingCharacter(p)) return;
+    if (p->IsChangingCharacter()) return;
     if (p->mCharacter == 3 && p->mHatCharacter != character) return;
     switch (kind) {
         case 6: case 7:
@@ -265,8 +265,8 @@ void daObjPelloCap_c::TryPickup() {
         ChangeRecord(kCapPutOn);
         return;
     }
-    if (!Player::StartPickupState(p, 8, -1, false)) return;
-    Player::BeginCharacterChange(p, u8(character), 0);
+    if (!p->StartPickupState(8, -1, false)) return;
+    p->BeginCharacterChange(u8(character), 0);
     for (int i = 0; i < 3; ++i) rotation[i] = p->rotation[i];
     player = p;
     collectedStep = 0;
@@ -304,7 +304,7 @@ s32 daObjPelloCap_c::Render() {
     if (iconKind != kCapNoIcon && !(capFlags & kCapShown)) return 1;
     if (classVector.x < 0x100) return 1;
     if (kind_in(kind, {4, 5, 6, 7, 8, 9, 11, 16, 17, 18}) && (blink & 1) && record != kCapPutOn) return 1;
-    if (model.data.file) ModelAnim::Render(&model, &classVector.x);
+    if (model.data.file) model.ModelAnim::Render(&classVector.x);
     return 1;
 }
 
@@ -318,11 +318,11 @@ s32 daObjPelloCap_c::OnPendingDestroy() {
 s32 daObjPelloCap_c::OnDinnetTryEat(Player*) { return kind == 2 ? 0 : 4; }
 
 s32 daObjPelloCap_c::OnTurnIntoEgg(Player* eater) {
-    if (!eater || !Player::StartPickupState(eater, 8, -1, false)) return 0;
-    Player::BeginCharacterChange(eater, u8(character), 0);
+    if (!eater || !eater->StartPickupState(8, -1, false)) return 0;
+    eater->BeginCharacterChange(u8(character), 0);
     const DataTable<SharedFilePtr> anims = cap_animation_files(kind);
     if (anims.count > 0 && anims[0].data)
-        ModelAnim::SetAnim(&model, anims[0].data.get(), kAnimHold, kOne, 0);
+        model.ModelAnim::SetAnim(anims[0].data.get(), kAnimHold, kOne, 0);
     player = eater;
     ChangeRecord(kCapPutOn);
     return 0;

@@ -41,11 +41,11 @@ void* animation(const Cap* c, u32 i) {
 }
 
 void start_animation(Cap* c, u32 i, u32 mode) {
-    if (void* file = animation(c, i)) ModelAnim::SetAnim(&c->model, file, mode, kOne, 0);
+    if (void* file = animation(c, i)) c->model.ModelAnim::SetAnim(file, mode, kOne, 0);
 }
 
 // An animation has ended, or there is none to wait for.
-bool animation_done(const Cap* c) { return !c->model.bca || Animation::IsAtEnd(&c->model.anim); }
+bool animation_done(const Cap* c) { return !c->model.bca || c->model.anim.IsAtEnd(); }
 
 void spawn_cap(Cap* c, u32 param, const Vec3* at) {
     Actor::Spawn(kCapProfile, param, at, c->rotation, c->area, 0xFFFF);
@@ -163,8 +163,8 @@ void tick_put_on(Cap* c) {
     for (int i = 0; i < 3; ++i) c->rotation[i] = c->motionAngle[i] = p->rotation[i];
     switch (c->collectedStep) {
         case 1:
-            if (!Player::StartPickupState(p, 15, -1, false)) return;
-            Player::BeginCharacterChange(p, u8(c->character), 0);
+            if (!p->StartPickupState(15, -1, false)) return;
+            p->BeginCharacterChange(u8(c->character), 0);
             Player_ClearPresenceBits();
             start_animation(c, 1, kAnimHold);
             c->collectedStep = 2;
@@ -175,7 +175,7 @@ void tick_put_on(Cap* c) {
         default:
             if (!c->model.bca) {
                 // The cap is in hand once the pick-up pose of kind 8 plays.
-                if (!Player::IsSpecialStateKind(p, 8)) return;
+                if (!p->IsSpecialStateKind(8)) return;
                 start_animation(c, 0, kAnimHold);
                 if (c->model.bca) return;
             }

@@ -13,8 +13,8 @@ constexpr u8 kWaitStep = 4, kWaitSleepMode = 2;
 
 void Player_EnterWaitState(Player* player) {
     if (!player) return;
-    Player::ChangeState(player, ST_WAIT);
-    Player::SetAnim(player, kWaitBodyAnim, 0, 0x1000, 0);
+    player->ChangeState(ST_WAIT);
+    player->SetAnim(kWaitBodyAnim, 0, 0x1000, 0);
     player->mStep = kWaitStep;
     player->mSleepModelScale = {0, 0, 0};
     player->mSleepMode = kWaitSleepMode;

@@ -57,9 +57,9 @@ s32 PowerFlower::InitResources() {
         const u8 before = file->ref_count;
         void* data = SharedFilePtr::LoadBMD(file);
         if (file->ref_count > before) filesHeld |= u8(1u << i);
-        if (!data || !Model::DoSetFile(models[i], data, 1, 1)) return 0;
+        if (!data || !models[i]->Model::DoSetFile(data, 1, 1)) return 0;
     }
-    ShadowModel::InitCylinder(&shadow);
+    shadow.ShadowModel::InitCylinder();
     gravity = kPopGravity;
     terminalVelocity = kPopTerminal;
     classVector = {kScale, kScale, kScale};
@@ -115,7 +115,7 @@ void PowerFlower::CheckTouched() {
     dActor_c* toucher = FindWithUniqueId(cylinder.hitOwnerId);
     if (!toucher || toucher->profileId != kPlayerProfile) return;
     auto* p = reinterpret_cast<Player*>(toucher);
-    if (Player::IsChangingCharacter(p) || holds(p, kProfileHeldBlocker)) return;
+    if (p->IsChangingCharacter() || holds(p, kProfileHeldBlocker)) return;
     if (actorFlags & kGrabbed) {
         lifeTimer = kTouchedLife;
         return;

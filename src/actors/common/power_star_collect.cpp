@@ -61,8 +61,8 @@ void drop_hits(PowerStar* s) {
     dCc_c::ClearHits(&s->cylinder);
 }
 
-bool collect_anim_done(PowerStar* s) { return Animation::IsAtEnd(&s->modelNormal.anim); }
-void advance_collect_anim(PowerStar* s) { Animation::Advance(&s->modelNormal.anim); }
+bool collect_anim_done(PowerStar* s) { return s->modelNormal.anim.IsAtEnd(); }
+void advance_collect_anim(PowerStar* s) { s->modelNormal.anim.Advance(); }
 
 void follow_collector(PowerStar* s, const Player* p) {
     s->position = p->position;
@@ -142,7 +142,7 @@ s32 PowerStar::Collect(Player* p) {
     state = kStarCollectPending;
     if (marker) dActor_c::LinkTarget(marker, nullptr);
     collector = p;
-    if (silver(this) && Player::IsInStateKeepingTarget(p)) {
+    if (silver(this) && p->IsInStateKeepingTarget()) {
         state = kStarSilverPull;
         starFlags &= u16(~kStarCollectedBefore);
         frameCount = 0;
@@ -156,7 +156,7 @@ s32 PowerStar::Collect(Player* p) {
     s32 music = -1;
     if (k != 0 && !versus() && !silver(this) && homeState != kStarWaitMarker)
         music = starId == 0 ? kMusicFirstStar : IsSpecialCourse() ? kMusicSpecialCourse : -1;
-    if (!Player::StartPickupState(p, k, music, false)) return 0;
+    if (!p->StartPickupState(k, music, false)) return 0;
     const bool ducked = music != -1;
     if (ducked) Sound::DuckBgm();
     if (versus()) star_band_add(p, 1);
@@ -188,7 +188,7 @@ s32 PowerStar::Collect(Player* p) {
         SetFreeze();
     }
     drop_hits(this);
-    if (!silver(this) && k != 0) Player::Heal(p, kFullHealth);
+    if (!silver(this) && k != 0) p->Heal(kFullHealth);
     StopMotion(this);
     w.afterStarEvent = 0;
     return 1;
@@ -247,7 +247,7 @@ void PowerStar::StepPickedUp() {
     Player* p = collector.get();
     if (!p) return;
     const u8 k = PickupKind();
-    if (Player::IsSpecialStateKind(p, k)) {
+    if (p->IsSpecialStateKind(k)) {
         if (k == 1 || k == 2) {
             SpawnJingle(kJingleVolume);
             jingleMode = 1;
@@ -341,7 +341,7 @@ void present_course_star(PowerStar* s, Player* p) {
         }
     }
     s->frameCount = 10;
-    if (!Player::IsSpecialStateKind(p, pose)) {
+    if (!p->IsSpecialStateKind(pose)) {
         s->frameCount = 0;
         s->afterStep = 2;
         s->state = kStarAfterCollect;
@@ -377,7 +377,7 @@ s32 PowerStar::StateAfterCollect() {
     motionAngle[1] = p->motionAngle[1];
     switch (afterStep) {
     case 2: {
-        if (Player::GetHoldKind(p) != -1) break;
+        if (p->GetHoldKind() != -1) break;
         const u16 choice = u16((starFlags & kAfterChoiceMask) >> kAfterChoiceShift);
         if (choice == 1) {
             StartMessageBox(kMessageAfterStar);
@@ -393,7 +393,7 @@ s32 PowerStar::StateAfterCollect() {
         if (!text_box_open()) afterStep = 4;
         break;
     case 4:
-        afterStep = Player::ShowStarMilestone(p) ? 5 : 6;
+        afterStep = p->ShowStarMilestone() ? 5 : 6;
         break;
     case 5:
         if (!text_box_open()) {

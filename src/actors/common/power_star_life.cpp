@@ -81,7 +81,7 @@ void cylinder_off(PowerStar* s) { s->cylinder.kind |= 1; }
 bool set_model(ModelAnim* model, SharedFilePtr* file, s32 flags) {
     if (!file) return false;
     void* data = SharedFilePtr::LoadBMD(file);
-    if (data && Model::DoSetFile(model, data, flags, -1)) return true;
+    if (data && model->Model::DoSetFile(data, flags, -1)) return true;
     if (data) SharedFilePtr::Release(file);
     return false;
 }
@@ -90,8 +90,8 @@ void start_anim(PowerStar* s, u32 which) {
     SharedFilePtr* file = power_star_files().anims[which];
     void* data = file ? file->data.get() : nullptr;
     if (!data) return;
-    ModelAnim::SetAnim(&s->modelNormal, data, kAnimHoldMode, kOne, 0);
-    ModelAnim::SetAnim(&s->modelCollected, data, kAnimHoldMode, kOne, 0);
+    s->modelNormal.ModelAnim::SetAnim(data, kAnimHoldMode, kOne, 0);
+    s->modelCollected.ModelAnim::SetAnim(data, kAnimHoldMode, kOne, 0);
 }
 
 dActor_c* spawn_marker(PowerStar* s, const Vec3& at, u32 param) {
@@ -107,11 +107,11 @@ dActor_c* spawn_marker(PowerStar* s, const Vec3& at, u32 param) {
 // Held up by a player: the held animation, or under water the idle one.
 void PowerStar::StartHeldLook(bool in_water) {
     SharedFilePtr* file = power_star_files().anims[in_water ? kStarAnimIdle : kStarAnimHeld];
-    if (void* data = file ? file->data.get() : nullptr) ModelAnim::SetAnim(&modelNormal, data, kAnimHoldMode, kOne, 0);
+    if (void* data = file ? file->data.get() : nullptr) modelNormal.ModelAnim::SetAnim(data, kAnimHoldMode, kOne, 0);
 }
 
 void PowerStar::UpdateSparkles() {
-    if (Animation::IsAtEnd(&modelNormal.anim)) return;
+    if (modelNormal.anim.IsAtEnd()) return;
     const Vec3* point = GetNumberPoint();
     const fx32 scale = classVector.x;
     auto scaled = [scale](fx32 d) { return fx32((s64(d) * scale) >> 12); };
@@ -126,17 +126,17 @@ void PowerStar::UpdateSparkles() {
 void PowerStar::UpdateVanishEffects() {
     const Animation* anim = &modelNormal.anim;
     const Vec3* at = GetNumberPoint();
-    if (!Animation::IsAtEnd(anim) && anim->frame >= kVanishGlowFrom && star_model_height_word(this) != 0) {
+    if (!anim->IsAtEnd() && anim->frame >= kVanishGlowFrom && star_model_height_word(this) != 0) {
         glowFx = dPa_c::SpawnOrMove(glowFx, kVanishGlowEffect, at->x, at->y, at->z, nullptr, nullptr);
-    } else if (Animation::WillPassFrame(anim, kVanishBurstFrame)) {
+    } else if (anim->WillPassFrame(kVanishBurstFrame)) {
         dPa_c::Spawn(kVanishBurstEffect, at->x, at->y, at->z);
     }
 }
 
 s32 PowerStar::StateVanishAnim() {
-    Animation::Advance(&modelNormal.anim);
+    modelNormal.anim.Advance();
     UpdateVanishEffects();
-    if (Animation::IsAtEnd(&modelNormal.anim)) MarkForDestruction();
+    if (modelNormal.anim.IsAtEnd()) MarkForDestruction();
     return 1;
 }
 
@@ -195,7 +195,7 @@ s32 PowerStar::InitResources() {
         lookMode = 1;
     }
     start_anim(this, kStarAnimIdle);
-    ShadowModel::InitCylinder(&shadow);
+    shadow.ShadowModel::InitCylinder();
     dCcAcPos_c::InitWithOwner(&cylinder, this, cylinder_offset(), kCylinderRadius, kCylinderHeight,
                               kCylinderFlags, kCylinderAttack);
     dBgCh_Actr::Setup(&checker, this, kCheckerRadius, 0, 0, 0);
@@ -346,7 +346,7 @@ s32 PowerStar::Behavior() {
     if (StepHeld(&checker) != 0) {
         Player* holder = reinterpret_cast<Player*>(this->holder.get());
         if (state >= kStarPickedUp && state <= kStarPresent && holder) {
-            Player::DropHeld(holder);
+            holder->DropHeld();
             actorFlags &= ~kHeldFlags;
             this->holder = nullptr;
         } else if (Frozen() && (actorFlags & kStarFreeze) && this->holder) {
@@ -374,7 +374,7 @@ s32 PowerStar::Behavior() {
 s32 PowerStar::Render() {
     if (classVector.x == 0 || (actorFlags & kHeldFlag) || !(starFlags & kStarVisible)) return 1;
     ModelAnim* model = (starFlags & kStarCollectedBefore) ? &modelCollected : &modelNormal;
-    ModelAnim::Render(model, &classVector.x);
+    model->ModelAnim::Render(&classVector.x);
     return 1;
 }
 

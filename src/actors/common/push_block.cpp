@@ -64,7 +64,7 @@ s32 daObjPushblock_c::InitResources() {
         const u8 before = f->ref_count;
         void* data = SharedFilePtr::LoadBMD(f);
         if (f->ref_count > before) filesHeld |= 1;
-        if (!data || !Model::DoSetFile(reinterpret_cast<Model*>(model), data, 1, -1)) return 0;
+        if (!data || !reinterpret_cast<Model*>(model)->Model::DoSetFile(data, 1, -1)) return 0;
     }
     dBgActor_c::UpdateModelMatrix(this);
     dBgActor_c::UpdateClsnTransform(this);
@@ -143,7 +143,7 @@ s32 daObjPushblock_c::Break() {
 
 s32 daObjPushblock_c::OnHitByMegaChar(Player* giant) {
     if (tumble) return 0;
-    if (giant) Player::AwardChainBonus(giant);
+    if (giant) giant->AwardChainBonus();
     dBgActor_c::KnockAwayByGiant(this, giant);
     return 0;
 }

@@ -119,7 +119,7 @@ s32 QuestionBlock::InitResources() {
     }
     if (kind == 0) {
         if (void* m = take(f.inactiveModel, kQbHeldInactiveModel, &filesHeld, true))
-            Model::DoSetFile(&inactive, m, 1, -1);
+            inactive.Model::DoSetFile(m, 1, -1);
         take(f.inactiveAnim, kQbHeldInactiveAnim, &filesHeld, false);
         inactive.anim.speed = kOne;
     }
@@ -130,7 +130,7 @@ s32 QuestionBlock::InitResources() {
     }
     const ContentFiles c = content_files(this, f);
     for (int i = 0; i < 3; ++i) take(c.list[i], c.bits[i], &filesHeld, true);
-    ShadowModel::InitCylinder(&shadow);
+    shadow.ShadowModel::InitCylinder();
 
     QuestionBlock_row::states::ChangeState(this, kIdle);
     terminalVelocity = kTerminalVelocity;
@@ -194,7 +194,7 @@ s32 QuestionBlock::Behavior() {
     mesh.SetCullHeightOffset(kCullHeight);
     if (stateIndex == kIdle) {
         if (IsInactive()) {
-            Animation::Advance(&inactive.anim);
+            inactive.anim.Advance();
             unregister(this);
         } else if (versus()) {
             if (!dBgW::IsRegistered(&mesh)) dBgW::Register(&mesh, this);
@@ -251,7 +251,7 @@ void QuestionBlock::UpdateShadow() {
 s32 QuestionBlock::Render() {
     if (stateIndex == kUsed) return 1;
     if (IsInactive()) {
-        if (inactive.data.file) ModelAnim::Render(&inactive, nullptr);
+        if (inactive.data.file) inactive.ModelAnim::Render(nullptr);
         return 1;
     }
     if (filesHeld & kQbHeldModelSet) Model::Render(model_of(this), &classVector.x);
@@ -282,7 +282,7 @@ s32 QuestionBlock::OnHitFromUnderneath(Player* player) {
 
 s32 QuestionBlock::OnHitByMegaChar(Player* player) {
     if (stateIndex == kHit || !CanBeHit()) return 0;
-    if (player) Player::AwardChainBonus(player);
+    if (player) player->AwardChainBonus();
     hitterByte = player ? u8(player->param) : 0;
     QuestionBlock_row::states::ChangeState(this, kHit);
     return 0;

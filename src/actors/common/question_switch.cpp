@@ -84,7 +84,7 @@ bool take_mesh(daObjHatenaSwitch_c* s, dBgW_KcMbg* mesh, SharedFilePtr* file, co
 }
 
 fx32 anim_last_frame(const daObjHatenaSwitch_c* s) {
-    const u16 n = Animation::GetFrameCount(&s->switchModel.anim);
+    const u16 n = s->switchModel.anim.GetFrameCount();
     return n ? fx32(n - 1) * kOne : 0;
 }
 
@@ -101,16 +101,16 @@ void run_talk(daObjHatenaSwitch_c* s) {
     Player* talker = s->talker.get();
     if (!talker) {
         Player* p = s->ClosestPlayer();
-        if (p && Player::CanGrab(p, s, true)) s->talker = p;
+        if (p && p->CanGrab(s, true)) s->talker = p;
         return;
     }
-    switch (Player::GetHoldKind(talker)) {
+    switch (talker->GetHoldKind()) {
     case 0:
         Sound::FadeMusicTo(32, 20, 127, 0x6B000, 0);
         s->musicTimer = kMusicHold;
-        if (Animation::IsAtEnd(&s->switchModel.anim)) {
+        if (s->switchModel.anim.IsAtEnd()) {
             Sound::DuckBgm();
-            Player::StartGrab(talker, s, kMessageHold, nullptr, 0, 1);
+            talker->StartGrab(s, kMessageHold, nullptr, 0, 1);
         }
         break;
     case 1: break;
@@ -119,7 +119,7 @@ void run_talk(daObjHatenaSwitch_c* s) {
             StartMessageBox(kMessageAfter);
             s->talk = kTalkBoxShown;
         } else if (!text_box_open()) {
-            Player::ReleaseTalkWait(talker);
+            talker->ReleaseTalkWait();
             Sound::RestoreBgmVolume();
             s->talker = nullptr;
             s->talk = 0;
@@ -141,13 +141,13 @@ s32 daObjHatenaSwitch_c::InitResources() {
     const QuestionSwitchFiles* f = question_switch_files();
     if (!f) return 0;
     if (void* data = f->model ? SharedFilePtr::LoadBMD(f->model.get()) : nullptr) {
-        Model::DoSetFile(&switchModel, data, 1, -1);
+        switchModel.Model::DoSetFile(data, 1, -1);
         filesHeld |= kHeldModel;
     }
     const bool pressed = pressed_flag();
     if (void* anim = f->anim ? SharedFilePtr::LoadBCA(f->anim.get()) : nullptr) {
         filesHeld |= kHeldAnim;
-        ModelAnim::SetAnim(&switchModel, anim, kAnimHold, kOne, 0);
+        switchModel.ModelAnim::SetAnim(anim, kAnimHold, kOne, 0);
         if (pressed) switchModel.anim.frame = anim_last_frame(this);
     }
     update_matrices(this);
@@ -201,9 +201,9 @@ s32 daObjHatenaSwitch_c::Behavior() {
         Animation* anim = &switchModel.anim;
         if (mesh == &raisedMesh) {
             anim->frame = 0;
-        } else if (!Animation::IsAtEnd(anim)) {
-            Animation::Advance(anim);
-            if (Animation::IsAtEnd(anim)) Sound::PlayBank3(kPressSound, &cameraPosition.x);
+        } else if (!anim->IsAtEnd()) {
+            anim->Advance();
+            if (anim->IsAtEnd()) Sound::PlayBank3(kPressSound, &cameraPosition.x);
         }
         update_matrices(this);
         dBgW_KcMbg::SetTransform(mesh, &clsnMatrix, s16(rotation[1]));
@@ -221,7 +221,7 @@ s32 daObjHatenaSwitch_c::Render() {
                      static_cast<void*>(&switchModel), static_cast<void*>(switchModel.data.file.get()),
                      static_cast<void*>(&switchModel.transform), cell[0], cell[1]);
     }
-    if (filesHeld & kHeldModel) ModelAnim::Render(&switchModel, nullptr);
+    if (filesHeld & kHeldModel) switchModel.ModelAnim::Render(nullptr);
     return 1;
 }
 

@@ -86,7 +86,7 @@ void RollingLog::UpdateCollisionMtx() {
 s32 RollingLog::InitBody(const BgActorFiles* f) {
     if (!f || !f->model || !f->kcl) return 0;
     if (void* data = SharedFilePtr::LoadBMD(f->model.get())) {
-        Model::DoSetFile(reinterpret_cast<Model*>(model), data, 1, -1);
+        reinterpret_cast<Model*>(model)->Model::DoSetFile(data, 1, -1);
         filesHeld |= 1;
     }
     UpdateCollisionMtx();
@@ -126,7 +126,7 @@ void RollingLog::OnRide(dActor_c* toucher) {
 }
 
 s32 RollingLog::OnHitByMegaChar(Player* giant) {
-    if (giant) Player::AwardChainBonus(giant);
+    if (giant) giant->AwardChainBonus();
     Sound::PlayBank3(kKnockSound, &cameraPosition.x);
     dBgActor_c::KnockAwayByGiant(this, giant);
     return 0;

@@ -26,13 +26,13 @@ s32 daObjWakame_c::InitResources() {
     if (SharedFilePtr* f = model_file()) {
         if (void* data = SharedFilePtr::LoadBMD(f)) {
             filesHeld |= 1;
-            Model::DoSetFile(&model, data, 1, -1);
+            model.Model::DoSetFile(data, 1, -1);
         }
     }
     if (SharedFilePtr* f = anim_file()) {
         if (void* anim = SharedFilePtr::LoadBCA(f)) {
             filesHeld |= 2;
-            if (filesHeld & 1) ModelAnim::SetAnim(&model, anim, 0, kAnimSpeed, 0);
+            if (filesHeld & 1) model.ModelAnim::SetAnim(anim, 0, kAnimSpeed, 0);
         }
     }
     update_matrix(this);
@@ -49,12 +49,12 @@ s32 daObjWakame_c::CleanupResources() {
 }
 
 s32 daObjWakame_c::Behavior() {
-    if ((filesHeld & 3) == 3) Animation::Advance(&model.anim);
+    if ((filesHeld & 3) == 3) model.anim.Advance();
     return 1;
 }
 
 s32 daObjWakame_c::Render() {
-    if (model.data.file) ModelAnim::Render(&model, nullptr);
+    if (model.data.file) model.ModelAnim::Render(nullptr);
     return 1;
 }
 

@@ -15,7 +15,7 @@ s32 SharedBody_DestroyWhenSwallowed(dActor_c* self, Player*) {
 }
 s32 SharedBody_RewardThenRelease(dActor_c* self, Player* eater) {
     if (eater) {
-        if (Player::IsChangingCharacter(eater)) {
+        if (eater->IsChangingCharacter()) {
             dActor_c::SpawnRewardAbove(self, eater, 5, 0);
         } else {
             Player_SetActionParam(eater, 5, 0, 0);

@@ -95,6 +95,6 @@ void SpawnDustBurst(const Vec3* at) {
     dPa_c::Spawn(296, at->x, at->y, at->z);
 }
 
-bool Player_IsPlayingAnimPairA(const Player* p) { return Player::IsPlayingAnim(p, 67) || Player::IsPlayingAnim(p, 64); }
-bool Player_IsPlayingAnimPairB(const Player* p) { return Player::IsPlayingAnim(p, 24) || Player::IsPlayingAnim(p, 139); }
+bool Player_IsPlayingAnimPairA(const Player* p) { return p->IsPlayingAnim(67) || p->IsPlayingAnim(64); }
+bool Player_IsPlayingAnimPairB(const Player* p) { return p->IsPlayingAnim(24) || p->IsPlayingAnim(139); }
 bool CLPS_TestFlag20(const CLPS* attributes) { return attributes->GetFlag20() != 0; }

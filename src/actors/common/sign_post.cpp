@@ -157,7 +157,7 @@ void tick_standing(SignPost* s) {
     Player* p = s->ClosestPlayer();
     const dCcAc_c& c = s->cylinder;
     const bool partner = p && c.hitOwnerId == p->serialId;
-    if (partner && (c.hitFlags & kPartnerRead) && s->steps && faces(p, s) && Player::CanGrab(p, s, false)) {
+    if (partner && (c.hitFlags & kPartnerRead) && s->steps && faces(p, s) && p->CanGrab(s, false)) {
         s->reader = p;
         SignPost_row::states::ChangeState(s, kSignRead);
         return;
@@ -167,7 +167,7 @@ void tick_standing(SignPost* s) {
         s->breakTimer = kSignPostSmoke;
         return;
     }
-    if (strong(p) && faces(p, s) && (c.hitFlags & kPartnerGrab) && Player::TryPickUp(p, s)) {
+    if (strong(p) && faces(p, s) && (c.hitFlags & kPartnerGrab) && p->TryPickUp(s)) {
         s->holder = p;
         SignPost_row::states::ChangeState(s, kSignCarried);
     }
@@ -176,8 +176,8 @@ void tick_standing(SignPost* s) {
 // A sunk post's reader first rises from its reading poses: done once it
 // plays neither, or the one it plays stands on its last frame.
 bool stood_up(const Player* r) {
-    const bool reading = Player::IsPlayingSignAnim(r, kSignAnimRead1) || Player::IsPlayingSignAnim(r, kSignAnimRead2);
-    return !reading || Player::IsAnimAtEnd(r);
+    const bool reading = r->IsPlayingSignAnim(kSignAnimRead1) || r->IsPlayingSignAnim(kSignAnimRead2);
+    return !reading || r->IsAnimAtEnd();
 }
 
 // While the box shows the question, its answer byte follows the box's mode
@@ -217,7 +217,7 @@ void tick_read(SignPost* s) {
         StepAngleToward(&r->rotation[1], to_spot, kReaderTurn);
         r->motionAngle[1] = r->rotation[1];
         if (r->rotation[1] == to_spot) {
-            Player::SetSignAnim(r, kSignAnimWalk, 0, kAnimSpeed, 0);
+            r->SetSignAnim(kSignAnimWalk, 0, kAnimSpeed, 0);
             s->readStep = 1;
         }
         break;
@@ -232,12 +232,12 @@ void tick_read(SignPost* s) {
         if (r->rotation[1] != to_post) break;
         if (s->steps == 1 && !stood_up(r)) break;
         const Vec3 at{s->position.x, s->position.y + kMessageAbove, s->position.z};
-        if (Player::StartTalk(r, s, SignPost::MessageOf(s->param), &at, 0, 0)) s->readStep = 3;
+        if (r->StartTalk(s, SignPost::MessageOf(s->param), &at, 0, 0)) s->readStep = 3;
         break;
     }
     default: {
         follow_answer(s);
-        const s32 kind = Player::GetHoldKind(r);
+        const s32 kind = r->GetHoldKind();
         if (kind != 0 && kind != 1) {
             s->reader = nullptr;
             SignPost_row::states::ChangeState(s, kSignStanding);
@@ -317,7 +317,7 @@ s32 SignPost::InitResources() {
         model_setfile(model_of(this), data, 1, -1);
         filesHeld |= 1;
     }
-    ShadowModel::InitCylinder(&shadow);
+    shadow.ShadowModel::InitCylinder();
     dBgCh_Gnd ground;
     const Vec3 from{position.x, position.y + kProbeAbove, position.z};
     dBgCh_Gnd::SetPos(&ground, &from, this);
@@ -364,8 +364,8 @@ void SignPost::Reset() {
 }
 
 s32 SignPost::Behavior() {
-    if ((actor_flag_mask() & actorFlags & kStarFreeze) && holder) Player::ReleaseHeld(holder.get());
-    if (holder && (actorFlags & kCarriedFlag) && Player::IsHoldFlagSet(holder.get())) {
+    if ((actor_flag_mask() & actorFlags & kStarFreeze) && holder) holder.get()->ReleaseHeld();
+    if (holder && (actorFlags & kCarriedFlag) && holder.get()->IsHoldFlagSet()) {
         place_in_hand(this);
         clipRadius = kCarriedCull;
         actorFlags |= kStarFreeze;
@@ -451,7 +451,7 @@ s32 SignPost::OnAttacked1(Player* attacker) {
 }
 
 s32 SignPost::OnHitByMegaChar(Player* p) {
-    if (p) Player::AwardChainBonus(p);
+    if (p) p->AwardChainBonus();
     Sound::PlayBank3(kGiantSound, &cameraPosition.x);
     gravity = kFallAccel;
     terminalVelocity = kFallMax;

@@ -103,7 +103,7 @@ s32 SkiLift::InitResources() {
     const BgActorFiles* f = ski_lift_files();
     pathIndex = path;
     if (void* data = SharedFilePtr::LoadBMD(f->model.get())) {
-        Model::DoSetFile(reinterpret_cast<Model*>(model), data, 1, -1);
+        reinterpret_cast<Model*>(model)->Model::DoSetFile(data, 1, -1);
         filesHeld |= 1;
     }
     UpdateMatrix();
@@ -152,7 +152,7 @@ s32 SkiLift::Behavior() {
 }
 
 s32 SkiLift::OnHitByMegaChar(Player* giant) {
-    if (giant) Player::AwardChainBonus(giant);
+    if (giant) giant->AwardChainBonus();
     dBgActor_c::KnockAwayByGiant(this, giant);
     rotation[1] = u16(motionAngle[1] + kQuarterTurn);
     return 0;

@@ -175,6 +175,6 @@ void Key::SetPose(dActor_c* key, u32 pose) {
     *k.pose = pose;
     P32<SharedFilePtr>* files = key_pose_files();
     if (k.variant == kKeyVariantWithoutPoses || !files || !files[pose] || !k.body) return;
-    if (void* file = files[pose]->data.get()) ModelAnim::SetAnim(k.body, file, kPoseHoldAtEnd, 4096, 0);
+    if (void* file = files[pose]->data.get()) k.body->ModelAnim::SetAnim(file, kPoseHoldAtEnd, 4096, 0);
 }
 

@@ -43,7 +43,7 @@ void cylinder_on(StarMarker* m, bool on) {
 bool set_model(StarMarker* m, SharedFilePtr* file, s32 flags, u8 bit) {
     if (!file) return false;
     void* data = SharedFilePtr::LoadBMD(file);
-    if (data && Model::DoSetFile(&m->model, data, flags, -1)) {
+    if (data && m->model.Model::DoSetFile(data, flags, -1)) {
         m->filesHeld |= bit;
         return true;
     }
@@ -110,7 +110,7 @@ s32 StarMarker::InitResources() {
     }
 
     if (!bind_files(this)) return 0;
-    ShadowModel::InitCylinder(&shadow);
+    shadow.ShadowModel::InitCylinder();
     if (!(flags & kMarkerShown)) cylinder_on(this, false);
     home = position;
     linkedStar = 0;

@@ -60,8 +60,8 @@ s32 TarrakShell::InitResources() {
     const u8 before = file->ref_count;
     void* data = SharedFilePtr::LoadBMD(file);
     if (file->ref_count > before) fileHeld = 1;
-    if (!data || !Model::DoSetFile(&model, data, 1, 1)) return 0;
-    ShadowModel::InitCylinder(&shadow);
+    if (!data || !model.Model::DoSetFile(data, 1, 1)) return 0;
+    shadow.ShadowModel::InitCylinder();
 
     dCcAc_c::Init(&bodyCyl, this, kBodyRadius, kBodyHeight, kBodyFlags, kBodyAttack);
     homePos = position;
@@ -157,7 +157,7 @@ void TarrakShell::CheckTouched() {
         return;
     }
     if (carryMode) {
-        if (row == kShellIdle && (hit & kHitGrab) && Player::TryPickUp(p, this)) {
+        if (row == kShellIdle && (hit & kHitGrab) && p->TryPickUp(this)) {
             rider = p;
             enter_row(this, kShellCarried);
         }
@@ -175,15 +175,15 @@ void TarrakShell::CheckTouched() {
                 enter_row(this, kShellSlide);
             }
         } else if (row == kShellSlide) {
-            Player::Hurt(p, &position, 1, kHurtKnockBack, 1, 0, 1);
+            p->Hurt(&position, 1, kHurtKnockBack, 1, 0, 1);
         }
         return;
     }
     if (row == kShellSlide) {
-        Player::Hurt(p, &position, 1, kHurtKnockBack, 1, 0, 1);
+        p->Hurt(&position, 1, kHurtKnockBack, 1, 0, 1);
         return;
     }
-    if (row == kShellIdle && !(hit & kHitAnyOther) && Player::StartShellRide(p, this) && !rider) {
+    if (row == kShellIdle && !(hit & kHitAnyOther) && p->StartShellRide(this) && !rider) {
         rider = p;
         enter_row(this, kShellRide);
     }

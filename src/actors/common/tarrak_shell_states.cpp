@@ -37,7 +37,7 @@ s32 TarrakShell::EnterRide() {
 
 s32 TarrakShell::TickRide() {
     Player* p = rider;
-    if (!p || !Player::IsInStateKeepingTarget(p)) {
+    if (!p || !p->IsInStateKeepingTarget()) {
         smoke_and_go(this);
         return 0;
     }

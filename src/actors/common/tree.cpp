@@ -48,7 +48,7 @@ s32 daTree_c::InitResources() {
     }
     const bool first = !g_heads[k];
     if (first && files.files)
-        if (void* data = SharedFilePtr::LoadBMD(&files.files[k])) Model::DoSetFile(&models[k], data, 1, -1);
+        if (void* data = SharedFilePtr::LoadBMD(&files.files[k])) models[k].Model::DoSetFile(data, 1, -1);
     void* block = Memory::AllocFromHeap(sizeof(TreeRecord), 4, Memory::defaultHeapPtr().get());
     if (!block) {
         std::fprintf(stderr, "[tree] no room for the record of a tree of kind %u -- not placed\n", k);

@@ -79,9 +79,9 @@ s32 daBmb_c::InitResources() {
     if (f.model)
         if (void* data = SharedFilePtr::LoadBMD(f.model)) {
             filesHeld |= 1;
-            Model::DoSetFile(&model, data, 1, -1);
+            model.Model::DoSetFile(data, 1, -1);
         }
-    ShadowModel::InitCylinder(&shadow);
+    shadow.ShadowModel::InitCylinder();
     kind = u8(param & 7);
     viewCone = kCone;
     WalkStart();
@@ -115,7 +115,7 @@ void daBmb_c::WalkStart() {
     move = kBombWalk;
     horzSpeed = kind == 1 ? 0 : kWalkSpeed;
     const WalkingBombFiles f = walking_bomb_files();
-    if (f.walk && f.walk->data) ModelAnim::SetAnim(&model, f.walk->data.get(), 0, kOne, 0);
+    if (f.walk && f.walk->data) model.ModelAnim::SetAnim(f.walk->data.get(), 0, kOne, 0);
     gravity = -0x2000;
     thrower = nullptr;
     walkTimer = kWalkFrames;
@@ -176,10 +176,10 @@ void daBmb_c::Explode() {
         actorFlags &= ~(kEnemyGrabbed | kEnemyHeld | kEnemyThrown);
         holder = nullptr;
         if (p->mHeldObj.get() == this) p->mHeldObj = nullptr;
-        Player::Hurt(p, &position, 2, 0xC000, 0, 0, 1);
+        p->Hurt(&position, 2, 0xC000, 0, 0, 1);
     } else if (cylinder.hitFlags & kHitHurts) {
         if (Player* p = as_player(FindWithUniqueId(cylinder.hitOwnerId)))
-            Player::Hurt(p, &position, u32(damage), 0xC000, 0, 0, 1);
+            p->Hurt(&position, u32(damage), 0xC000, 0, 0, 1);
     }
     Reset();
 }
@@ -230,7 +230,7 @@ void daBmb_c::HitReactions() {
             horzSpeed = 0;
             velocity = {0, 0, 0};
             const WalkingBombFiles f = walking_bomb_files();
-            if (f.hold && f.hold->data) ModelAnim::SetAnim(&model, f.hold->data.get(), 0, kOne, 0);
+            if (f.hold && f.hold->data) model.ModelAnim::SetAnim(f.hold->data.get(), 0, kOne, 0);
             CapFuse(kBombFuseLit);
             cylinder.kind = (cylinder.kind & ~4u) | 2;
             holdTarget = HoldOffset((p->param >> 16) & 0xFF);
@@ -509,7 +509,7 @@ void daBmb_c::UpdateMatrices() {
 s32 daBmb_c::Render() {
     if (!visible || (actorFlags & kHiddenRender)) return 1;
     const fx32 s[3] = {scale, scale, scale};
-    if (model.data.file) ModelAnim::Render(&model, s);
+    if (model.data.file) model.ModelAnim::Render(s);
     return 1;
 }
 
@@ -521,7 +521,7 @@ s32 daBmb_c::OnTurnIntoEgg(Player* eater) {
     if (carriesCoin && eater) {
         Sound::PlayBank3(kEatSound, &eater->cameraPosition.x);
         AddPlayerCoins(eater->mPlayerNo, 1);
-        Player::Heal(eater, 256);
+        eater->Heal(256);
         carriesCoin = 0;
     }
     Reset();

@@ -53,8 +53,8 @@ s32 WaterBomb::InitResources() {
     if (f.bomb && SharedFilePtr::LoadBMD(f.bomb)) filesHeld |= 1;
     if (f.fragment && SharedFilePtr::LoadBMD(f.fragment)) filesHeld |= 2;
     SharedFilePtr* mine = file_of(kind);
-    if (!mine || !mine->data || !Model::DoSetFile(&model, mine->data.get(), 1, -1)) return 0;
-    ShadowModel::InitCylinder(&shadow);
+    if (!mine || !mine->data || !model.Model::DoSetFile(mine->data.get(), 1, -1)) return 0;
+    shadow.ShadowModel::InitCylinder();
     stateIndex = kind == kWaterDropper ? kWaterStateDropper : kWaterStateFalling;
     if (kind == kWaterFragment) {
         classVector = {kOne / 2, kOne / 2, kOne / 2};
@@ -92,7 +92,7 @@ s32 WaterBomb::Behavior() {
         dActor_c* who = FindWithUniqueId(cylinder.hitOwnerId);
         bool burst = false;
         if (who && who->profileId == kPlayerProfile) {
-            Player::Hurt(reinterpret_cast<Player*>(who), &position, 1, 0xC000, 0, 0, 1);
+            reinterpret_cast<Player*>(who)->Hurt(&position, 1, 0xC000, 0, 0, 1);
             burst = kind == kWaterFalling;
         } else if (who && who->profileId == kProfileWalkingBomb) {
             burst = kind == kWaterFalling;

@@ -40,8 +40,8 @@ s32 WingFeather::InitResources() {
     const u8 before = file->ref_count;
     void* data = SharedFilePtr::LoadBMD(file);
     if (file->ref_count > before) fileHeld = 1;
-    if (!data || !Model::DoSetFile(&model, data, 1, 1)) return 0;
-    ShadowModel::InitCylinder(&shadow);
+    if (!data || !model.Model::DoSetFile(data, 1, 1)) return 0;
+    shadow.ShadowModel::InitCylinder();
     gravity = kGravity;
     terminalVelocity = kTerminal;
     dCcAc_c::Init(&cylinder, this, kCylinderSize, kCylinderSize, kCylinderFlags, 0);
@@ -68,7 +68,7 @@ s32 WingFeather::Behavior() {
     if (!versus()) {
         // Only the first character may fly with it.
         const Player* closest = ClosestPlayer();
-        if (closest && (Player::CurrentCharacter(closest) != 0 || Player::IsChangingCharacter(closest))) {
+        if (closest && (closest->CurrentCharacter() != 0 || closest->IsChangingCharacter())) {
             SpawnSmokePuffAtActor(this);
             MarkForDestruction();
             return 1;

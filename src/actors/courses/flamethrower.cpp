@@ -57,7 +57,7 @@ void place_points(Flamethrower* f, u32 n) {
 void burn_toucher(const dCc_c& c) {
     if (!c.hitFlags) return;
     dActor_c* who = dActor_c::FindWithUniqueId(c.hitOwnerId);
-    if (who && who->profileId == kProfilePlayer) Player::TryBurnState(static_cast<Player*>(who));
+    if (who && who->profileId == kProfilePlayer) static_cast<Player*>(who)->TryBurnState();
 }
 
 void feed_flames(const Flamethrower* f, u32 i) {

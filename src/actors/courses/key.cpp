@@ -69,7 +69,7 @@ const Vec3* cylinder_offset(const Key* k) {
 }
 
 void start_spin(ModelAnim* model) {
-    if (void* data = data_of(spin_file())) ModelAnim::SetAnim(model, data, kPlayOnce, kOne, 0);
+    if (void* data = data_of(spin_file())) model->ModelAnim::SetAnim(data, kPlayOnce, kOne, 0);
 }
 // Whether the model runs the lying (spin) animation: the key is not picked up.
 bool spinning(const Key* k) {
@@ -117,7 +117,7 @@ s32 Key::InitResources() {
     if (IsStar()) {
         SharedFilePtr* file = star_file();
         void* star = file ? SharedFilePtr::LoadBMD(file) : nullptr;
-        if (!star || !Model::DoSetFile(&model, star, 1, 1)) return 0;
+        if (!star || !model.Model::DoSetFile(star, 1, 1)) return 0;
         start_spin(&model);
         classVector = {kStarScale, kStarScale, kStarScale};
         dCcAcPos_c::InitWithOwner(&cylinder, this, cylinder_offset(this), kCylinderRadius, kStarCylinderHeight,
@@ -131,10 +131,10 @@ s32 Key::InitResources() {
             if (SharedFilePtr* anim = key_anim(pose)) SharedFilePtr::LoadBCA(anim);
         animsHeld = 1;
         void* body = tables ? data_of(tables->first[variant].get()) : nullptr;
-        if (!body || !Model::DoSetFile(&model, body, 1, 1)) return 0;
+        if (!body || !model.Model::DoSetFile(body, 1, 1)) return 0;
         if (SharedFilePtr* extra = tables->second[variant].get()) {
             void* part = data_of(extra);
-            if (!part || !Model::DoSetFile(&second, part, 1, -1)) return 0;
+            if (!part || !second.Model::DoSetFile(part, 1, -1)) return 0;
             hasSecond = 1;
         }
         start_spin(&model);
@@ -146,7 +146,7 @@ s32 Key::InitResources() {
         gravity = kKeyGravity;
         spin = 0;
     }
-    ShadowModel::InitCylinder(&shadow);
+    shadow.InitCylinder();
     checker.SetFlag80();
     home = position;
     counter = 0;
@@ -200,16 +200,16 @@ s32 Key::Behavior() {
             position = p->position;
             rotation[1] = p->rotation[1];
         }
-        if (!Animation::IsAtEnd(&model.anim)) {
+        if (!model.anim.IsAtEnd()) {
             const Vec3 at = PickupSparklePoint();
             sparkle_at(sparkle[0], kPickupSparkleA, at);
             sparkle_at(sparkle[1], kPickupSparkleB, at);
         }
     }
-    Animation::Advance(&model.anim);
+    model.anim.Advance();
     UpdateMatrices();
     SharedFilePtr* first = key_anim(1);
-    if (Animation::IsAtEnd(&model.anim) && profileId == kProfileKeyActor &&
+    if (model.anim.IsAtEnd() && profileId == kProfileKeyActor &&
         (!first || model.bca.get() != data_of(first)))
         MarkForDestruction();
     return 1;
@@ -245,10 +245,10 @@ void Key::UpdateMatrices() {
 s32 Key::Render() {
     if (actorFlags & kHiddenFlag) return 1;
     if (phase != 0) {
-        ModelAnim::Render(&model, nullptr);
+        model.ModelAnim::Render(nullptr);
         return 1;
     }
-    ModelAnim::Render(&model, &classVector.x);
+    model.ModelAnim::Render(&classVector.x);
     if (hasSecond) Model::Render(&second, &classVector.x);
     return 1;
 }
@@ -396,8 +396,8 @@ s32 Key::StepThrownToSpot() {
             position = p->position;
             rotation[1] = p->rotation[1];
         }
-        Animation::Advance(&model.anim);
-        if (Animation::IsAtEnd(&model.anim)) step = 6;
+        model.anim.Advance();
+        if (model.anim.IsAtEnd()) step = 6;
         return 1;
     default: return 1;
     }
@@ -502,7 +502,7 @@ void Key::PickUp(Player* p) {
         *w |= bit;
     }
     if (!IsStar()) {
-        Player::StartPickupState(p, 3, 0, false);
+        p->StartPickupState(3, 0, false);
         Sound::PlayBgm(kKeyMusic);
     }
     Key::SetPose(this, kKeyPickupPhase);
@@ -516,7 +516,7 @@ void Key::PickUp(Player* p) {
 void Key::CollectStar(Player* p) {
     // The star-collect state is the Player's three-part pose, which the
     // game's ending takes over from.
-    Player::ChangeState(p, ST_POSE);
+    p->ChangeState(ST_POSE);
     SetEventBit(kKeyEventBit);
     MarkForDestruction();
 }

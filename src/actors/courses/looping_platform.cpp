@@ -163,7 +163,7 @@ s32 RotatingUpDownPlatformUtm::InitResources() {
         return 1;
     }
     home = position;
-    ShadowModel::InitCylinder(&shadow);
+    shadow.ShadowModel::InitCylinder();
     variant = profileId == kProfileRotatingUpDownPlatformScv ? 2
                  : game_level_words().current_level == kSecondVariantLevel ? 1
                                                                            : 0;
@@ -193,7 +193,7 @@ s32 RotatingUpDownPlatformUtm::InitResources() {
     void* data = SharedFilePtr::LoadBMD(files->model.get());
     if (!data) return 0;
     filesHeld |= 1;
-    Model::DoSetFile(reinterpret_cast<Model*>(model), data, 1, -1);
+    reinterpret_cast<Model*>(model)->Model::DoSetFile(data, 1, -1);
     place(this);
     if (!dBgActor_c_TakeMesh(this, files, kMeshScale, &filesHeld)) return 0;
     dBgW_KcMbg::SetTransform(&mesh, &clsnMatrix, s16(rotation[1]));
@@ -266,7 +266,7 @@ s32 RotatingUpDownPlatformUtm::Behavior() {
 
 s32 RotatingUpDownPlatformUtm::OnHitByMegaChar(Player* giant) {
     if (profileId == kProfileRotatingUpDownPlatformScv || IsSoundCopy() || hidden || tumble) return 0;
-    if (giant) Player::AwardChainBonus(giant);
+    if (giant) giant->AwardChainBonus();
     Sound::PlayBank3(kHitSound, &cameraPosition.x);
     dBgActor_c::KnockAwayByGiant(this, giant);
     rotation[1] = motionAngle[1];

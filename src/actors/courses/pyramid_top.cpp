@@ -87,7 +87,7 @@ s32 PyramidTop::InitResources() {
     if (!f.model || !f.kcl) return 0;
     void* data = SharedFilePtr::LoadBMD(f.model.get());
     if (!data) return 0;
-    Model::DoSetFile(&capstone, data, 1, -1);
+    capstone.Model::DoSetFile(data, 1, -1);
     filesHeld |= 1;
     void* kcl = SharedFilePtr::LoadKCL(f.kcl.get());
     if (!kcl) {

@@ -54,7 +54,7 @@ s32 SlidingPlatform::InitResources() {
     void* data = SharedFilePtr::LoadBMD(files->model.get());
     if (!data) return 0;
     filesHeld |= 1;
-    Model::DoSetFile(reinterpret_cast<Model*>(model), data, 1, -1);
+    reinterpret_cast<Model*>(model)->Model::DoSetFile(data, 1, -1);
     const u16 yaw = rotation[1];
     motionAngle[1] = u16(yaw + (rotation[0] != 0 ? rotation[0] : u16(heading_offset(variant))));
     runCounter = run_length(variant);

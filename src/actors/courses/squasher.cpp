@@ -61,9 +61,9 @@ s32 daObjFm_Doppan_c::InitResources() {
     if (!f.model || !f.kcl) return 0;
     void* data = SharedFilePtr::LoadBMD(f.model.get());
     if (!data) return 0;
-    Model::DoSetFile(reinterpret_cast<Model*>(model), data, 1, -1);
+    reinterpret_cast<Model*>(model)->Model::DoSetFile(data, 1, -1);
     filesHeld |= 1;
-    ShadowModel::InitCylinder(&shadow);
+    shadow.InitCylinder();
     place(this);
     dBgActor_c::UpdateClsnTransform(this);
     if (!dBgActor_c_TakeMesh(this, &f, kWhole, &filesHeld)) return 0;

@@ -44,16 +44,16 @@ s32 Tornado::InitResources() {
     ov096_unit_init();
     if (SharedFilePtr* f = model_file(); f && SharedFilePtr::LoadBMD(f)) {
         filesHeld |= 1;
-        Model::DoSetFile(&model, f->data.get(), 1, 21);
+        model.Model::DoSetFile(f->data.get(), 1, 21);
     }
     if (SharedFilePtr* f = anim_file(); f && (filesHeld & 1) && SharedFilePtr::LoadBCA(f)) {
         filesHeld |= 2;
-        ModelAnim::SetAnim(&model, f->data.get(), 0, kWhole, 0);
+        model.ModelAnim::SetAnim(f->data.get(), 0, kWhole, 0);
     }
     const DataTable<u8> bytes = data_table<u8>("tornado.texture_animation");
     if (void* anim = (filesHeld & 1) ? texture_animation_in(bytes.rows, bytes.count) : nullptr) {
         TextureTransformer::BindMaterials(model.data.file.get(), anim);
-        TextureTransformer::SetAnim(&texture, anim, 0, kWhole, 0);
+        texture.SetAnim(anim, 0, kWhole, 0);
     }
     dCcAc_c::Init(&cylinder, this, 0, 0, kCylinderFlags, 0);
     dBgCh_Actr::Setup(&checker, this, kCheckSize, kCheckSize, 0, 0);
@@ -172,13 +172,13 @@ void Tornado::TryCatch() {
 
 s32 Player_EnterTornado(Player* p, dActor_c* tornado) {
     if (p->mPlayerNo != GetLocalPlayerIndex()) return 0;
-    if (Player::IsInState(p, ST_WHIRL) || Player::IsInState(p, ST_SPIN)) return 0;
+    if (p->IsInState(ST_WHIRL) || p->IsInState(ST_SPIN)) return 0;
     p->mActingActor = tornado;
-    Player::ChangeState(p, ST_WHIRL);
+    p->ChangeState(ST_WHIRL);
     return 1;
 }
 
-bool Player_IsInTornado(const Player* p) { return Player::IsInState(p, ST_WHIRL); }
+bool Player_IsInTornado(const Player* p) { return p->IsInState(ST_WHIRL); }
 
 // ---- The frame ----
 
@@ -198,15 +198,15 @@ s32 Tornado::Behavior() {
     dCc_c::ClearHits(&cylinder);
     dCc_c::Register(&cylinder);
     Mtx43::LoadTranslation(&model.transform, position.x >> 3, position.y >> 3, position.z >> 3);
-    Animation::Advance(&model.anim);
-    Animation::Advance(&texture.anim);
+    model.anim.Advance();
+    texture.anim.Advance();
     return 1;
 }
 
 s32 Tornado::Render() {
     if (!(filesHeld & 1)) return 1;
-    if (texture.file) TextureTransformer::ApplyFrame(&texture, &model.data);
-    ModelAnim::Render(&model, &classVector.x);
+    if (texture.file) texture.ApplyFrame(&model.data);
+    model.ModelAnim::Render(&classVector.x);
     return 1;
 }
 

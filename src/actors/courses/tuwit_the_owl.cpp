@@ -41,7 +41,7 @@ Player* as_player(dActor_c* a) { return a && a->profileId == kPlayerProfile ? st
 
 // The player hangs on to this owl in its carried state.
 bool still_carried(const Player* p, const TuwitTheOwl* owl) {
-    return p && Player::IsInState(p, ST_HANG_ON) && p->mHeldObj.get() == owl;
+    return p && p->IsInState(ST_HANG_ON) && p->mHeldObj.get() == owl;
 }
 
 // The height the carried player rises to: the module's word, another in
@@ -84,8 +84,8 @@ s32 TuwitTheOwl::InitResources() {
         void* data = file == kOwlModelFile ? SharedFilePtr::LoadBMD(f) : SharedFilePtr::LoadBCA(f);
         if (data) filesHeld |= file_bit(file);
     }
-    if (filesHeld & file_bit(kOwlModelFile)) Model::DoSetFile(&model, UnitModule<TuwitTheOwl_row>::file_of(kOwlModelFile)->data.get(), 1, -1);
-    ShadowModel::InitCylinder(&shadow);
+    if (filesHeld & file_bit(kOwlModelFile)) model.Model::DoSetFile(UnitModule<TuwitTheOwl_row>::file_of(kOwlModelFile)->data.get(), 1, -1);
+    shadow.InitCylinder();
     dCcAcPos_c::InitWithOwner(&cylinder, this, &cylinder_offset(), kRadius, kHeight, kCylinderFlags, 0);
     cylinder.kind |= kCylinderExtra;
     carried = nullptr;
@@ -131,7 +131,7 @@ s32 TuwitTheOwl::StateRoutine(u32 pair) {
 void TuwitTheOwl::StartAnim(u16 file, fx32 speed) {
     SharedFilePtr* f = UnitModule<TuwitTheOwl_row>::file_of(file);
     if (!f || !(filesHeld & file_bit(file))) return;
-    ModelAnim::SetAnim(&model, f->data.get(), 0, speed, 0);
+    model.ModelAnim::SetAnim(f->data.get(), 0, speed, 0);
 }
 
 void TuwitTheOwl::TurnToward(u16 yaw, u16 pitch) {
@@ -170,7 +170,7 @@ s32 TuwitTheOwl::TickTalking() {
     }
     const Vec3 look = {p->position.x, p->position.y + kLookAbove, p->position.z};
     TurnToward(u16(Vec3_HorzAngle(&position, &look)), u16(Vec3_VertAngle(&position, &look)));
-    if (Player::GetHoldKind(p) >= 0) return 1;
+    if (p->GetHoldKind() >= 0) return 1;
     talkStep = kOwlTalkDone;
     ChangeCell(kOwlCircling);
     return 1;
@@ -186,8 +186,8 @@ s32 TuwitTheOwl::EnterCircling() {
 
 s32 TuwitTheOwl::TickCircling() {
     Player* p = talker;
-    if (talkStep == kOwlNotTalked && ClosestPlayer() && p && !p->mIsNoControl && Player::CanGrab(p, this, true) &&
-        Player::StartTalk(p, this, kTalkMessage, &position, 0, 0)) {
+    if (talkStep == kOwlNotTalked && ClosestPlayer() && p && !p->mIsNoControl && p->CanGrab(this, true) &&
+        p->StartTalk(this, kTalkMessage, &position, 0, 0)) {
         Sound::PlayBank3(kTalkSound, &cameraPosition.x);
         talkStep = kOwlTalkRunning;
         ChangeCell(kOwlTalking);
@@ -238,7 +238,7 @@ s32 TuwitTheOwl::TickCarrying() {
     ApproachAngle(&motionAngle[0], 0, kTurnDivisor, kTurnMost, kTurnLeast);
     if (still_carried(p, this)) {
         if (!(checker.HasContactFlag8() || checker.HitCeiling())) return 1;
-        Player::ChangeState(p, ST_FALL);
+        p->ChangeState(ST_FALL);
         BgCheck_ClearHitKinds(&checker);
     }
     carried = nullptr;
@@ -283,7 +283,7 @@ s32 TuwitTheOwl::TryCarry(Player* p, TuwitTheOwl* owl) {
     if (!mode_allows_carry() || p->mHeldObj) return 0;
     const fx32 limit = carry_limit(p);
     const s16 yaw = s16(Vec3_HorzAngle(&p->position, &owl->position));
-    Player::ChangeState(p, ST_HANG_ON);
+    p->ChangeState(ST_HANG_ON);
     p->mHeldObj = owl;
     p->mEventMessage = limit;
     p->mTurnRate = yaw;
@@ -319,12 +319,12 @@ s32 TuwitTheOwl::Behavior() {
     const u32 cell = Cell();
     if (cell == kOwlHidden || cell >= kTuwitStateCells) return 1;
     model.anim.speed = animSpeed;
-    Animation::Advance(&model.anim);
+    model.anim.Advance();
     if (cell != kOwlCarrying && (model.anim.frame >> 12) == 0) Sound::PlayBank3(kWingSound, &cameraPosition.x);
     if (cell == kOwlCarrying) {
         Player* p = carried;
         Matrix4x3 m;
-        const ModelAnim* body = p ? p->mBodyModels[Player::BodyModelSlot(p, p->mCharacter, false)].get() : nullptr;
+        const ModelAnim* body = p ? p->mBodyModels[p->BodyModelSlot(p->mCharacter, false)].get() : nullptr;
         if (body) m = body->transform;
         else Mtx43::LoadTranslation(&m, position.x >> 3, position.y >> 3, position.z >> 3);
         Mtx43::Translate(&m, kCarryShift, 0, 0);
@@ -351,7 +351,7 @@ s32 TuwitTheOwl::Behavior() {
 s32 TuwitTheOwl::Render() {
     const u32 cell = Cell();
     if (cell == kOwlHidden || cell >= kTuwitStateCells || !model.data.file) return 1;
-    ModelAnim::Render(&model, nullptr);
+    model.ModelAnim::Render(nullptr);
     return 1;
 }
 

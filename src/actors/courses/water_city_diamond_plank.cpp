@@ -74,7 +74,7 @@ s32 daObjWc_Obj03_c::InitResources() {
     if (!model) return 0;
     void* data = SharedFilePtr::LoadBMD(model);
     if (!data) return 0;
-    Model::DoSetFile(&this->model, data, 1, -1);
+    this->model.Model::DoSetFile(data, 1, -1);
     filesHeld = 1;
     dCcAc_c::Init(&cylinder, this, kDiamondRadius, kDiamondHeight, kDiamondCylinderFlags, 0);
     waterIndex = u8(param & 1);
@@ -137,7 +137,7 @@ s32 daObjWc_Obj04_c::InitResources() {
     if (!files.model || !files.kcl) return 0;
     void* data = SharedFilePtr::LoadBMD(files.model.get());
     if (!data) return 0;
-    Model::DoSetFile(&plank, data, 1, -1);
+    plank.Model::DoSetFile(data, 1, -1);
     filesHeld = 1;
     plank_matrices(this);
     void* kcl = SharedFilePtr::LoadKCL(files.kcl.get());

@@ -46,7 +46,7 @@ bool take_files(dBgActor_c* a, const BgActorFiles* files, fx32 scale, u8* held) 
     if (!files->model || !files->kcl) return false;
     void* data = SharedFilePtr::LoadBMD(files->model.get());
     if (!data) return false;
-    Model::DoSetFile(model_of(a), data, 1, -1);
+    model_of(a)->Model::DoSetFile(data, 1, -1);
     *held |= 1;
     dBgActor_c::UpdateModelMatrix(a);
     dBgActor_c::UpdateClsnTransform(a);

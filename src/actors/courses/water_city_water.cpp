@@ -39,12 +39,12 @@ s32 daObjWc_Mizu_c::InitResources() {
     if (!files.model || !files.kcl) return 0;
     void* data = SharedFilePtr::LoadBMD(model);
     if (!data) return 0;
-    Model::DoSetFile(model_of(this), data, 1, -1);
+    model_of(this)->Model::DoSetFile(data, 1, -1);
     filesHeld |= 1;
     const DataTable<u8> table = data_table<u8>("water_city.water.texture_animation");
     if (void* anim = texture_animation_in(table.rows, table.count)) {
         TextureTransformer::BindMaterials(model_of(this)->data.file.get(), anim);
-        TextureTransformer::SetAnim(&texture, anim, 0, kOne, 0);
+        texture.SetAnim(anim, 0, kOne, 0);
     }
     kind = u8(param & 1);
     if (kind == 0)
@@ -101,7 +101,7 @@ s32 daObjWc_Mizu_c::Behavior() {
     dBgW_KcMbg::SetTransform(&mesh, &clsnMatrix, s16(rotation[1]));
 
     texture.anim.speed = kOne;
-    Animation::Advance(&texture.anim);
+    texture.anim.Advance();
     return 1;
 }
 

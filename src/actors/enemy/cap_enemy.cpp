@@ -36,7 +36,7 @@ u8 dCapEnemy_c::SetCap(u32 n) {
         // Only the reference this load took is given back on a failure.
         const u8 before = file->ref_count;
         void* data = SharedFilePtr::LoadBMD(file);
-        loaded = data && Model::DoSetFile(&capModel, data, 1, -1);
+        loaded = data && capModel.Model::DoSetFile(data, 1, -1);
         if (!loaded && file->ref_count > before) SharedFilePtr::Release(file);
     }
     if (!loaded) return cap = kNoCap;

@@ -38,12 +38,12 @@ Player* talker_of(daMky_c* m) { return m->talker.get(); }
 
 // A talk of the talker with the monkey; when it starts the monkey chatters.
 bool talk(daMky_c* m, Player* t, u32 message, const Vec3* point, u32 end_mode) {
-    if (!Player::StartTalk(t, m, message, point, 0, end_mode)) return false;
+    if (!t->StartTalk(m, message, point, 0, end_mode)) return false;
     Sound::PlayBank3(kMonkeyTalkSound, &m->position.x);
     return true;
 }
 
-bool talk_ended(const Player* t) { return Player::GetHoldKind(t) == kHoldKindEnded; }
+bool talk_ended(const Player* t) { return t->GetHoldKind() == kHoldKindEnded; }
 u8 answer() { return message_box_state().answer; }
 
 void face_talker(daMky_c* m, const Player* t) { m->rotation[1] = m->motionAngle[1] = t->rotation[1]; }
@@ -97,10 +97,10 @@ void daMky_c::TickGrabbedThief() {
     switch (step) {
         case 0:
             if (capFlag) {
-                talkerOwnCharacter = Player::CurrentCharacter(t) == t->mCharacter;
+                talkerOwnCharacter = t->CurrentCharacter() == t->mCharacter;
                 if (talkerOwnCharacter) Player_SetPresenceBit();
                 else t->mCapLost = 1;
-                const s32 character = Player::CurrentCharacter(t) & 7;
+                const s32 character = t->CurrentCharacter() & 7;
                 dActor_c* cap = spawn_cap(this, character, kCapAtHome, &position);
                 keptCap = cap ? cap->serialId : 0;
                 keptCharacter = character;
@@ -119,7 +119,7 @@ void daMky_c::TickGrabbedThief() {
                 // With the cap the talker must let go for good: the link
                 // flag is off for the call and on again after it.
                 if (capFlag) actorFlags &= ~kMonkeyKeepLinked;
-                Player::ReleaseHeld(t);
+                t->ReleaseHeld();
                 if (capFlag) actorFlags |= kMonkeyKeepLinked;
                 step = 3;
             }
@@ -127,7 +127,7 @@ void daMky_c::TickGrabbedThief() {
         case 3:
             if (actorFlags & kMonkeyCarried) break;
             if (capFlag) {
-                if (!talkerOwnCharacter) Player::BeginCharacterChange(t, t->mCharacter, 0);
+                if (!talkerOwnCharacter) t->BeginCharacterChange(t->mCharacter, 0);
                 returnState = 1;
                 change(this, 2);
             } else {
@@ -176,7 +176,7 @@ void daMky_c::TickGrabbedStar() {
     switch (step) {
         case 0:
             waitTimer = kWait;
-            if (AtHome() && Player::CanGrab(t, this, true)) {
+            if (AtHome() && t->CanGrab(this, true)) {
                 const Vec3 point = TalkPoint(t);
                 talk(this, t, kLeadMessage, &point, kEndRestoreMusic);
                 step = 1;
@@ -185,7 +185,7 @@ void daMky_c::TickGrabbedStar() {
         case 1:
             if (!talk_ended(t)) break;
             if (answer() == 1) {
-                Player::ReleaseHeld(t);
+                t->ReleaseHeld();
                 change(this, 8);
             } else if (answer() == 2) {
                 step = 2;
@@ -227,7 +227,7 @@ void daMky_c::TickHeldThief() {
             break;
         case 2:
             if (talk_ended(t)) {
-                Player::ReleaseHeld(t);
+                t->ReleaseHeld();
                 step = 3;
             }
             break;
@@ -276,7 +276,7 @@ void daMky_c::TickHeldStar() {
         case 2:
             if (!talk_ended(t)) break;
             if (answer() == 1) {
-                Player::ReleaseHeld(t);
+                t->ReleaseHeld();
                 returnState = 8;
                 change(this, 7);
             } else if (answer() == 2) {

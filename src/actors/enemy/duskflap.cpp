@@ -49,14 +49,14 @@ void Duskflap::ChangeRow(u32 row) {
 void Duskflap::UseFlying(fx32 rate) {
     flying = 1;
     if (SharedFilePtr* f = duskflap_file(kFly); f && (filesHeld & (1u << kFly)) && f->data)
-        ModelAnim::SetAnim(&flyBody, f->data.get(), 0, rate, 0);
+        flyBody.ModelAnim::SetAnim(f->data.get(), 0, rate, 0);
     flyBody.anim.speed = rate;
 }
 
 void Duskflap::UseHanging(fx32 rate) {
     flying = 0;
     if (SharedFilePtr* f = duskflap_file(kHang); f && (filesHeld & (1u << kHang)) && f->data)
-        ModelAnim::SetAnim(&hangBody, f->data.get(), 0, rate, 0);
+        hangBody.ModelAnim::SetAnim(f->data.get(), 0, rate, 0);
     hangBody.anim.speed = rate;
 }
 
@@ -70,8 +70,8 @@ s32 Duskflap::InitResources() {
     void* hang_data = hang ? SharedFilePtr::LoadBMD(hang) : nullptr;
     if (hang_data) filesHeld |= 1u << kHangModel;
     if (!fly_data || !hang_data) return 0;
-    if (!Model::DoSetFile(&flyBody, fly_data, 1, -1) || !Model::DoSetFile(&hangBody, hang_data, 1, -1)) return 0;
-    ShadowModel::InitCylinder(&shadow);
+    if (!flyBody.Model::DoSetFile(fly_data, 1, -1) || !hangBody.Model::DoSetFile(hang_data, 1, -1)) return 0;
+    shadow.InitCylinder();
     for (u32 n : {u32(kFly), u32(kHang)})
         if (SharedFilePtr* f = duskflap_file(n); f && SharedFilePtr::LoadBCA(f)) filesHeld |= u8(1u << n);
     terminalVelocity = kTerminal;
@@ -130,7 +130,7 @@ s32 Duskflap::Behavior() {
     dCc_c::ClearHits(&cylinder);
     // The player's not-affected byte is its scripted-control byte here.
     if (Player* p = ClosestPlayer(); p && !p->mIsNoControl) dCc_c::Register(&cylinder);
-    Animation::Advance(flying ? &flyBody.anim : &hangBody.anim);
+    (flying ? &flyBody.anim : &hangBody.anim)->Advance();
     return 1;
 }
 
@@ -244,7 +244,7 @@ void Duskflap::HitTest() {
     if ((hits & 0x20) || !p) return;
     const bool from_below = p->mAirborne && p->velocity.y > 0 && p->position.y < position.y;
     // The giant form is the player's invincible power.
-    if (from_below || Player::IsInStateKeepingTarget(p) || p->mGiantForm == 1) {
+    if (from_below || p->IsInStateKeepingTarget() || p->mGiantForm == 1) {
         SpawnSmokePuffAtActor(this);
         DestroyForLevelPart(this);
         Sound::PlayBank3(kDefeatSound, &cameraPosition.x);
@@ -253,7 +253,7 @@ void Duskflap::HitTest() {
         Player_StompBounce(p, kStompBounce);
         die(1);
     } else {
-        Player::Hurt(p, &position, 1, kHurtKnock, 1, 0, 1);
+        p->Hurt(&position, 1, kHurtKnock, 1, 0, 1);
         if (CurrentRow() == kBatChase) {
             Timer() = 0;
             ChangeRow(kBatReturn);
@@ -274,9 +274,9 @@ void Duskflap::UpdateMatrices() {
 s32 Duskflap::Render() {
     if (actorFlags & kHeld) return 1;
     if (flying) {
-        if (filesHeld & (1u << kFlyModel)) ModelAnim::Render(&flyBody, nullptr);
+        if (filesHeld & (1u << kFlyModel)) flyBody.ModelAnim::Render(nullptr);
     } else if (filesHeld & (1u << kHangModel)) {
-        ModelAnim::Render(&hangBody, nullptr);
+        hangBody.ModelAnim::Render(nullptr);
     }
     return 1;
 }

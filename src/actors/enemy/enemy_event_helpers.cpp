@@ -41,7 +41,7 @@ void dEnemyBase_c::KnockAway(const s16* spin, dActor_c* attacker) {
     const fx32 aim = slot_call<slot::OnAimedAtWithEgg>(static_cast<dActor_c*>(this));
     dPa_c::Spawn(67, position.x, position.y + aim, position.z);
     dPa_c::Spawn(68, position.x, position.y + aim, position.z);
-    if (is_player(attacker)) Player::AwardChainBonus(reinterpret_cast<Player*>(attacker));
+    if (is_player(attacker)) reinterpret_cast<Player*>(attacker)->AwardChainBonus();
 }
 
 s32 dEnemyBase_c::ProbeLedge(const dBgCh_Actr* checker, fx32 depth, u16 slope, u32 option, u32 owner_test_off,
@@ -81,13 +81,13 @@ u8 Player_SetActionParam(Player* player, u32 n, u32 first, u32 second) {
 }
 
 bool Player_IsGroundPounding(const Player* player) {
-    return Player::IsInState(player, ST_GROUND_POUND) && player->mStep == 0;
+    return player->IsInState(ST_GROUND_POUND) && player->mStep == 0;
 }
 
 s32 Player_StompBounce(Player* player, fx32 vy) {
     if (Player_IsGroundPounding(player)) return 1;
-    if (Player::GetHealth(player) <= 0) return 0;
-    const s32 changed = Player::ChangeState(player, ST_JUMP);
+    if (player->GetHealth() <= 0) return 0;
+    const s32 changed = player->ChangeState(ST_JUMP);
     player->velocity.y = vy;
     Sound::PlayCharVoice(player->mCharacter, 20, &player->cameraPosition.x);
     Sound::PlayBank0(182, &player->cameraPosition.x);

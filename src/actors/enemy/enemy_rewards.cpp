@@ -81,7 +81,7 @@ void dActor_c::SpawnRewardAbove(dActor_c* actor, Player* player, s32 count, u32 
     Sound::PlayBank3(player->mInWater ? 18 : 17, &actor->cameraPosition.x);
     const s32 coins = count * s32(values[kind]);
     AddPlayerCoins(player->mPlayerNo, coins);
-    Player::Heal(player, coins * 256);
+    player->Heal(coins * 256);
     const Vec3 at{player->position.x, player->position.y + 0x96000, player->position.z};
     if (fBase_c* reward = Actor::Spawn(ids[kind], 8, &at, nullptr, player->area, 0xFFFF))
         reward_actor_link_player(static_cast<dActor_c*>(reward), player);

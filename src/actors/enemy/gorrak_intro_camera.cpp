@@ -40,7 +40,7 @@ s32 FireSeaCamera_Step(Gorrak* v) {
     const u16 to_player = static_cast<u16>(Vec3_HorzAngle(&v->position, &p->position));
     switch (v->cameraStep) {
         case 0:
-            Camera::EnterScriptMode(c);
+            c->EnterScriptMode();
             v->cameraLook = {p->position.x, v->position.y, p->position.z};
             c->mTarget = v->cameraLook;
             v->cameraEye = along(v, static_cast<u16>(to_player - kFirstEyeTurn), mul12(distance, kFirstEyeFraction),
@@ -51,7 +51,7 @@ s32 FireSeaCamera_Step(Gorrak* v) {
             return 0;
         case 1:
             Vec3_SmoothApproach(&c->mTarget, &v->cameraLook);
-            if (Player::IsHoldFlagSet(p)) {
+            if (p->IsHoldFlagSet()) {
                 v->cameraWait = 0;
             } else if (++v->cameraWait > kSettleFrames) {
                 v->cameraStep = 2;

@@ -110,7 +110,7 @@ s32 Gorrak::StepLeapIn() {
             break;
         }
         case 3:
-            if (Animation::IsAtEnd(&body.anim)) {
+            if (body.anim.IsAtEnd()) {
                 flags &= ~kGorrakLeapFlag;
                 action = 0;
                 gravity = kLandedFall;

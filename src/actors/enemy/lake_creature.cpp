@@ -47,7 +47,7 @@ void* animation(u16 n) {
 }
 
 void play_once(Plesko* p, u16 n) {
-    if (void* a = animation(n)) ModelAnim::SetAnim(&p->body, a, kAnimHold, kWhole, 0);
+    if (void* a = animation(n)) p->body.ModelAnim::SetAnim(a, kAnimHold, kWhole, 0);
 }
 
 // The seven joints the meshes follow: the model's bone indices, from the
@@ -85,7 +85,7 @@ void place_body(Plesko* p) {
 // Each mesh at its joint: the joint's point in the world and its angles, the
 // two points of joint 2 kept for the head.
 void place_meshes(Plesko* p) {
-    ModelAnim::UpdateVerts(&p->body);
+    p->body.ModelAnim::UpdateVerts();
     const u8* j = joints();
     const u32 bones = bone_count(p);
     const ModelBone* pose = p->body.data.bones.get();
@@ -182,7 +182,7 @@ s32 Plesko::InitResources() {
     // could neither be drawn nor carry its meshes).
     SharedFilePtr* model = file(kPleskoModelFile);
     void* data = model ? SharedFilePtr::LoadBMD(model) : nullptr;
-    if (!data || !Model::DoSetFile(&body, data, 1, -1)) {
+    if (!data || !body.Model::DoSetFile(data, 1, -1)) {
         if (data) SharedFilePtr::Release(model);
         std::fprintf(stderr, "[plesko] model %u is missing or damaged: no creature\n", kPleskoModelFile);
         return 0;
@@ -193,7 +193,7 @@ s32 Plesko::InitResources() {
         SharedFilePtr* f = file(anims[i]);
         if (f && SharedFilePtr::LoadBCA(f)) filesHeld |= u8(2u << i);
     }
-    if (void* swim = animation(kPleskoSwimFile)) ModelAnim::SetAnim(&body, swim, 0, kWhole, 0);
+    if (void* swim = animation(kPleskoSwimFile)) body.ModelAnim::SetAnim(swim, 0, kWhole, 0);
     heading = rotation[1];
     place_body(this);
     place_meshes(this);
@@ -259,7 +259,7 @@ s32 Plesko::Behavior() {
     const u16 d = u16(yawToHome - heading);
     // The bulge follows the swim stroke: the phase is the animation's frame
     // over its length, a whole turn a stroke.
-    const u16 frames = Animation::GetFrameCount(&body.anim);
+    const u16 frames = body.anim.GetFrameCount();
     const u16 phase = frames ? u16((u32(body.anim.frame >> 12) << 16) / frames) : 0;
     const fx32 h = mul(sin_of(phase), cos_of(d)) * kBulge;
     fx32 inner, outer;
@@ -280,7 +280,7 @@ s32 Plesko::Behavior() {
     position.y = home.y - dipDepth - riderSink;
     rotation[1] = heading;
 
-    Animation::Advance(&body.anim);
+    body.anim.Advance();
     place_body(this);
     place_meshes(this);
     keep_meshes(this);
@@ -292,7 +292,7 @@ s32 Plesko::Behavior() {
 }
 
 s32 Plesko::Render() {
-    if (filesHeld & 1) ModelAnim::Render(&body, nullptr);
+    if (filesHeld & 1) body.ModelAnim::Render(nullptr);
     return 1;
 }
 
@@ -360,7 +360,7 @@ s32 Plesko::Dip() {
             dipPhase = kPleskoDipDone;
         }
     }
-    if (Animation::IsAtEnd(&body.anim)) {
+    if (body.anim.IsAtEnd()) {
         ++frameCounter;
         DecIfAbove0_Short(&capCooldown);
         Player* p = rider.get();
@@ -369,7 +369,7 @@ s32 Plesko::Dip() {
         } else if (p && riderByte == kPleskoOnNeck && capCooldown == 0 &&
                    (!cap || !(cap->icon.view.flags & kCapIconShown)) && p->position.y >= headPoint.y &&
                    Vec3::HorzDist(&p->position, &headPoint) <= kClimbReach &&
-                   Player::StartPickupState(p, kClimbKind, 0, false)) {
+                   p->StartPickupState(kClimbKind, 0, false)) {
             start_rise(this);
             climber = p;
         }
@@ -382,14 +382,14 @@ s32 Plesko::Dip() {
 
 s32 Plesko::Rise() {
     if (!riseDone) {
-        if (!Animation::IsAtEnd(&body.anim)) return 1;
+        if (!body.anim.IsAtEnd()) return 1;
         riseDone = 1;
-        if (void* swim = animation(kPleskoSwimFile)) ModelAnim::SetAnim(&body, swim, 0, kWhole, 0);
-        if (Player* c = climber.get()) Player::EndSpecialKind(c, kClimbKind);
+        if (void* swim = animation(kPleskoSwimFile)) body.ModelAnim::SetAnim(swim, 0, kWhole, 0);
+        if (Player* c = climber.get()) c->EndSpecialKind(kClimbKind);
         return 1;
     }
     if (Player* c = climber.get())
-        if (Player::IsSpecialStateKind(c, kClimbKind)) return 1;
+        if (c->IsSpecialStateKind(kClimbKind)) return 1;
     climber = nullptr;
     riseDone = 0;
     step = kPleskoSwim;

@@ -45,7 +45,7 @@ dActor_c* spawn_cap(daPuwakCap_c* c, const Vec3* at) {
 s32 daPuwakCap_c::InitResources() {
     if (SharedFilePtr* f = model_file()) {
         void* data = SharedFilePtr::LoadBMD(f);
-        if (data && Model::DoSetFile(&model, data, 1, -1)) modelHeld = 1;
+        if (data && model.Model::DoSetFile(data, 1, -1)) modelHeld = 1;
         else if (data) SharedFilePtr::Release(f);
     }
     icon.Register(this, kCapCharacter, kIconShownKind, 0);
@@ -59,7 +59,7 @@ bool daPuwakCap_c::HandOver() {
     dActor_c* a = dActor_c::FindWithUniqueId(cylinder.hitOwnerId);
     if (!a || a->profileId != kPlayer) return false;
     auto* p = static_cast<Player*>(a);
-    if (p->mAirborne || Player::IsSpecialStateKind(p, kClimbKind)) return false;
+    if (p->mAirborne || p->IsSpecialStateKind(kClimbKind)) return false;
     const u16 yaw = p->rotation[1];
     const Vec3 at{p->position.x + mul(sin_of(yaw), p->horzSpeed), p->position.y + kHandAbove,
                   p->position.z + mul(cos_of(yaw), p->horzSpeed)};

@@ -82,7 +82,7 @@ void daYurei_Bokur_c::ChangeRow(u32 row) {
 void daYurei_Bokur_c::PlayAnim(u32 which, u32 mode) {
     SharedFilePtr* f = masklet_file(which);
     if (!(filesHeld & (1u << which)) || !f || !f->data) return;
-    ModelAnim::SetAnim(&body, f->data.get(), mode, kOne, 0);
+    body.ModelAnim::SetAnim(f->data.get(), mode, kOne, 0);
 }
 
 // ---- Set-up and clean-up ----
@@ -92,10 +92,10 @@ s32 daYurei_Bokur_c::InitResources() {
     void* data = model ? SharedFilePtr::LoadBMD(model) : nullptr;
     if (!data) return 0;
     filesHeld |= 1u << kBody;
-    if (!Model::DoSetFile(&body, data, 1, -1)) return 0;
+    if (!body.Model::DoSetFile(data, 1, -1)) return 0;
     muzzleJoint = muzzle_joint(body);
     if (SharedFilePtr* f = masklet_file(kSpare); f && SharedFilePtr::LoadBMD(f)) filesHeld |= 1u << kSpare;
-    ShadowModel::InitCylinder(&shadow);
+    shadow.InitCylinder();
     for (u32 n : {u32(kFly), u32(kShoot)})
         if (SharedFilePtr* f = masklet_file(n); f && SharedFilePtr::LoadBCA(f)) filesHeld |= u8(1u << n);
     terminalVelocity = kTerminal;
@@ -157,7 +157,7 @@ s32 daYurei_Bokur_c::Behavior() {
     dCc_c::ClearHits(&cylinder);
     // The player's not-affected byte is its scripted-control byte here.
     if (Player* p = ClosestPlayer(); p && !p->mIsNoControl) dCc_c::Register(&cylinder);
-    Animation::Advance(&body.anim);
+    body.anim.Advance();
     return 1;
 }
 
@@ -182,7 +182,7 @@ s32 daYurei_Bokur_c::TickShoot() {
             }
         }
     }
-    if (Animation::IsAtEnd(&body.anim)) {
+    if (body.anim.IsAtEnd()) {
         if (IsClosestPlayerNear(kNotice >> 12)) {
             Timer() = 50;
             PlayAnim(kFly, 0);
@@ -284,13 +284,13 @@ void daYurei_Bokur_c::HitTest() {
     }
     if (!p) return;
     // The giant form is the player's invincible power.
-    if (p->mGiantForm == 1 || Player::IsInStateKeepingTarget(p)) {
+    if (p->mGiantForm == 1 || p->IsInStateKeepingTarget()) {
         DefeatByTouch();
     } else if (dCc_c::CanHit(this, &cylinder, p, p->mAirborne)) {
         Player_StompBounce(p, kStompBounce);
         die(1);
     } else {
-        Player::Hurt(p, &position, 2, kHurtKnock, 1, 0, 1);
+        p->Hurt(&position, 2, kHurtKnock, 1, 0, 1);
     }
 }
 
@@ -321,7 +321,7 @@ void daYurei_Bokur_c::UpdateMatrices() {
 }
 
 s32 daYurei_Bokur_c::Render() {
-    if (!(actorFlags & kHeld) && (filesHeld & 1)) ModelAnim::Render(&body, nullptr);
+    if (!(actorFlags & kHeld) && (filesHeld & 1)) body.ModelAnim::Render(nullptr);
     return 1;
 }
 

@@ -76,8 +76,8 @@ s32 Oculon::StepDefeat() {
             break;
         }
         case 1:
-            Animation::Advance(&model.anim);
-            if (Animation::IsAtEnd(&model.anim)) deathStep = 2;
+            model.anim.Advance();
+            if (model.anim.IsAtEnd()) deathStep = 2;
             break;
         case 2: {
             const bool there = ApproachLinear(&size, kOculonLeastSize, kOculonShrinkStep);

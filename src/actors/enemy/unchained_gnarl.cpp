@@ -62,12 +62,12 @@ s32 UnchainedGnarl::InitResources() {
     load(files.shadow, FileKind::plain, 16, &filesHeld);
     LoadSharedBlockModels();
     filesHeld |= kHeldShared;
-    if (filesHeld & 1) Model::DoSetFile(&body, files.body->data.get(), 1, -1);
+    if (filesHeld & 1) body.Model::DoSetFile(files.body->data.get(), 1, -1);
     for (int i = 0; i < kGnarlLinks; ++i) {
-        if (filesHeld & 2) Model::DoSetFile(&links[i], files.link->data.get(), 1, -1);
-        ShadowModel::InitCylinder(&linkShadows[i]);
+        if (filesHeld & 2) links[i].Model::DoSetFile(files.link->data.get(), 1, -1);
+        linkShadows[i].ShadowModel::InitCylinder();
     }
-    ShadowModel::InitCylinder(&bodyShadow);
+    bodyShadow.ShadowModel::InitCylinder();
 
     const u8 index = u8(param);
     pathIndex = index == 0xFF ? 0 : index;
@@ -108,7 +108,7 @@ s32 UnchainedGnarl::CleanupResources() {
 
 void UnchainedGnarl::Enter() {
     SharedFilePtr* bite = gnarl_files().anims[0];
-    if ((filesHeld & 4) && bite) ModelAnim::SetAnim(&body, bite->data.get(), 0, kOne, 0);
+    if ((filesHeld & 4) && bite) body.ModelAnim::SetAnim(bite->data.get(), 0, kOne, 0);
 }
 
 void UnchainedGnarl::UpdateChain() {
@@ -167,7 +167,7 @@ void UnchainedGnarl::KeepReward() {
 
 void UnchainedGnarl::Tick() {
     body.anim.speed = kOne;
-    Animation::Advance(&body.anim);
+    body.anim.Advance();
     UpdateChain();
     const Vec3 none = {0, 0, 0};
     const Vec3* offset = data_binding<const Vec3>("unchained_gnarl.cylinder_offset");
@@ -179,7 +179,7 @@ void UnchainedGnarl::Tick() {
             classVector = {kStunScale, kStunScale, kStunScale};
             stunTimer = kStunFrames;
         } else if (who && who->profileId == kPlayerProfile && !static_cast<Player*>(who)->mTextureForm) {
-            Player::Hurt(static_cast<Player*>(who), &position, 2, 0xC000, 1, 0, 1);
+            static_cast<Player*>(who)->Hurt(&position, 2, 0xC000, 1, 0, 1);
         }
     }
     KeepReward();
@@ -264,7 +264,7 @@ s32 UnchainedGnarl::Behavior() {
 }
 
 s32 UnchainedGnarl::Render() {
-    if (body.data.file) ModelAnim::Render(&body, &classVector.x);
+    if (body.data.file) body.ModelAnim::Render(&classVector.x);
     for (int i = 0; i < kGnarlLinks - 1; ++i)
         if (links[i].data.file) Model::Render(&links[i], nullptr);
     return 1;

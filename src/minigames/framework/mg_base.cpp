@@ -147,44 +147,44 @@ void mg_graph_callback_detach() {
 
 // ---- Construction and destruction ----
 
-void dScMgBase_c_Construct(dScMgBase_c* self, const MgBaseSeat& seat) {
-    self->flags |= kConstructFlags;
-    seat_bind(self, seat);
-    self->runDuringFade = 0;
-    self->byteC2 = 1;
+void dScMgBase_c::Construct(const MgBaseSeat& seat) {
+    flags |= kConstructFlags;
+    seat_bind(this, seat);
+    runDuringFade = 0;
+    byteC2 = 1;
 
-    self->flow = dMgState_c{};
-    self->flow.state = -1;
-    self->flowFreeze = 0;
-    dMgPsOpt_c_Construct(&self->settings);
+    flow = dMgState_c{};
+    flow.state = -1;
+    flowFreeze = 0;
+    dMgPsOpt_c_Construct(&settings);
 
-    self->panelOpen = 0;
-    self->panelReported = 0;
-    self->panelBlocked = 0;
-    self->quitFadeStarted = 0;
-    mg_current_pair().scene = p32_narrow(self);
-    self->launchWord12 = mg_current_launch_row().word[12];
+    panelOpen = 0;
+    panelReported = 0;
+    panelBlocked = 0;
+    quitFadeStarted = 0;
+    mg_current_pair().scene = p32_narrow(this);
+    launchWord12 = mg_current_launch_row().word[12];
 
-    self->nameText = name_text_of((self->param >> 16) & 0xFF);
-    self->param &= 0xFFFFu;
+    nameText = name_text_of((param >> 16) & 0xFF);
+    param &= 0xFFFFu;
 
-    self->tallySeen = 0;
-    self->tallyBlink = 0;
-    self->tallyBlinkLimit = blink_limit_of(self->profileId);
-    self->cycle40 = 0;
-    self->recordAnim = 0;
-    self->score = 0;
-    self->roundResult = 0;
-    self->lastRanked = 0;
-    self->rank = -1;
+    tallySeen = 0;
+    tallyBlink = 0;
+    tallyBlinkLimit = blink_limit_of(profileId);
+    cycle40 = 0;
+    recordAnim = 0;
+    score = 0;
+    roundResult = 0;
+    lastRanked = 0;
+    rank = -1;
 
-    self->highScore = mg_scene_best_record(self);
+    highScore = mg_scene_best_record(this);
 }
 
-void dScMgBase_c_Destroy(dScMgBase_c* self) {
-    seat_bind(self, mg_base_seat());
+void dScMgBase_c::Destroy() {
+    seat_bind(this, mg_base_seat());
     mg_current_pair().scene = 0;
-    for (int i = dMgPsOpt_c::kIcons - 1; i >= 0; --i) dMgPsOpt_c_DestroyIcon(&self->settings, i);
-    seat_bind(self, dbase_seat());
-    fbase_detail::destroy(self);
+    for (int i = dMgPsOpt_c::kIcons - 1; i >= 0; --i) dMgPsOpt_c_DestroyIcon(&settings, i);
+    seat_bind(this, dbase_seat());
+    fbase_detail::destroy(this);
 }

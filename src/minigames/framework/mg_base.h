@@ -5,9 +5,9 @@
 // minigame while it lives. Its table has 36 slots: the 18 process slots and
 // 18 of the framework (round start, graph hooks, panel, screens, canvas).
 //
-// Start: a game's factory constructs it (dScMgBase_c_Construct), then the
+// Start: a game's factory constructs it (dScMgBase_c::Construct), then the
 // process phases run slots 1, 0, 2. Stop: slots 4, 3, 5 and the destructor
-// (dScMgBase_c_Destroy). State: the scene record (game heap); the framework's
+// (dScMgBase_c::Destroy). State: the scene record (game heap); the framework's
 // words (current minigame, work buffer, graph callback object) live in the
 // console image (mg_framework_words). Game thread only.
 #pragma once
@@ -188,6 +188,16 @@ struct dScMgBase_c : dScene_c {
     void SetupScreens();
     void WriteBgTiles(s32 x, s32 y, s32 colour, s32 size);
     s32 HasSpawnFlag();
+
+    // Construction of the framework's part on a record whose process base is
+    // constructed (a game's factory runs it first): the flags, the table, the
+    // flow holder and settings panel, the current minigame, the launch word, the
+    // name text, the tally limit, the scores and HIGH SCORE from the records.
+    void Construct(const MgBaseSeat& seat);
+    // ~dScMgBase_c: no longer the current minigame, the eight settings icons
+    // destroyed last to first, the process base destroyed (a derived game's
+    // destructor runs its own part first, then this).
+    void Destroy();
 };
 static_assert(sizeof(dScMgBase_c::graphCallback_c) == 8);
 static_assert(offsetof(dScMgBase_c, param) == 0x08 && offsetof(dScMgBase_c, profileId) == 0x0C);
@@ -216,18 +226,6 @@ static_assert(sizeof(dScMgBase_c) == 0x4660);
 // The dual-screen 3D base's screen selector, a member of that derived class
 // that the framework's drawing reads from the current minigame.
 inline constexpr u32 kMgScreenSelectorOffset = 0x4664;
-
-// ---- Construction and destruction ----
-
-// Construction of the framework's part on a record whose process base is
-// constructed (a game's factory runs it first): the flags, the table, the
-// flow holder and settings panel, the current minigame, the launch word, the
-// name text, the tally limit, the scores and HIGH SCORE from the records.
-void dScMgBase_c_Construct(dScMgBase_c* self, const MgBaseSeat& seat);
-// ~dScMgBase_c: no longer the current minigame, the eight settings icons
-// destroyed last to first, the process base destroyed (a derived game's
-// destructor runs its own part first, then this).
-void dScMgBase_c_Destroy(dScMgBase_c* self);
 
 // The framework's own table: every slot with its base body. A game copies it
 // and seats its own slots over it.

@@ -185,7 +185,7 @@ void mg_base_seat_into(MgBaseSeat& s) {
     s.put<AfterRender>(entry<AfterRender, &C::AfterRender>);
     s.put<OnPendingDestroy>(entry<OnPendingDestroy, &C::OnPendingDestroy>);
     s.put<OnHeapCreated>(entry<OnHeapCreated, &C::OnHeapCreated>);
-    s.put<CompleteDestructor>(census_wrapper<&dScMgBase_c_Destroy>);
+    s.put<CompleteDestructor>(census_wrapper<&dScMgBase_c::Destroy>);
     s.put<DeletingDestructor>(&deleting_trap);
     s.put<StartRound>(entry<StartRound, &C::StartRound>);
     s.put<CanStartRound>(entry<CanStartRound, &C::CanStartRound>);

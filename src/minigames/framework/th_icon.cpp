@@ -4,17 +4,17 @@
 #include "src/game_services.h"
 #include "src/minigames/framework/mg_framework_services.h"
 
-void dThIcon_c_Init(dThIcon_c* icon, s32 touch_mode, s16 x, s16 y, s16 half_w, s16 half_h) {
-    icon->x = x;
-    icon->y = y;
-    icon->halfW = half_w;
-    icon->halfH = half_h;
-    icon->blink = 0;
-    icon->selected = 0;
-    icon->enabled = 1;
-    icon->held = 0;
-    icon->touchMode = touch_mode;
-    icon->reload = kThIconBlinkReload;
+void dThIcon_c::Init(s32 touch_mode, s16 x, s16 y, s16 half_w, s16 half_h) {
+    this->x = x;
+    this->y = y;
+    halfW = half_w;
+    halfH = half_h;
+    blink = 0;
+    selected = 0;
+    enabled = 1;
+    held = 0;
+    touchMode = touch_mode;
+    reload = kThIconBlinkReload;
 }
 
 void dThIcon::CountDownBlink(dThIcon_c* icon) {

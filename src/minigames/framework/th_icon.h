@@ -5,7 +5,7 @@
 // the game layer's framework (the frame step) and the input records through
 // mg_framework_services.h.
 //
-// Start: dThIcon_c_Init. Stop: nothing to release. State: the icon's own
+// Start: dThIcon_c::Init. Stop: nothing to release. State: the icon's own
 // fields (inside its owner's record). Game thread.
 #pragma once
 
@@ -31,6 +31,10 @@ struct dThIcon_c {
     u8 pad;
     s32 touchMode;  // +0x14 ThIconTouchMode
     s32 reload;     // +0x18 the blink's length
+
+    // Set-up: position, half sizes and touch mode; enabled, not selected nor
+    // held, no blink, the blink's reload 10. The seat word is the caller's.
+    void Init(s32 touch_mode, s16 x, s16 y, s16 half_w, s16 half_h);
 };
 static_assert(sizeof(dThIcon_c) == 28);
 static_assert(offsetof(dThIcon_c, blink) == 12 && offsetof(dThIcon_c, touchMode) == 20);
@@ -42,10 +46,6 @@ namespace slot {
 using IconTick = Slot<ThIconInterface, 0, void()>;
 using IconRender = Slot<ThIconInterface, 1, void()>;
 }  // namespace slot
-
-// Set-up: position, half sizes and touch mode; enabled, not selected nor
-// held, no blink, the blink's reload 10. The seat word is the caller's.
-void dThIcon_c_Init(dThIcon_c* icon, s32 touch_mode, s16 x, s16 y, s16 half_w, s16 half_h);
 
 namespace dThIcon {
 // While the blink runs it goes down by the frame step; when it reaches 0 the

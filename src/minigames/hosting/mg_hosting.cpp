@@ -28,7 +28,7 @@ dScMgBase_c* mg_scene_new(u32 size, const u32* class_table) {
     void* block = Memory::operator_new(size);
     if (!block) return nullptr;
     auto* scene = static_cast<dScMgBase_c*>(static_cast<dScene_c*>(new (block) dScene_c));
-    dScMgBase_c_Construct(scene, *reinterpret_cast<const MgBaseSeat*>(framework));
+    scene->Construct(*reinterpret_cast<const MgBaseSeat*>(framework));
     *reinterpret_cast<u32*>(scene) = p32_narrow(class_table);
     return scene;
 }

@@ -26,11 +26,11 @@ void base_restart(dScMgBase_c*, s32) {}
 bool pending_destroy(dScMgBase_c*) { return false; }
 void* census_then_destroy(dScMgBase_c* self, u32) {
     dtor_census_count(self);
-    dScMgBase_c_Destroy(self);
+    self->Destroy();
     return self;
 }
 void* destroy_then_free(dScMgBase_c* self) {
-    dScMgBase_c_Destroy(self);
+    self->Destroy();
     Memory::FreeToHeap(self, static_cast<Heap*>(Memory::game_heap()));
     return self;
 }

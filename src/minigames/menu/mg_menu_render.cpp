@@ -178,16 +178,16 @@ void draw_badges(const dScMiniGm_c* self, const MgMenuPlace* places) {
 
 }  // namespace
 
-s32 dScMiniGm_c_Render(dScMiniGm_c* self) {
+s32 dScMiniGm_c::Render() {
     draw(mg_menu_save_pending() ? kMgMenuCaptionSaving : kMgMenuCaption, 128, 164);
-    draw_tabs(self);
-    if (!self->scrolling) {
-        draw_arrows(self);
+    draw_tabs(this);
+    if (!scrolling) {
+        draw_arrows(this);
         if (const MgMenuPlace* places = mg_menu_places()) {
             draw_records(places, mg_launch_table());
-            draw_badges(self, places);
+            draw_badges(this, places);
         }
     }
-    draw(kMgMenuBack, 232, 160, swell(self->backPress, 20, 28));
+    draw(kMgMenuBack, 232, 160, swell(backPress, 20, 28));
     return 1;
 }

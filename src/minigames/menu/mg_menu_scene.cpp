@@ -256,7 +256,7 @@ void scroll(dScMiniGm_c* self) {
 
 }  // namespace
 
-s32 dScMiniGm_c_InitResources(dScMiniGm_c* self) {
+s32 dScMiniGm_c::InitResources() {
     LoadLanguageArchives();
     LoadArchive(&fs_archive_slots[kSharedArchive]);
     MgDual3DClearLatch();
@@ -265,19 +265,19 @@ s32 dScMiniGm_c_InitResources(dScMiniGm_c* self) {
 
     check_records();
 
-    self->scrollX = mg_menu_page() == 1 ? kMgMenuPageScroll : 0;
-    self->iconSlot = 0;
-    mg_menu_setup_screens(self);
+    scrollX = mg_menu_page() == 1 ? kMgMenuPageScroll : 0;
+    iconSlot = 0;
+    mg_menu_setup_screens(this);
 
-    self->scrolling = 0;
-    self->hoveredGroup = mg_menu_row_base();
-    self->launchParam = 0;
-    self->reserved0 = 0;
-    self->blinkA = self->blinkB = 0;
-    self->leftPress = self->rightPress = self->backPress = 0;
-    self->tabTimer = 0;
-    self->reserved1[0] = self->reserved1[1] = 0;
-    self->launched = 0;
+    scrolling = 0;
+    hoveredGroup = mg_menu_row_base();
+    launchParam = 0;
+    reserved0 = 0;
+    blinkA = blinkB = 0;
+    leftPress = rightPress = backPress = 0;
+    tabTimer = 0;
+    reserved1[0] = reserved1[1] = 0;
+    launched = 0;
     if (mg_menu_save_pending()) mg_menu_saving_notice() = 1;
     mg_menu_save_failures() = 0;
     if (mg_menu_launch_latch()) Scene::SetFaders(global_wipe());
@@ -287,7 +287,7 @@ s32 dScMiniGm_c_InitResources(dScMiniGm_c* self) {
     return 1;
 }
 
-s32 dScMiniGm_c_Behavior(dScMiniGm_c* self) {
+s32 dScMiniGm_c::Behavior() {
     if (game_keys_pressed(GetLocalPlayerIndex()) & kNewPressMask) Sound::PlayBank2(kSoundButton);
     if (mg_menu_save_pending()) {
         if (fader_idle()) save_step();
@@ -295,17 +295,17 @@ s32 dScMiniGm_c_Behavior(dScMiniGm_c* self) {
     }
     RandomStep(&mg_random_word());
     RandomStep(&mg_random_word2());
-    if (timers(self)) return 1;
+    if (timers(this)) return 1;
     const MenuTouch t = touch_now();
-    tabs(self, t);
-    arrows(self, t);
-    selection(self, t);
-    back_button(self, t);
-    scroll(self);
+    tabs(this, t);
+    arrows(this, t);
+    selection(this, t);
+    back_button(this, t);
+    scroll(this);
     return 1;
 }
 
-s32 dScMiniGm_c_CleanupResources(dScMiniGm_c*) {
+s32 dScMiniGm_c::CleanupResources() {
     const s32 row = mg_menu_selection();
     if (row >= 0 && row < kMgMenuRows && !mg_menu_row_played(row)) {
         mg_menu_mark_played(row);

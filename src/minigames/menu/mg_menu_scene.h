@@ -43,6 +43,13 @@ struct dScMiniGm_c : dScene_c {
     s32 reserved1[2];
     u8 launched;       // 1 once a minigame or the exit was chosen
     u8 pad1[3];
+
+    // ---- Slot bodies (each returns 1) ----
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
+    // Slot 9, in mg_menu_render.cpp.
+    s32 Render();
 };
 static_assert(offsetof(dScMiniGm_c, scrollX) == 0x50);
 static_assert(offsetof(dScMiniGm_c, hoveredGroup) == 0x58);
@@ -52,15 +59,9 @@ static_assert(offsetof(dScMiniGm_c, tabTimer) == 0xA0);
 static_assert(offsetof(dScMiniGm_c, launched) == 0xAC);
 static_assert(sizeof(dScMiniGm_c) == 0xB0);
 
-// ---- Slot bodies (each returns 1) ----
-s32 dScMiniGm_c_InitResources(dScMiniGm_c* self);
-s32 dScMiniGm_c_CleanupResources(dScMiniGm_c* self);
-s32 dScMiniGm_c_Behavior(dScMiniGm_c* self);
 // How many times the save step writes a pending save that fails before it
 // gives up on it with one line (the next frames it runs).
 inline constexpr int kMgMenuSaveTries = 3;
-// Slot 9, in mg_menu_render.cpp.
-s32 dScMiniGm_c_Render(dScMiniGm_c* self);
 
 // ---- Its hosting ----
 // The menu module's table and its one-time work (hosting/seats/
@@ -99,11 +100,11 @@ struct dScMiniGm_c_scene_row : SceneRow {
     using once = Calls<&mg_menu_module_once>;
     static MgMenuSlotCounts& counters() { return mg_menu_slot_counts(); }
     using C = MgMenuSlotCounts;
-    using own = OwnSlots<Counted<slot::InitResources, &C::init, &dScMiniGm_c_InitResources>,
-                         Counted<slot::CleanupResources, &C::cleanup, &dScMiniGm_c_CleanupResources>,
-                         Counted<slot::Behavior, &C::behavior, &dScMiniGm_c_Behavior>,
+    using own = OwnSlots<Counted<slot::InitResources, &C::init, &dScMiniGm_c::InitResources>,
+                         Counted<slot::CleanupResources, &C::cleanup, &dScMiniGm_c::CleanupResources>,
+                         Counted<slot::Behavior, &C::behavior, &dScMiniGm_c::Behavior>,
                          UnlessSwitchZero<kSceneSlot9Switch, CountedReturns<slot::Render, &C::render, 1>,
-                                          Counted<slot::Render, &C::render, &dScMiniGm_c_Render>>,
+                                          Counted<slot::Render, &C::render, &dScMiniGm_c::Render>>,
                          CountedReturns<slot::OnPendingDestroy, &C::pending_destroy, false>,
                          Counted<slot::CompleteDestructor, &C::d2, &dbase_census_complete>,
                          Counted<slot::DeletingDestructor, &C::d0, &dbase_deleting>>;

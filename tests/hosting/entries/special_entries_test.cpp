@@ -111,7 +111,7 @@ protected:
     template <class T> T* make() {
         auto* object = static_cast<T*>(Memory::AllocFromHeap(sizeof(T), 4, nullptr));
         EXPECT_NE(object, nullptr);
-        T::Construct(object);
+        object->T::Construct();
         return object;
     }
 };

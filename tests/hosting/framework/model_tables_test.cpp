@@ -39,7 +39,7 @@ u32 free_bytes(Heap* heap) { return static_cast<ExpandingHeap*>(heap)->expanding
 // A blend animation from the game heap, as the game makes one.
 BlendModelAnim* new_blend_anim() {
     auto* m = static_cast<BlendModelAnim*>(Memory::operator_new(sizeof(BlendModelAnim)));
-    BlendModelAnim::Construct(m);
+    m->Construct();
     return m;
 }
 
@@ -73,7 +73,7 @@ TEST(ModelTables, BlendMemberWordsDestroyTheWholeObject) {
         }
         // seat_model_tables wrote the destroy words over the empty bodies.
         static BlendModelAnim kept;
-        BlendModelAnim::Construct(&kept);
+        kept.Construct();
         auto* d0 = reinterpret_cast<void* (*)(void*)>(static_cast<std::uintptr_t>(t.word[0]));
         d0(&kept);
         c.eq(g_destroy, std::to_string(static_cast<int>(ModelTable::BlendModelAnim)) + " destroy", "word 0");

@@ -37,7 +37,7 @@ void run_both(bool traced, Checks& c) {
         void* clipper = heap->Allocate(64, 4);
         c.eq(word_entry(clipper_image_table()[1])(clipper), clipper, "the Clipper's D0 returns the object");
         auto* shadow = static_cast<ShadowModel*>(heap->Allocate(sizeof(ShadowModel), 4));
-        ShadowModel::Construct(shadow);
+        shadow->Construct();
         ShadowList_Add(shadow, nullptr, 0, 0, 0, 0);
         c.eq(word_entry(image_model_table(ModelTable::ShadowModel).word[1])(shadow), static_cast<void*>(shadow),
              "the ShadowModel's D0 returns the object");

@@ -61,7 +61,7 @@ TEST(StageRenderEntries, TheFirstRunsTheOpaquePassAndTheSecondTheTranslucentOneO
     model_dispatch_tables_install();
     alignas(Stage) static u8 storage[sizeof(Stage)] = {};
     Stage* stage = reinterpret_cast<Stage*>(storage);
-    Model::Construct(&stage->mLevelModel);
+    stage->mLevelModel.Model::Construct();
     stage_render_first(stage);
     EXPECT_EQ(g_method, "Stage::RenderLevelOpaque");
     EXPECT_EQ(g_object, stage);

@@ -54,7 +54,7 @@ const char g_tree_file[] = "tree";
 Model& probed_model() {
     static Model model;
     static const bool made = [] {
-        Model::Construct(&model);
+        model.Model::Construct();
         model.data.file = reinterpret_cast<u8*>(const_cast<char*>(g_tree_file));
         model.data.matrices = reinterpret_cast<Matrix4x3*>(std::uintptr_t{0x5000});
         model.transform.m[3][0] = 3 << 12;

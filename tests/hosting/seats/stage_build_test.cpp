@@ -64,7 +64,7 @@ Stage* construct() {
     const u32 table = ProcessUnit<Stage_row>::table().address();  // the constructor points the Stage at its table
     std::memcpy(g_stage, &table, 4);
     g_stage[0x13] = 0x5A;  // the flag byte the constructor leaves
-    Model::Construct(&stage->mLevelModel);
+    stage->mLevelModel.Model::Construct();
     new (&stage->mCollision) dBgW_Kc();
     return stage;
 }

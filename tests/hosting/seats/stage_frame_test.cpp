@@ -97,8 +97,8 @@ struct StageFrame : ::testing::Test {
         model_dispatch_tables_install();
         ASSERT_NE(game_heap::install(game_heap::region<kHeapBytes>(), kHeapBytes), nullptr);
         g_stage_record = {};
-        Model::Construct(&stage().mLevelModel);
-        Model::Construct(&g_skybox);
+        stage().mLevelModel.Model::Construct();
+        g_skybox.Model::Construct();
         // Area 2 is hidden: its transformer does not run.
         for (int a = 0; a < 4; ++a) {
             stage().mAreas[a].transformer.raw = 0xDEAD;

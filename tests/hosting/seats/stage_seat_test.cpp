@@ -48,7 +48,7 @@ struct StageObject {
         const u32 a = ProcessUnit<Stage_row>::table().address();
         std::memcpy(bytes, &a, 4);
         auto* stage = reinterpret_cast<Stage*>(bytes);
-        Model::Construct(&stage->mLevelModel);
+        stage->mLevelModel.Model::Construct();
         new (&stage->mCollision) dBgW_Kc();
     }
     fBase_c* process() { return reinterpret_cast<fBase_c*>(bytes); }

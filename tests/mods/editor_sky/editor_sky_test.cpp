@@ -176,7 +176,7 @@ TEST_F(EditorSky, ASwapAfterAnotherAllocationKeepsItsMemoryAndSaysWhy) {
     // An object spawn that loads a model of its own.
     run_low([] {
         auto* other = static_cast<Model*>(Memory::AllocFromHeap(sizeof(Model), 4, nullptr));
-        Model::Construct(other);
+        other->Model::Construct();
         Model::LoadAndSetFile(other, 3, 0, 0);
     });
     const SkyMemoryMarks before = sky_memory_marks();

@@ -104,19 +104,19 @@ TEST_F(CameraWorld, DamagedCameraRecordsAndPathsAreNeverReadOutsideTheLevel) {
         Camera* c = make_camera(rng() % kCameraModes);
         c->param = rng() % 20;
         owner()->position = Vec3{fx32(rng() % (400u << 12)) - (200 << 12), 0, fx32(rng() % (400u << 12)) - (200 << 12)};
-        Camera::InitResources(c);
+        c->InitResources();
         for (int f = 0; f < 6; ++f) {
             player_view(0, u8(rng() % 16), u8(rng() % 64));
             if (rng() % 3 == 0) c->mMode = &modes()[rng() % kCameraModes];
             if (rng() % 5 == 0) c->mFlags |= kCamSnap;
             c->mStateStep = u8(rng() % 2);
-            Camera::Behavior(c);
-            Camera::Render(c);
+            c->Behavior();
+            c->Render();
         }
         stage_words().pauseState = u8(rng() % 2);
-        Camera::Render(c);
+        c->Render();
         stage_words().pauseState = 0;
-        Camera::CleanupResources(c);
+        c->CleanupResources();
     }
     const std::string err = testing::internal::GetCapturedStderr();
     // The notes are once per level: never more lines than copies times notes.

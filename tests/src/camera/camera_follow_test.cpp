@@ -45,7 +45,7 @@ struct Follow : CameraWorld {
     void step(int frames = 1) {
         for (int i = 0; i < frames; ++i) {
             c->mPrevEye = c->mEye;
-            Camera::FollowStep(c);
+            c->FollowStep();
             // Behavior's end-of-frame clears.
             c->mFlags &= ~(kCamSnap | kCamWallMet | kCamBandLow | kCamBandHigh | kCamWallFollowed);
         }
@@ -62,7 +62,7 @@ TEST_F(Follow, ACameraWithoutAnOwnerOnlyRecomputesItsAngles) {
     c->mYaw = 0x1234;
     c->mPitch = 0x55;
     const Vec3 eye = c->mEye, target = c->mTarget;
-    Camera::FollowStep(c);
+    c->FollowStep();
     EXPECT_EQ(c->mEye.x, eye.x);
     EXPECT_EQ(c->mEye.y, eye.y);
     EXPECT_EQ(c->mTarget.y, target.y);
@@ -126,7 +126,7 @@ TEST_F(Follow, AFloorWithoutAttributeKeepsTheAreaModeOnlyUnderFlag0x10) {
         const CameraMode* m = &modes()[0];
         const CameraRecord* r = nullptr;
         bool look = false;
-        const fx32 base = Camera::SelectArea(c, &owner()->position, &r, &m, &look);
+        const fx32 base = c->SelectArea(&owner()->position, &r, &m, &look);
         EXPECT_EQ(m, k.want) << k.flags;
         EXPECT_EQ(r, k.record) << k.flags;
         EXPECT_EQ(base, 0) << "the ground under the probe";
@@ -144,7 +144,7 @@ TEST_F(Follow, FloorAttributesPickTheirModesFromTheStartMode) {
         const CameraMode* m = &modes()[10];
         const CameraRecord* r = nullptr;
         bool look = false;
-        EXPECT_EQ(Camera::SelectArea(c, &owner()->position, &r, &m, &look), 5 * kUnit);
+        EXPECT_EQ(c->SelectArea(&owner()->position, &r, &m, &look), 5 * kUnit);
         EXPECT_EQ(m, &modes()[k.want]) << k.attribute;
         EXPECT_EQ(c->mAreaMode.get(), &modes()[k.want]) << k.attribute;
     }
@@ -153,7 +153,7 @@ TEST_F(Follow, FloorAttributesPickTheirModesFromTheStartMode) {
     const CameraMode* m = &modes()[3];
     const CameraRecord* r = nullptr;
     bool look = false;
-    Camera::SelectArea(c, &owner()->position, &r, &m, &look);
+    c->SelectArea(&owner()->position, &r, &m, &look);
     EXPECT_EQ(m, &modes()[3]);
     // A floor naming a camera record past the level's: no record, one line.
     publish_records({CameraRecord{0, 255, 1, 2, 3, 0, 0, 0}});
@@ -162,7 +162,7 @@ TEST_F(Follow, FloorAttributesPickTheirModesFromTheStartMode) {
     for (int i = 0; i < 3; ++i) {
         m = &modes()[10];
         r = nullptr;
-        Camera::SelectArea(c, &owner()->position, &r, &m, &look);
+        c->SelectArea(&owner()->position, &r, &m, &look);
         EXPECT_EQ(r, nullptr);
     }
     const std::string err = testing::internal::GetCapturedStderr();
@@ -170,7 +170,7 @@ TEST_F(Follow, FloorAttributesPickTheirModesFromTheStartMode) {
     // Record 0 of kind 0 turns the mode to 12.
     followed_player().mFloorAttr6 = 0;
     m = &modes()[10];
-    Camera::SelectArea(c, &owner()->position, &r, &m, &look);
+    c->SelectArea(&owner()->position, &r, &m, &look);
     EXPECT_EQ(m, &modes()[12]);
     EXPECT_EQ(r, reinterpret_cast<const CameraRecord*>(published_records()));
 }

@@ -53,15 +53,15 @@ TEST_F(CameraHelpers, TheZoomScalingsRoundHalfUp) {
     cam->mInvCosFov = cam->mInvSinFov = 1;
     struct Case { fx32 a, result; };
     for (const Case c : {Case{-2048, 0}, Case{-2049, -1}, Case{2047, 0}, Case{2048, 1}, Case{0, 0}}) {
-        EXPECT_EQ(Camera::ScaleByInvCos(cam, c.a), c.result) << c.a;
-        EXPECT_EQ(Camera::ScaleByInvSin(cam, c.a), c.result) << c.a;
+        EXPECT_EQ(cam->ScaleByInvCos(c.a), c.result) << c.a;
+        EXPECT_EQ(cam->ScaleByInvSin(c.a), c.result) << c.a;
     }
 }
 
 TEST_F(CameraHelpers, InitViewWithAndWithoutACameraPoint) {
     cam->param = 15;
     cam->mAreaYaw = 0x777;
-    Camera::InitView(cam);
+    cam->InitView();
     EXPECT_EQ(cam->mMode.get(), &modes()[9]);
     EXPECT_EQ(cam->mAreaMode.get(), &modes()[10]);
     EXPECT_EQ(cam->mFov, 0x4000);
@@ -82,7 +82,7 @@ TEST_F(CameraHelpers, InitViewWithAndWithoutACameraPoint) {
     EXPECT_NE(cam->mFlags & kCamPlaced, 0u);
 
     cam->param = 3;
-    Camera::InitView(cam);
+    cam->InitView();
     EXPECT_EQ(cam->mMode.get(), &modes()[10]);
     EXPECT_EQ(cam->mEye.x, 100 << 12);
     EXPECT_EQ(cam->mEye.y, 200 << 12);
@@ -91,7 +91,7 @@ TEST_F(CameraHelpers, InitViewWithAndWithoutACameraPoint) {
 }
 
 TEST_F(CameraHelpers, TheEyeIsPulledToAThousandUnitsOfTheTarget) {
-    Camera::SetModeParams(cam, 9);
+    cam->SetModeParams(9);
     struct Case { fx32 offsetY; fx32 want; };
     // The placement eye offset's y decides the rise; 246406 more is added after.
     const Case cases[] = {
@@ -103,14 +103,14 @@ TEST_F(CameraHelpers, TheEyeIsPulledToAThousandUnitsOfTheTarget) {
     };
     for (const Case& c : cases) {
         camera_offset_vectors()[1].y = c.offsetY;
-        Camera::PlaceBehindFollowed(cam);
+        cam->PlaceBehindFollowed();
         EXPECT_EQ(cam->mEye.y - cam->mTarget.y, c.want) << c.offsetY;
     }
     // Without a followed actor only the placed flag is set.
     cam->mOwner = nullptr;
     cam->mFlags = 0;
     const Vec3 eye = cam->mEye;
-    Camera::PlaceBehindFollowed(cam);
+    cam->PlaceBehindFollowed();
     EXPECT_EQ(cam->mFlags, kCamPlaced);
     EXPECT_EQ(cam->mEye.y, eye.y);
 }
@@ -118,10 +118,10 @@ TEST_F(CameraHelpers, TheEyeIsPulledToAThousandUnitsOfTheTarget) {
 TEST_F(CameraHelpers, SavedViewPointsStayThoseOfTheFirstSave) {
     cam->mTarget = Vec3{1, 2, 3};
     cam->mEye = Vec3{4, 5, 6};
-    Camera::SaveViewPoints(cam);
+    cam->SaveViewPoints();
     const Vec3 move{100, 100, 100};
-    Camera::Translate(cam, &move);
-    Camera::SaveViewPoints(cam);
+    cam->Translate(&move);
+    cam->SaveViewPoints();
     EXPECT_EQ(cam->mRestartTarget.x, 1);
     EXPECT_EQ(cam->mRestartEye.z, 6);
     EXPECT_EQ(cam->mTarget.x, 101);
@@ -130,49 +130,49 @@ TEST_F(CameraHelpers, SavedViewPointsStayThoseOfTheFirstSave) {
 
 TEST_F(CameraHelpers, FlagsAndStateSwitchesApplyToTheLocalPlayerOnly) {
     cam->mAreaMode = &modes()[10];
-    EXPECT_EQ(Camera::FlagOnWithSound(cam, 1), 1u);  // a remote player: nothing changes
+    EXPECT_EQ(cam->FlagOnWithSound(1), 1u);  // a remote player: nothing changes
     EXPECT_EQ(cam->mFlags, 0u);
-    EXPECT_EQ(Camera::FlagOnWithSound(cam, 0), 1u);
+    EXPECT_EQ(cam->FlagOnWithSound(0), 1u);
     EXPECT_EQ(cam->mFlags, kCamFlagOn);
-    Camera::FlagOffWithSound(cam, 0);
+    cam->FlagOffWithSound(0);
     EXPECT_EQ(cam->mFlags, 0u);
     modes()[10].flags = 1;  // the area refuses the switch
-    EXPECT_EQ(Camera::FlagOnWithSound(cam, 0), 0u);
+    EXPECT_EQ(cam->FlagOnWithSound(0), 0u);
     EXPECT_EQ(cam->mFlags, 0u);
-    Camera::MarkForPlayer(cam, 0, 1);
-    Camera::MarkForPlayer(cam, 0, 0);
-    Camera::MarkForPlayer(cam, 2, 1);
+    cam->MarkForPlayer(0, 1);
+    cam->MarkForPlayer(0, 0);
+    cam->MarkForPlayer(2, 1);
     EXPECT_EQ(cam->mFlags, kCamMarkOn | kCamMarkOff);
 
     // The switches change the state through the camera's own state change:
     // the state's Init runs (state 3 takes mode 6, state 13 mode 25 and saves
     // the view for the glide back).
     cam->mFlags = 0;
-    EXPECT_EQ(Camera::SwitchToState3(cam, 0x100), 1u);  // the low byte is the local player
+    EXPECT_EQ(cam->SwitchToState3(0x100), 1u);  // the low byte is the local player
     EXPECT_EQ(cam->mState.get(), camera_state(3));
     EXPECT_EQ(cam->mMode.get(), &modes()[6]);
-    EXPECT_EQ(Camera::SwitchToState9(cam, 0x100), 0u);  // the whole word is compared
+    EXPECT_EQ(cam->SwitchToState9(0x100), 0u);  // the whole word is compared
     EXPECT_EQ(cam->mState.get(), camera_state(3));
     static Vec3 marker;  // state targets are 32-bit fields: static storage
-    EXPECT_EQ(Camera::SwitchToState13(cam, 0, &marker), 1u);
+    EXPECT_EQ(cam->SwitchToState13(0, &marker), 1u);
     EXPECT_EQ(cam->mTargetPtr.get(), &marker);
     EXPECT_EQ(cam->mState.get(), camera_state(13));
     EXPECT_EQ(cam->mMode.get(), &modes()[25]);
     EXPECT_NE(cam->mFlags & kCamSaved, 0u);
-    EXPECT_EQ(Camera::SwitchToState18(cam, 1), 0u);  // a remote player
+    EXPECT_EQ(cam->SwitchToState18(1), 0u);  // a remote player
     EXPECT_EQ(cam->mState.get(), camera_state(13));
-    struct Case { u32 (*fn)(Camera*, u32); u32 state; u32 mode; };
+    struct Case { u32 (Camera::*fn)(u32); u32 state; u32 mode; };
     const Case cases[] = {{&Camera::SwitchToState1, 1, 1},  {&Camera::SwitchToState2, 2, 0},
                           {&Camera::SwitchToState4, 4, 2},  {&Camera::SwitchToState5, 5, 3},
                           {&Camera::SwitchToState6, 6, 4},  {&Camera::SwitchToState9, 9, 18},
                           {&Camera::SwitchToState16, 16, 18}, {&Camera::SwitchToState18, 18, 32}};
     for (const Case& k : cases) {
-        EXPECT_EQ(k.fn(cam, 0), 1u) << k.state;
+        EXPECT_EQ((cam->*k.fn)(0), 1u) << k.state;
         EXPECT_EQ(cam->mState.get(), camera_state(k.state)) << k.state;
         EXPECT_EQ(cam->mMode.get(), &modes()[k.mode]) << k.state;
     }
     cam->mFlags |= kCamLocked;
-    EXPECT_EQ(Camera::SwitchToState1(cam, 0), 0u);
+    EXPECT_EQ(cam->SwitchToState1(0), 0u);
     EXPECT_EQ(cam->mState.get(), camera_state(18)) << "a locked state is kept";
 }
 

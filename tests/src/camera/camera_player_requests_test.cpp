@@ -152,7 +152,7 @@ TEST_F(CameraPlayerRequests, TheHangProbePassesTheCeilingsAttributeOn) {
         cam->mAreaMode = &modes()[3];
         Player* p = asking_player(0);
         p->position = {0, 0, 0};
-        const s32 height = Player::ProbeHangCeiling(p);
+        const s32 height = p->ProbeHangCeiling();
         EXPECT_EQ(height != s32(0x80000000), k.kind == 3);
         EXPECT_EQ(cam->mAreaMode.get(), &modes()[k.area_mode]);
     }

@@ -242,7 +242,7 @@ TEST_F(ScriptCamera, ScriptYawCheckTakesTheAngleOnlyPastTheLimit) {
         FromDistPitchYaw(&eye, &c->mFocus, 1000 * kUnit, 0, k.heading);
         c->mEye = eye;
         c->mScriptYawRef = 0x1234;
-        Camera::ScriptYawCheck(c, k.angle, k.limit);
+        c->ScriptYawCheck(k.angle, k.limit);
         EXPECT_EQ(c->mScriptYawRef, k.taken ? s16(k.angle) : 0x1234) << std::hex << k.heading << " " << k.angle;
     }
 }

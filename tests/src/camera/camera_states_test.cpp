@@ -73,28 +73,28 @@ TEST_F(CameraWorld, AnUnhostedStateAddressIsReportedAndAnswersOne) {
     static CameraState empty{};
     c->mState = &empty;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(Camera::RunStateInit(c), 1u);
-    EXPECT_EQ(Camera::RunStateMain(c), 1u);
+    EXPECT_EQ(c->RunStateInit(), 1u);
+    EXPECT_EQ(c->RunStateMain(), 1u);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST_F(CameraWorld, AStateChangeIsRefusedWhileLockedAndLeavingTheFirstPersonViewDropsItsWipe) {
     Camera* c = make_camera();
-    EXPECT_EQ(Camera::SetState(c, camera_state(12)), 1u);
+    EXPECT_EQ(c->SetState(camera_state(12)), 1u);
     EXPECT_EQ(c->mMode.get(), &modes()[24]);
     // The first-person Main installs the scope wipe as the special fader.
     owner()->position = Vec3{5 * kUnit, 0, 0};
-    EXPECT_EQ(Camera::RunStateMain(c), 1u);
+    EXPECT_EQ(c->RunStateMain(), 1u);
     EXPECT_EQ(fader_words().override_, p32_narrow(stage_wipe(6)));
     c->mFlags |= kCamLocked;
-    EXPECT_EQ(Camera::SetState(c, camera_state(2)), 0u);
+    EXPECT_EQ(c->SetState(camera_state(2)), 0u);
     EXPECT_EQ(c->mState.get(), camera_state(12));
     c->mFlags &= ~kCamLocked;
     c->mStateStep = 3;
     c->mLookAtBlend = 100;
     c->mTarget = Vec3{7 * kUnit, 8 * kUnit, 9 * kUnit};
     owner()->position = Vec3{1 * kUnit, 2 * kUnit, 3 * kUnit};
-    EXPECT_EQ(Camera::SetState(c, camera_state(2)), 1u);
+    EXPECT_EQ(c->SetState(camera_state(2)), 1u);
     EXPECT_EQ(fader_words().override_, 0u);
     EXPECT_EQ(c->mState.get(), camera_state(2));
     EXPECT_EQ(c->mStateStep, 0);
@@ -105,7 +105,7 @@ TEST_F(CameraWorld, AStateChangeIsRefusedWhileLockedAndLeavingTheFirstPersonView
     // The same state again runs its Init again and keeps the step.
     c->mStateStep = 2;
     c->mMode = &modes()[9];
-    EXPECT_EQ(Camera::SetState(c, camera_state(2)), 1u);
+    EXPECT_EQ(c->SetState(camera_state(2)), 1u);
     EXPECT_EQ(c->mStateStep, 2);
     EXPECT_EQ(c->mMode.get(), &modes()[0]);
 }
@@ -114,17 +114,17 @@ TEST_F(CameraWorld, AStateThatSavedTheViewGlidesBackBeforeTheNextStateRuns) {
     Camera* c = make_camera();
     c->mTarget = Vec3{0, 0, 0};
     c->mEye = Vec3{0, 0, 300 * kUnit};
-    Camera::SetState(c, camera_state(13));
+    c->SetState(camera_state(13));
     EXPECT_EQ(c->mFlags & (kCamRestartAsked | kCamRestarting), kCamRestartAsked);
     c->mTarget = Vec3{400 * kUnit, 0, 0};
     c->mEye = Vec3{400 * kUnit, 0, 300 * kUnit};
-    Camera::SetState(c, camera_state(7));
+    c->SetState(camera_state(7));
     EXPECT_EQ(c->mFlags & (kCamRestartAsked | kCamRestarting), kCamRestarting);
     EXPECT_EQ(c->mMode.get(), &modes()[7]);
     int frames = 0;
     fx32 last = c->mTarget.x;
     while ((c->mFlags & kCamRestarting) && frames < 100) {
-        Camera::RunStateMain(c);
+        c->RunStateMain();
         ++frames;
         EXPECT_LE(c->mTarget.x, last) << "the glide only moves back";
         EXPECT_LE(last - c->mTarget.x, 64 * kUnit) << "at most 64.0 a frame";
@@ -139,7 +139,7 @@ TEST_F(CameraWorld, AStateThatSavedTheViewGlidesBackBeforeTheNextStateRuns) {
     // level's saves nothing.
     level_object_state().camera = nullptr;
     c->mFlags = 0;
-    Camera::SetState(c, camera_state(16));
+    c->SetState(camera_state(16));
     EXPECT_EQ(c->mFlags & (kCamRestartAsked | kCamRestarting), 0u);
     camera_save_view_points();
     EXPECT_EQ(c->mFlags & kCamRestartAsked, 0u);
@@ -204,7 +204,7 @@ TEST_F(CameraSetUp, ARecordNamedByTheParameterPlacesTheEyeAndKindSevenIsTheFixed
     ASSERT_NE(c->mFixedPoint.get(), nullptr);
     EXPECT_EQ(c->mFixedPoint->x, -5 * kUnit);
     const u32 free_before = game_heap_free();
-    Camera::CleanupResources(c);
+    c->CleanupResources();
     EXPECT_EQ(c->mFixedPoint.get(), nullptr);
     EXPECT_GT(game_heap_free(), free_before) << "the fixed point went back to the heap";
 
@@ -242,7 +242,7 @@ struct CameraRender : CameraWorld {
         c->mEye = c->mPrevEye = Vec3{0, 100 * kUnit, 400 * kUnit};
     }
     Matrix4x3 render() {
-        Camera::Render(c);
+        c->Render();
         return c->mViewMatrix;
     }
 };
@@ -294,12 +294,12 @@ TEST_F(CameraRender, AnglesWithoutASineOrCosineAndAnEyeOnTheTargetKeepTheLastVie
     const Matrix4x3 before = render();
     const fx32 inv_sin = c->mInvSinFov, inv_cos = c->mInvCosFov;
     for (u16 angle : {u16(0), u16(0x4000), u16(0x8000), u16(0xC000), u16(0x000F)}) {
-        Camera::SetFov(c, angle);
+        c->SetFov(angle);
         EXPECT_EQ(c->mInvSinFov, inv_sin) << angle;
         EXPECT_EQ(c->mInvCosFov, inv_cos) << angle;
         EXPECT_EQ(global_frustum().angle, 0x1000) << angle;
     }
-    Camera::SetFov(c, 0x2000);
+    c->SetFov(0x2000);
     EXPECT_EQ(global_frustum().angle, 0x2000);
     EXPECT_NE(c->mInvSinFov, inv_sin);
     c->mTarget = c->mPrevTarget = c->mEye = c->mPrevEye = Vec3{50 * kUnit, 60 * kUnit, 70 * kUnit};

@@ -100,8 +100,8 @@ TEST_F(CameraWorld, AScriptedWalkKeepsTheEyeOutOfTheWallAndInItsHeightBand) {
             // The walker stops 40.0 short of the wall.
             if (at.z > (kWallZ - 40) * 4096) at.z = fx32((kWallZ - 40) * 4096);
             walker->position = at;
-            Camera::Behavior(c);
-            Camera::Render(c);
+            c->Behavior();
+            c->Render();
             path.push_back({c->mEye, c->mTarget});
         }
     }

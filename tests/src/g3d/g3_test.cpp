@@ -637,7 +637,7 @@ TEST_F(SceneSetup, TheCameraProjectionSetsItsReciprocalsAndTheGlobalFrustum) {
     camera->mNear = 8192;
     camera->mFar = 200000;
     const u16 angle = 0x1000;  // 22.5 degrees
-    Camera::SetProjection(camera, angle);
+    camera->SetProjection(angle);
     const double a = angle * 2 * M_PI / 65536;
     EXPECT_NEAR(camera->mInvSinFov, 4096.0 / std::sin(a), 4096.0 / std::sin(a) * 0.002);
     EXPECT_NEAR(camera->mInvCosFov, 4096.0 / std::cos(a), 4096.0 / std::cos(a) * 0.002);

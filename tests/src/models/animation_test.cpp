@@ -28,23 +28,23 @@ TEST(AnimationCounter, LoopAndHoldStepsAsTheCounterRules) {
     };
     for (const Case& c : cases) {
         Animation a{};
-        Animation::Start(&a, c.frames, c.mode, c.speed, 0);
+        a.Start(c.frames, c.mode, c.speed, 0);
         a.frame = c.frame;
-        Animation::Advance(&a);
+        a.Advance();
         EXPECT_EQ(a.frame, c.want) << c.what;
     }
     Animation a{};
-    Animation::Start(&a, 30, kAnimHold, F, 2);
+    a.Start(30, kAnimHold, F, 2);
     EXPECT_EQ(a.frame, 2 * F);
-    EXPECT_EQ(Animation::GetFrameCount(&a), 30);
-    EXPECT_EQ(Animation::GetFlags(&a), kAnimHold);
+    EXPECT_EQ(a.GetFrameCount(), 30);
+    EXPECT_EQ(a.GetFlags(), kAnimHold);
     a.frame = 30 * F - 2;
-    EXPECT_FALSE(Animation::IsAtEnd(&a));
+    EXPECT_FALSE(a.IsAtEnd());
     a.frame = 30 * F - 1;
-    EXPECT_TRUE(Animation::IsAtEnd(&a)) << "from n - 1/4096 on";
-    Animation::SetFlags(&a, 0);
-    EXPECT_EQ(Animation::GetFlags(&a), 0u);
-    EXPECT_EQ(Animation::GetFrameCount(&a), 30) << "the count survives a mode change";
+    EXPECT_TRUE(a.IsAtEnd()) << "from n - 1/4096 on";
+    a.SetFlags(0);
+    EXPECT_EQ(a.GetFlags(), 0u);
+    EXPECT_EQ(a.GetFrameCount(), 30) << "the count survives a mode change";
 }
 
 TEST(AnimationCounter, WillPassFrameCoversTheStepItTakes) {
@@ -68,9 +68,9 @@ TEST(AnimationCounter, WillPassFrameCoversTheStepItTakes) {
     };
     for (const Case& c : cases) {
         Animation a{};
-        Animation::Start(&a, 30, c.mode, c.speed, 0);
+        a.Start(30, c.mode, c.speed, 0);
         a.frame = c.frame;
-        EXPECT_EQ(Animation::WillPassFrame(&a, c.f), c.want) << c.what;
+        EXPECT_EQ(a.WillPassFrame(c.f), c.want) << c.what;
     }
 }
 
@@ -111,12 +111,12 @@ TEST_F(BlendTest, ABoneAnimationBlendsIntoTheNextOverItsFrames) {
     void* a = load_bca(sm::bca(8, 0x100, 0x400, 0x100));
     void* b = load_bca(sm::bca(8, 0, 0x2000, 0));
     static BlendModelAnim m;
-    BlendModelAnim::Construct(&m);
+    m.Construct();
     ASSERT_EQ(BlendModelAnim::DoSetFile(&m, file, 0, -1), 1);
-    BlendModelAnim::SetAnim(&m, a, 0, 0, F, 0);
+    m.SetAnim(a, 0, 0, F, 0);
     EXPECT_EQ(m.weight, F) << "no blend for the first file";
-    for (int i = 0; i < 3; ++i) BlendModelAnim::Advance(&m);
-    BlendModelAnim::UpdateVerts(&m);
+    for (int i = 0; i < 3; ++i) m.Advance();
+    m.UpdateVerts();
     const double pi = std::acos(-1.0);
     double theta = 3 * 0x100 / 4096.0 * 2 * pi;
     const Matrix4x3& j1 = m.data.matrices[1];
@@ -128,7 +128,7 @@ TEST_F(BlendTest, ABoneAnimationBlendsIntoTheNextOverItsFrames) {
 
     // The second file starts a blend over 3 frames: a step of 1024, and each
     // step moves the shown pose toward the new one by the weight.
-    BlendModelAnim::SetAnim(&m, b, 3, 0, F, 0);
+    m.SetAnim(b, 3, 0, F, 0);
     EXPECT_EQ(m.weight, 0);
     EXPECT_EQ(m.step, 1024);
     double tx = 0x700, r0x = std::cos(theta), r0z = -std::sin(theta);
@@ -138,7 +138,7 @@ TEST_F(BlendTest, ABoneAnimationBlendsIntoTheNextOverItsFrames) {
     const Row rows[] = {{0}, {1024}, {2048}, {3072}, {4096}};
     for (const Row& r : rows) {
         EXPECT_EQ(m.weight, r.weight);
-        BlendModelAnim::UpdateVerts(&m);
+        m.UpdateVerts();
         if (r.weight < F) {
             const double w = r.weight / 4096.0;
             tx += (0x2000 - tx) * w;
@@ -154,18 +154,18 @@ TEST_F(BlendTest, ABoneAnimationBlendsIntoTheNextOverItsFrames) {
         EXPECT_NEAR(m.data.matrices[1].m[3][0], tx, 3) << "weight " << r.weight;
         EXPECT_NEAR(m.data.matrices[1].m[0][0], r0x * F, 8) << "weight " << r.weight;
         EXPECT_NEAR(m.data.matrices[1].m[0][2], r0z * F, 8) << "weight " << r.weight;
-        BlendModelAnim::Advance(&m);
+        m.Advance();
     }
     EXPECT_EQ(m.data.matrices[1].m[3][0], 0x2000) << "the new pose once the weight has reached 4096";
     EXPECT_EQ(m.data.matrices[1].m[0][0], F);
     // The same file again changes only mode and speed: no new blend.
     const fx32 frame = m.anim.frame;
-    BlendModelAnim::SetAnim(&m, b, 3, kAnimHold, 2 * F, 0);
+    m.SetAnim(b, 3, kAnimHold, 2 * F, 0);
     EXPECT_EQ(m.anim.frame, frame);
     EXPECT_EQ(m.anim.speed, 2 * F);
-    EXPECT_EQ(Animation::GetFlags(&m.anim), kAnimHold);
+    EXPECT_EQ(m.anim.GetFlags(), kAnimHold);
     EXPECT_GE(m.weight, F);
-    BlendModelAnim::Destroy(&m);
+    m.Destroy();
 }
 
 TEST_F(BlendTest, ABlendOverNoFramesSwitchesAtOnce) {
@@ -173,15 +173,15 @@ TEST_F(BlendTest, ABlendOverNoFramesSwitchesAtOnce) {
     void* a = load_bca(sm::bca(8, 0x100, 0x400, 0x100));
     void* b = load_bca(sm::bca(8, 0, 0x2000, 0));
     static BlendModelAnim m;
-    BlendModelAnim::Construct(&m);
+    m.Construct();
     ASSERT_EQ(BlendModelAnim::DoSetFile(&m, file, 0, -1), 1);
-    BlendModelAnim::SetAnim(&m, a, 0, 0, F, 0);
-    BlendModelAnim::UpdateVerts(&m);
-    BlendModelAnim::SetAnim(&m, b, 0, 0, F, 0);
+    m.SetAnim(a, 0, 0, F, 0);
+    m.UpdateVerts();
+    m.SetAnim(b, 0, 0, F, 0);
     EXPECT_EQ(m.weight, F);
-    BlendModelAnim::UpdateVerts(&m);
+    m.UpdateVerts();
     EXPECT_EQ(m.data.matrices[1].m[3][0], 0x2000);
-    BlendModelAnim::Destroy(&m);
+    m.Destroy();
 }
 
 TEST_F(BlendTest, DamagedAnimationsAreRefusedWithALine) {
@@ -195,9 +195,9 @@ TEST_F(BlendTest, DamagedAnimationsAreRefusedWithALine) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "[anim] anim Y: channel values leave the file; the animation is refused\n");
     static ModelAnim m;
-    ModelAnim::Construct(&m);
+    m.ModelAnim::Construct();
     ::testing::internal::CaptureStderr();
-    ModelAnim::SetAnim(&m, file, 0, F, 0);
+    m.ModelAnim::SetAnim(file, 0, F, 0);
     ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(m.bca.get(), nullptr) << "an unchecked file is not taken";
     EXPECT_STREQ(bca_check(bytes.data(), 0x10), "shorter than its header");
@@ -206,28 +206,28 @@ TEST_F(BlendTest, DamagedAnimationsAreRefusedWithALine) {
 TEST_F(BlendTest, MaterialColoursAndTextureTransformsReachTheMaterials) {
     void* file = load_bmd(sm::bmd());
     static Model model;
-    Model::Construct(&model);
-    ASSERT_EQ(Model::DoSetFile(&model, file, 0, -1), 1);
+    model.Model::Construct();
+    ASSERT_EQ(model.Model::DoSetFile(file, 0, -1), 1);
     // BMA: one record for material 1; channels constant but alpha, which
     // takes one value per frame.
     const std::vector<u8> bma = sm::bma();
     void* bma_file = heap_copy(bma);
     static MaterialChanger changer{};
     changer.file = static_cast<u8*>(bma_file);
-    Animation::Start(&changer.anim, 4, 0, F, 2);
+    changer.anim.Start(4, 0, F, 2);
     EXPECT_EQ(cshim_MaterialChanger_Apply(&changer, &model.data), 0xFFFFu);
     const MaterialRecord& m1 = model.data.materials[1];
     EXPECT_EQ(m1.dif_amb, 0x8000u | 0 | 1 << 5 | 2 << 10 | 3u << 16 | 4u << 21 | 5u << 26);
     EXPECT_EQ(m1.spe_emi, 6u | 7u << 5 | 8u << 10 | 9u << 16 | 10u << 21 | 11u << 26);
     EXPECT_EQ((m1.polygon_attr >> 16) & 31, 5u) << "alpha from value 3 + frame 2";
     // A frame past the values is refused, the material left as it was.
-    Animation::Start(&changer.anim, 40, 0, F, 30);
+    changer.anim.Start(40, 0, F, 30);
     const MaterialRecord before = model.data.materials[1];
     ::testing::internal::CaptureStderr();
     cshim_MaterialChanger_Apply(&changer, &model.data);
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("reads past the file"), std::string::npos);
     EXPECT_EQ(std::memcmp(&before, &model.data.materials[1], sizeof before), 0);
-    Model::Destroy(&model);
+    model.Model::Destroy();
 }
 
 }  // namespace
@@ -241,14 +241,14 @@ using synthetic_model::btp;
 TEST_F(BlendTest, ATextureSequenceSwitchesTheMaterialsTexture) {
     void* file = load_bmd(synthetic_model::bmd());
     static Model model;
-    Model::Construct(&model);
-    ASSERT_EQ(Model::DoSetFile(&model, file, 0, -1), 1);
+    model.Model::Construct();
+    ASSERT_EQ(model.Model::DoSetFile(file, 0, -1), 1);
     void* seq = heap_copy(btp());
     ASSERT_TRUE(btp_relocate_checked(seq, file_extent(seq), "the sequence"));
     BTP::BindToModel(file, seq);
     static TextureSequence s{};
     s.file = static_cast<u8*>(seq);
-    Animation::Start(&s.anim, 4, 0, 4096, 0);
+    s.anim.Start(4, 0, 4096, 0);
     const BmdTexture* t = bmd_ptr<const BmdTexture>(bmd_header(file)->textures);
     const BmdPalette* p = bmd_ptr<const BmdPalette>(bmd_header(file)->palettes);
     EXPECT_EQ(TextureSequenceOps::Update(&s, &model.data), 0xFFFFu);
@@ -266,7 +266,7 @@ TEST_F(BlendTest, ATextureSequenceSwitchesTheMaterialsTexture) {
     EXPECT_FALSE(btp_relocate_checked(heap_copy(bad), u32(bad.size()), "sequence Z"));
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "[anim] sequence Z: change lists leave the file; the texture sequence is refused\n");
-    Model::Destroy(&model);
+    model.Model::Destroy();
 }
 
 }  // namespace
@@ -299,8 +299,8 @@ std::vector<u8> renamed(std::vector<u8> b, const char* from, const char* to) {
 TEST_F(BlendTest, FilesNamingWhatTheModelLacksAreRefusedAtBindingAndSetNothing) {
     void* file = load_bmd(synthetic_model::bmd());
     static Model model;
-    Model::Construct(&model);
-    ASSERT_EQ(Model::DoSetFile(&model, file, 0, -1), 1);
+    model.Model::Construct();
+    ASSERT_EQ(model.Model::DoSetFile(file, 0, -1), 1);
     const MaterialRecord before = model.data.materials[0];
 
     void* seq = heap_copy(renamed(synthetic_model::btp(), "pic_direct", "pic_XXrect"));
@@ -309,7 +309,7 @@ TEST_F(BlendTest, FilesNamingWhatTheModelLacksAreRefusedAtBindingAndSetNothing) 
     BTP::BindToModel(file, seq);
     static TextureSequence s{};
     s.file = static_cast<u8*>(seq);
-    Animation::Start(&s.anim, 4, 0, 4096, 0);
+    s.anim.Start(4, 0, 4096, 0);
     EXPECT_EQ(TextureSequenceOps::Update(&s, &model.data), 0u);
     std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("\"pic_XXrect\" is not in the model file; nothing bound\n"), std::string::npos) << err;
@@ -325,8 +325,8 @@ TEST_F(BlendTest, FilesNamingWhatTheModelLacksAreRefusedAtBindingAndSetNothing) 
     TextureTransformer::BindMaterials(file, bta);
     static TextureTransformer t{};
     t.file = static_cast<u8*>(bta);
-    Animation::Start(&t.anim, 12, 0, 4096, 0);
-    EXPECT_EQ(TextureTransformer::ApplyFrame(&t, &model.data), 0u);
+    t.anim.Start(12, 0, 4096, 0);
+    EXPECT_EQ(t.ApplyFrame(&model.data), 0u);
     err = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("material record 0 names no material of the model; nothing bound\n"), std::string::npos) << err;
     EXPECT_NE(err.find("[anim] BTA file "), std::string::npos) << err;
@@ -336,7 +336,7 @@ TEST_F(BlendTest, FilesNamingWhatTheModelLacksAreRefusedAtBindingAndSetNothing) 
     unbound[0x10] = 0xFF, unbound[0x11] = 0xFF;
     static MaterialChanger changer{};
     changer.file = static_cast<u8*>(heap_copy(unbound));
-    Animation::Start(&changer.anim, 4, 0, 4096, 0);
+    changer.anim.Start(4, 0, 4096, 0);
     const u32 colours[2] = {model.data.materials[0].dif_amb, model.data.materials[1].dif_amb};
     ::testing::internal::CaptureStderr();
     cshim_MaterialChanger_Apply(&changer, &model.data);
@@ -348,16 +348,16 @@ TEST_F(BlendTest, FilesNamingWhatTheModelLacksAreRefusedAtBindingAndSetNothing) 
     // Applied on every frame, each file tells of its skipped records once.
     ::testing::internal::CaptureStderr();
     cshim_MaterialChanger_Apply(&changer, &model.data);
-    EXPECT_EQ(TextureTransformer::ApplyFrame(&t, &model.data), 0u);
+    EXPECT_EQ(t.ApplyFrame(&model.data), 0u);
     err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(err, "") << "a skipped record was told of again on a later frame";
     // Bound again, the file tells again of what it still skips.
     ::testing::internal::CaptureStderr();
     TextureTransformer::BindMaterials(file, bta);
-    EXPECT_EQ(TextureTransformer::ApplyFrame(&t, &model.data), 0u);
+    EXPECT_EQ(t.ApplyFrame(&model.data), 0u);
     err = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("material record 0 is not bound; skipped\n"), std::string::npos) << err;
-    Model::Destroy(&model);
+    model.Model::Destroy();
 }
 
 // A sequence with a material that has no picture at frame 0 is refused at its
@@ -373,8 +373,8 @@ TEST_F(BlendTest, ASequenceWithoutAPictureAtFrameZeroIsRefusedAndOneOfNoFramesSh
 
     void* file = load_bmd(synthetic_model::bmd());
     static Model model;
-    Model::Construct(&model);
-    ASSERT_EQ(Model::DoSetFile(&model, file, 0, -1), 1);
+    model.Model::Construct();
+    ASSERT_EQ(model.Model::DoSetFile(file, 0, -1), 1);
     std::vector<u8> none = synthetic_model::btp();
     none[0] = none[1] = 0;
     void* seq = heap_copy(none);
@@ -382,14 +382,14 @@ TEST_F(BlendTest, ASequenceWithoutAPictureAtFrameZeroIsRefusedAndOneOfNoFramesSh
     BTP::BindToModel(file, seq);
     static TextureSequence s{};
     s.file = static_cast<u8*>(seq);
-    Animation::Start(&s.anim, 0, 0, 4096, 0);
-    Animation::Advance(&s.anim);
+    s.anim.Start(0, 0, 4096, 0);
+    s.anim.Advance();
     EXPECT_EQ(s.anim.frame, 0);
     const BmdTexture* t = bmd_ptr<const BmdTexture>(bmd_header(file)->textures);
     EXPECT_EQ(TextureSequenceOps::Update(&s, &model.data), 0xFFFFu);
     EXPECT_EQ(model.data.materials[0].teximage_param, t[1].teximage_param) << "frame 0's picture";
     btp_forget(seq);
-    Model::Destroy(&model);
+    model.Model::Destroy();
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ using modeltest::ModelTest;
 TEST_F(ModelTest, CommonModelsTableWordsBindTheSharedDataAndFreeOnlyWhatTheModelOwns) {
     auto* model = static_cast<CommonModel*>(Memory::AllocFromHeap(sizeof(CommonModel), 4, nullptr));
     ASSERT_NE(model, nullptr);
-    CommonModel::Construct(model);
+    model->Construct();
     void* file = load_bmd(synthetic_model::bmd());
 
     cshim_CommonModel_SetFile(reinterpret_cast<Model*>(model), file, 0, -1);

@@ -110,14 +110,14 @@ TEST_F(DamagedFiles, AThousandDamagedModelsNeverReadOutsideTheirFile) {
         const bool ok = bmd_relocate_checked(file, u32(bytes.size()), "a damaged copy");
         if (ok) {
             ++accepted;
-            Model::Construct(&model);
-            if (Model::DoSetFile(&model, file, i & 1, (i & 2) ? 7 : -1)) {
+            model.Model::Construct();
+            if (model.Model::DoSetFile(file, i & 1, (i & 2) ? 7 : -1)) {
                 gx_reset();
                 G3::InitDefaultState(31);
                 Model::Render(&model, nullptr);
                 Model::UpdateVerts(&model);
             }
-            Model::Destroy(&model);
+            model.Model::Destroy();
         } else {
             ++refused;
         }
@@ -138,7 +138,7 @@ TEST_F(DamagedFiles, AThousandDamagedAnimationsNeverReadOutsideTheirFile) {
     Guarded memory((good.size() + page_size() - 1) / page_size() + 1);
     Random rng(0xA11A0034);
     static BlendModelAnim m;
-    BlendModelAnim::Construct(&m);
+    m.Construct();
     ASSERT_EQ(BlendModelAnim::DoSetFile(&m, model_file, 0, -1), 1);
     void* first = load_bca(good);
     int accepted = 0, refused = 0;
@@ -149,17 +149,17 @@ TEST_F(DamagedFiles, AThousandDamagedAnimationsNeverReadOutsideTheirFile) {
         const bool ok = bca_relocate_checked(file, u32(bytes.size()), "a damaged copy");
         if (ok) {
             ++accepted;
-            BlendModelAnim::SetAnim(&m, first, 0, 0, 4096, 0);
-            BlendModelAnim::UpdateVerts(&m);
-            BlendModelAnim::SetAnim(&m, file, 2, i & 1 ? kAnimHold : 0, 4096 + s32(i % 3) * 2048, 0);
+            m.SetAnim(first, 0, 0, 4096, 0);
+            m.UpdateVerts();
+            m.SetAnim(file, 2, i & 1 ? kAnimHold : 0, 4096 + s32(i % 3) * 2048, 0);
             // Past the file's own frame count too: the frame a caller gives is
             // not trusted either.
             for (int f = 0; f < 12; ++f) {
-                BlendModelAnim::UpdateVerts(&m);
-                BlendModelAnim::Advance(&m);
+                m.UpdateVerts();
+                m.Advance();
             }
             m.anim.frame = 0x7FFFF000;
-            BlendModelAnim::UpdateVerts(&m);
+            m.UpdateVerts();
         } else {
             ++refused;
         }
@@ -167,12 +167,12 @@ TEST_F(DamagedFiles, AThousandDamagedAnimationsNeverReadOutsideTheirFile) {
         if (!ok) {
             EXPECT_EQ(said.rfind("[anim] a damaged copy: ", 0), 0u) << "copy " << i << ": " << said;
         }
-        BlendModelAnim::SetAnim(&m, first, 0, 0, 4096, 0);
+        m.SetAnim(first, 0, 0, 4096, 0);
         forget(file);
     }
     EXPECT_GT(accepted, 50);
     EXPECT_GT(refused, 100);
-    BlendModelAnim::Destroy(&m);
+    m.Destroy();
 }
 
 }  // namespace

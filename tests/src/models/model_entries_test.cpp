@@ -19,7 +19,7 @@ using modeltest::ModelTest;
 Model* new_common_model() {
     auto* m = static_cast<CommonModel*>(Memory::AllocFromHeap(sizeof(CommonModel), 4, nullptr));
     EXPECT_NE(m, nullptr);
-    CommonModel::Construct(m);
+    m->Construct();
     return reinterpret_cast<Model*>(m);
 }
 
@@ -71,9 +71,9 @@ TEST_F(ModelTest, RelocationChecksTheFileAgainstItsLoadedSize) {
 TEST_F(ModelTest, ThePolygonIdSetsEveryMaterialOfTheModel) {
     auto* model = static_cast<Model*>(Memory::AllocFromHeap(sizeof(Model), 4, nullptr));
     ASSERT_NE(model, nullptr);
-    Model::Construct(model);
+    model->Model::Construct();
     void* file = load_bmd(synthetic_model::bmd());
-    ASSERT_EQ(Model::DoSetFile(model, file, 0, -1), 1);
+    ASSERT_EQ(model->Model::DoSetFile(file, 0, -1), 1);
     const u32 n = bmd_header(model->data.file.get())->material_count;
     ASSERT_GT(n, 0u);
     for (u32 i = 0; i < n; ++i) model->data.materials[i].polygon_attr |= 0x001F00C0u;  // alpha and other bits
@@ -82,7 +82,7 @@ TEST_F(ModelTest, ThePolygonIdSetsEveryMaterialOfTheModel) {
         EXPECT_EQ((model->data.materials[i].polygon_attr >> 24) & 63, 45u) << i;
         EXPECT_EQ(model->data.materials[i].polygon_attr & 0x001F00C0u, 0x001F00C0u) << "the other bits stay";
     }
-    Model::Destroy(model);
+    model->Model::Destroy();
 }
 
 TEST(AnimationCountWord, ModeBitsAndFrameCount) {
@@ -91,9 +91,9 @@ TEST(AnimationCountWord, ModeBitsAndFrameCount) {
     };
     for (const Case c : {Case{30, 0}, Case{30, kAnimHold}, Case{0x3FFFF, 0xC0000000u}, Case{1, 0x80000000u}}) {
         Animation anim{};
-        Animation::Start(&anim, c.frames, c.mode, 4096, 0);
-        EXPECT_EQ(Animation::GetFlags(&anim), c.mode) << c.frames;
-        EXPECT_EQ(u32{Animation::GetFrameCount(&anim)}, c.frames & 0xFFFF) << c.frames;
+        anim.Start(c.frames, c.mode, 4096, 0);
+        EXPECT_EQ(anim.GetFlags(), c.mode) << c.frames;
+        EXPECT_EQ(u32{anim.GetFrameCount()}, c.frames & 0xFFFF) << c.frames;
     }
 }
 

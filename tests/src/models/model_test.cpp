@@ -53,7 +53,7 @@ protected:
 TEST_F(ModelDraw, TheModelUploadsItsTexturesAndPaletteIntoTextureMemory) {
     void* file = load_bmd(sm::bmd());
     Model model;
-    Model::Construct(&model);
+    model.Model::Construct();
     ModelBase::SetFile(&model, file, 0, -1);
     ASSERT_NE(model.node_buffer.get(), nullptr);
     const BmdHeader* h = bmd_header(file);
@@ -83,18 +83,18 @@ TEST_F(ModelDraw, TheModelUploadsItsTexturesAndPaletteIntoTextureMemory) {
     // A second model of the same file uploads nothing more.
     const TextureUploadWindows before = texture_upload_windows();
     Model again;
-    Model::Construct(&again);
+    again.Model::Construct();
     ModelBase::SetFile(&again, file, 0, -1);
     EXPECT_EQ(std::memcmp(&before, &texture_upload_windows(), sizeof before), 0);
     EXPECT_EQ(model_file_table().count, 1u);
-    Model::Destroy(&again);
-    Model::Destroy(&model);
+    again.Model::Destroy();
+    model.Model::Destroy();
 }
 
 TEST_F(ModelDraw, DrawnThroughTheGeometryPortsItGivesTwoTexturedSquares) {
     void* file = load_bmd(sm::bmd());
     Model model;
-    Model::Construct(&model);
+    model.Model::Construct();
     ModelBase::SetFile(&model, file, 0, -1);
     draw(&model);
     const std::vector<FrameTriangle> tris = frame();
@@ -127,7 +127,7 @@ TEST_F(ModelDraw, DrawnThroughTheGeometryPortsItGivesTwoTexturedSquares) {
                     EXPECT_EQ(tri.pixels[y * 8 + x], colour_word(sm::texel(x, y))) << "texel " << x << "," << y;
         }
     }
-    Model::Destroy(&model);
+    model.Model::Destroy();
 }
 
 // FNV-1a of the picture.
@@ -155,7 +155,7 @@ void write_ppm(const u32* picture, const std::string& path) {
 TEST_F(ModelDraw, RasterisedTheModelGivesTheExpectedPicture) {
     void* file = load_bmd(sm::bmd());
     Model model;
-    Model::Construct(&model);
+    model.Model::Construct();
     ModelBase::SetFile(&model, file, 0, -1);
     draw(&model);
     raster_set_texture_filter(0);
@@ -178,13 +178,13 @@ TEST_F(ModelDraw, RasterisedTheModelGivesTheExpectedPicture) {
         write_ppm(picture.data(), path);
         ADD_FAILURE() << "picture checksum " << std::hex << got << ", expected " << want << "; written to " << path;
     }
-    Model::Destroy(&model);
+    model.Model::Destroy();
 }
 
 TEST_F(ModelDraw, MaterialSwitchesReachThePolygonWords) {
     void* file = load_bmd(sm::bmd());
     Model model;
-    Model::Construct(&model);
+    model.Model::Construct();
     ModelBase::SetFile(&model, file, 1, 5);
     for (int i = 0; i < 2; ++i) {
         const u32 w = model.data.materials[i].polygon_attr;
@@ -197,24 +197,24 @@ TEST_F(ModelDraw, MaterialSwitchesReachThePolygonWords) {
     for (int i = 0; i < 2; ++i) EXPECT_EQ((model.data.materials[i].polygon_attr >> 16) & 31, 9u) << "every material";
     EXPECT_EQ(model.data.materials[1].polygon_attr & ~0x001F0000u, before & ~0x001F0000u) << "only the alpha bits";
     // A hidden material is not drawn.
-    Model::SetMaterialHidden(&model, 0, 0);
+    model.SetMaterialHidden(0, 0);
     draw(&model);
     EXPECT_EQ(frame().size(), 2u);
-    Model::ShowMaterial(&model, 0, 0);
+    model.ShowMaterial(0, 0);
     draw(&model);
     EXPECT_EQ(frame().size(), 4u);
     // Saved texture words come back after a clear.
-    u32* saved = Model::SaveTexImageParams(&model);
+    u32* saved = model.SaveTexImageParams();
     const u32 w1 = model.data.materials[1].teximage_param;
-    Model::ClearTexImageParams(&model);
+    model.ClearTexImageParams();
     for (int i = 0; i < 2; ++i) EXPECT_EQ(model.data.materials[i].teximage_param, 0u);
-    Model::RestoreTexImageParams(&model, saved);
+    model.RestoreTexImageParams(saved);
     EXPECT_EQ(saved[1], w1);
     EXPECT_EQ(model.data.materials[1].teximage_param, w1);
     Model::SetAmbient(&model.data, 0x1234);
     EXPECT_EQ(model.data.materials[0].dif_amb, 0x12340000u | 0xFFFF) << "the diffuse half kept";
     Memory::FreeToHeap(saved, nullptr);
-    Model::Destroy(&model);
+    model.Model::Destroy();
 }
 
 TEST_F(ModelDraw, AScaledParentMakesItsChildTakeTheScaledPath) {
@@ -228,7 +228,7 @@ TEST_F(ModelDraw, AScaledParentMakesItsChildTakeTheScaledPath) {
     std::memcpy(&bytes[bones + 64 + 0x1E], &rot, 2);
     void* file = load_bmd(bytes);
     Model model;
-    Model::Construct(&model);
+    model.Model::Construct();
     ModelBase::SetFile(&model, file, 0, -1);
     EXPECT_EQ(model.data.bones[0].scaled, 1);
     EXPECT_EQ(model.data.bones[1].scaled, 1) << "inherited";
@@ -239,7 +239,7 @@ TEST_F(ModelDraw, AScaledParentMakesItsChildTakeTheScaledPath) {
     const s16* table = SinCosTable();
     const s32 cy = table[4095 * 2 + 1];
     EXPECT_NEAR(model.data.matrices[1].m[0][0], s32((s64(cy) * 8192) >> 12), 2);
-    Model::Destroy(&model);
+    model.Model::Destroy();
 }
 
 // Damaged files are refused before any offset in them is used.
@@ -284,9 +284,9 @@ TEST_F(ModelTest, DamagedModelsAreRefusedWithALineNamingThem) {
         EXPECT_EQ(line, std::string("[model] model X: ") + c.why + "; the model is refused\n") << c.what;
         EXPECT_EQ(std::memcmp(file, bytes.data(), bytes.size()), 0) << c.what << ": a refused file is left as it was";
         Model model;
-        Model::Construct(&model);
+        model.Model::Construct();
         ::testing::internal::CaptureStderr();
-        EXPECT_EQ(Model::DoSetFile(&model, file, 0, -1), 0) << c.what;
+        EXPECT_EQ(model.Model::DoSetFile(file, 0, -1), 0) << c.what;
         ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(model.node_buffer.get(), nullptr);
     }
@@ -296,9 +296,9 @@ TEST_F(ModelTest, DamagedModelsAreRefusedWithALineNamingThem) {
 
 TEST_F(ModelTest, TheShadowListTakesEachShadowOnceAFrameUntilItIsLocked) {
     static ShadowModel a, b, c;
-    ShadowModel::Construct(&a);
-    ShadowModel::Construct(&b);
-    ShadowModel::Construct(&c);
+    a.Construct();
+    b.Construct();
+    c.Construct();
     List_UnlinkAll();
     static Matrix4x3 m{};
     ShadowList_Add(&a, &m, 1, 2, 3, 4);
@@ -309,7 +309,7 @@ TEST_F(ModelTest, TheShadowListTakesEachShadowOnceAFrameUntilItIsLocked) {
     shadow_list_locked() = true;
     ShadowList_Add(&c, &m, 0, 0, 0, 0);
     EXPECT_EQ(shadow_list_head(), &b) << "a shadow added after the draw is dropped";
-    ShadowModel::Destroy(&b);
+    b.Destroy();
     EXPECT_EQ(shadow_list_head(), &a) << "the head moves on when the first shadow goes";
     List_UnlinkAll();
     EXPECT_EQ(shadow_list_head(), nullptr);
@@ -327,8 +327,8 @@ TEST_F(ModelTest, TheMinigameExtraModelsDrawOnlyTheShownOnesAtTheirPlace) {
     static EspExtraModelSet set;
     std::memset(&set, 0, sizeof set);
     for (ModelAnim& m : set.models) {
-        ModelAnim::Construct(&m);
-        ASSERT_EQ(Model::DoSetFile(&m, file, 0, -1), 1);
+        m.ModelAnim::Construct();
+        ASSERT_EQ(m.Model::DoSetFile(file, 0, -1), 1);
     }
     // Changer 1 sets material 0's alpha to 7; the others have no file.
     static std::vector<u8> bma(0x10 + 60 + 8, 0);
@@ -360,7 +360,7 @@ TEST_F(ModelTest, TheMinigameExtraModelsDrawOnlyTheShownOnesAtTheirPlace) {
     EXPECT_EQ(t.m[0][0], 4096);
     EXPECT_EQ(t.m[1][1], 4096);
     EXPECT_EQ(set.models[0].transform.m[3][0], 0) << "not placed";
-    for (ModelAnim& m : set.models) ModelAnim::Destroy(&m);
+    for (ModelAnim& m : set.models) m.ModelAnim::Destroy();
 }
 
 }  // namespace
@@ -400,14 +400,14 @@ TEST_F(ModelTest, AnEnvelopeMatrixIsTheWeightedSumOfItsBones) {
     put32(bytes, 0x34, block);
     void* file = load_bmd(bytes);
     static Model model;
-    Model::Construct(&model);
-    ASSERT_EQ(Model::DoSetFile(&model, file, 0, -1), 1);
+    model.Model::Construct();
+    ASSERT_EQ(model.Model::DoSetFile(file, 0, -1), 1);
     Model::EvalEnvelopes(&model.data);
     const Matrix4x3& out = model.data.matrices[synthetic_model::kBones];
     EXPECT_EQ(out.m[3][0], synthetic_model::kBone1X / 2);
     EXPECT_EQ(out.m[0][0], 4096);
     EXPECT_EQ(out.m[2][2], 4096);
-    Model::Destroy(&model);
+    model.Model::Destroy();
     // An influence naming a bone the model lacks is refused.
     bytes[bone_index + 2] = 9;
     EXPECT_STREQ(bmd_check(bytes.data(), u32(bytes.size())), "envelope names a bone the model lacks");
@@ -425,8 +425,8 @@ TEST_F(ModelTest, TheShrinkGivesTheTexelDataBackAndTheModelStillDraws) {
     const BmdTexture* t = bmd_ptr<const BmdTexture>(bmd_header(file)->textures);
     EXPECT_EQ(t[0].data, 0u) << "the texel data is gone";
     static Model model;
-    Model::Construct(&model);
-    ASSERT_EQ(Model::DoSetFile(&model, file, 0, -1), 1);
+    model.Model::Construct();
+    ASSERT_EQ(model.Model::DoSetFile(file, 0, -1), 1);
     gx_reset();
     G3::InitDefaultState(31);
     Model::Render(&model, nullptr);
@@ -434,7 +434,7 @@ TEST_F(ModelTest, TheShrinkGivesTheTexelDataBackAndTheModelStillDraws) {
     const FrameTriangle* tris = raster_frame_triangles(&n);
     ASSERT_EQ(n, 4);
     EXPECT_EQ(tris[0].pixels[0], 0xFFFF0000u) << "the texture is still in texture memory";
-    Model::Destroy(&model);
+    model.Model::Destroy();
     // A second entry in a new scene uploads nothing from the shrunk file.
     ReleaseSceneFileList();
     EXPECT_NE(model_file_enter(file), nullptr);
@@ -443,8 +443,8 @@ TEST_F(ModelTest, TheShrinkGivesTheTexelDataBackAndTheModelStillDraws) {
 TEST_F(ModelTest, ATextureCoordinateTransformLoadsATextureMatrix) {
     void* file = load_bmd(synthetic_model::bmd());
     static Model model;
-    Model::Construct(&model);
-    ASSERT_EQ(Model::DoSetFile(&model, file, 0, -1), 1);
+    model.Model::Construct();
+    ASSERT_EQ(model.Model::DoSetFile(file, 0, -1), 1);
     MaterialRecord& m = model.data.materials[0];
     m.teximage_param |= 1u << 30;
     m.scale_s = 2 * 4096;
@@ -473,7 +473,7 @@ TEST_F(ModelTest, ATextureCoordinateTransformLoadsATextureMatrix) {
     EXPECT_FLOAT_EQ(x.m[1][1], 0.0f);
     EXPECT_FLOAT_EQ(x.m[3][0], 0.0f);
     EXPECT_FLOAT_EQ(x.m[3][1], 128.0f);
-    Model::Destroy(&model);
+    model.Model::Destroy();
 }
 
 }  // namespace
@@ -499,10 +499,10 @@ TEST_F(ModelTest, ABillboardBoneFacesTheCamera) {
     std::memcpy(&bytes[bones + 0x3C], &billboard, 4);
     void* facing = load_bmd(bytes);
     static Model a, b;
-    Model::Construct(&a);
-    Model::Construct(&b);
-    ASSERT_EQ(Model::DoSetFile(&a, plain, 0, -1), 1);
-    ASSERT_EQ(Model::DoSetFile(&b, facing, 0, -1), 1);
+    a.Model::Construct();
+    b.Model::Construct();
+    ASSERT_EQ(a.Model::DoSetFile(plain, 0, -1), 1);
+    ASSERT_EQ(b.Model::DoSetFile(facing, 0, -1), 1);
     // Turned a quarter about y, the billboard still faces the camera: its
     // square lands where the plain model's square lies unturned.
     const std::vector<FrameTriangle> reference = draw_frame(&a);
@@ -524,8 +524,8 @@ TEST_F(ModelTest, ABillboardBoneFacesTheCamera) {
         for (const FrameVertex& v : t.v) lo = std::min(lo, v.x), hi = std::max(hi, v.x);
         EXPECT_LT(hi - lo, 2.0f);
     }
-    Model::Destroy(&a);
-    Model::Destroy(&b);
+    a.Model::Destroy();
+    b.Model::Destroy();
 }
 
 }  // namespace

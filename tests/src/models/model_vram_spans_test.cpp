@@ -16,7 +16,7 @@ class ModelVramSpans : public ModelTest {};
 TEST_F(ModelVramSpans, TexturesThenPalettesWhereTheUploadPutThem) {
     void* file = load_bmd(sm::bmd());
     Model model;
-    Model::Construct(&model);
+    model.Model::Construct();
     ModelBase::SetFile(&model, file, 0, -1);
     const BmdHeader* h = bmd_header(file);
     const BmdTexture* t = bmd_ptr<const BmdTexture>(h->textures);
@@ -39,13 +39,13 @@ TEST_F(ModelVramSpans, TexturesThenPalettesWhereTheUploadPutThem) {
     u32 two_at[2] = {}, two_size[2] = {};
     EXPECT_EQ(model_vram_spans(&model, two_at, two_size, 2), 2) << "no more spans than the room given";
     EXPECT_EQ(two_at[1], at[1]);
-    Model::Destroy(&model);
+    model.Model::Destroy();
 }
 
 TEST_F(ModelVramSpans, ARecordPastTextureMemoryOrNoFileGivesNoSpan) {
     void* file = load_bmd(sm::bmd());
     Model model;
-    Model::Construct(&model);
+    model.Model::Construct();
     u32 at[8] = {}, size[8] = {};
     EXPECT_EQ(model_vram_spans(&model, at, size, 8), 0) << "a model without a file";
     EXPECT_EQ(model_vram_spans(nullptr, at, size, 8), 0);
@@ -57,7 +57,7 @@ TEST_F(ModelVramSpans, ARecordPastTextureMemoryOrNoFileGivesNoSpan) {
     EXPECT_EQ(size[0], t[0].size);
     EXPECT_EQ(at[1], kTexPaletteWindow + bmd_ptr<BmdPalette>(bmd_header(file)->palettes)[0].vram_offset);
     t[1].size = kept;
-    Model::Destroy(&model);
+    model.Model::Destroy();
 }
 
 }  // namespace

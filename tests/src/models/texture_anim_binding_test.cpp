@@ -120,8 +120,8 @@ protected:
 
 TEST_F(TextureAnimBinding, EachEntryWithAFileGetsAStartedTransformerBoundByName) {
     static Model model;
-    Model::Construct(&model);
-    ASSERT_EQ(Model::DoSetFile(&model, load_bmd(sm::bmd()), 0, -1), 1);
+    model.Model::Construct();
+    ASSERT_EQ(model.Model::DoSetFile(load_bmd(sm::bmd()), 0, -1), 1);
     const std::vector<void*> anims = take_level({bta(12, "paletted"), {}, bta(30, "direct")});
     void* paletted = anims[0];
     void* direct = anims[2];
@@ -139,29 +139,29 @@ TEST_F(TextureAnimBinding, EachEntryWithAFileGetsAStartedTransformerBoundByName)
         ASSERT_NE(t, nullptr) << w.slot;
         EXPECT_EQ(t->file.get(), w.file);
         EXPECT_EQ(t->anim.seat, image_model_table(ModelTable::TextureTransformer).address()) << "its class table";
-        EXPECT_EQ(Animation::GetFrameCount(&t->anim), w.frames);
+        EXPECT_EQ(t->anim.GetFrameCount(), w.frames);
         EXPECT_EQ(t->anim.frame, 0);
         EXPECT_EQ(t->anim.speed, 4096);
-        EXPECT_EQ(Animation::GetFlags(&t->anim), 0u) << "looping";
+        EXPECT_EQ(t->anim.GetFlags(), 0u) << "looping";
         u16 bound;
         std::memcpy(&bound, static_cast<u8*>(w.file) + 0x18, 2);
         EXPECT_EQ(bound, w.material) << "the record holds the model's material index";
         // The transformer drives its material.
-        EXPECT_EQ(TextureTransformer::ApplyFrame(t, &model.data), 0xFFFFu);
+        EXPECT_EQ(t->ApplyFrame(&model.data), 0xFFFFu);
         EXPECT_EQ(model.data.materials[w.material].scale_t, 2048);
         EXPECT_EQ(model.data.materials[w.material].teximage_param >> 30, 1u);
     }
-    Model::Destroy(&model);
+    model.Model::Destroy();
 }
 
 TEST_F(TextureAnimBinding, NoTableEntriesBindNothing) {
     static Model model;
-    Model::Construct(&model);
-    ASSERT_EQ(Model::DoSetFile(&model, load_bmd(sm::bmd()), 0, -1), 1);
+    model.Model::Construct();
+    ASSERT_EQ(model.Model::DoSetFile(load_bmd(sm::bmd()), 0, -1), 1);
     u32 words[2] = {0, 0};
     EXPECT_EQ(Model_BindTextureAnims(&model, words, 2), 0);
     EXPECT_EQ(words[0] | words[1], 0u);
-    Model::Destroy(&model);
+    model.Model::Destroy();
 }
 
 // What the Stage's per-frame helpers use of the game: a bound transformer
@@ -169,8 +169,8 @@ TEST_F(TextureAnimBinding, NoTableEntriesBindNothing) {
 // drawn through its own table.
 TEST_F(TextureAnimBinding, TheFrameHelpersStepTransformersAndMoveAndDrawAModel) {
     static Model model;
-    Model::Construct(&model);
-    ASSERT_EQ(Model::DoSetFile(&model, load_bmd(sm::bmd()), 0, -1), 1);
+    model.Model::Construct();
+    ASSERT_EQ(model.Model::DoSetFile(load_bmd(sm::bmd()), 0, -1), 1);
     take_level({bta(12, "paletted")});
     u32 word = 0;
     ASSERT_EQ(Model_BindTextureAnims(&model, &word, 1), 1);
@@ -213,7 +213,7 @@ TEST_F(TextureAnimBinding, TheFrameHelpersStepTransformersAndMoveAndDrawAModel) 
             EXPECT_EQ(direct[k].v[v].x, through_table[k].v[v].x) << k;
             EXPECT_EQ(direct[k].v[v].y, through_table[k].v[v].y) << k;
         }
-    Model::Destroy(&model);
+    model.Model::Destroy();
 }
 
 // A transformer of another class: its table's word 1 (destroy and free) gives
@@ -254,8 +254,8 @@ void drop_stage(Stage* stage) {
 TEST_F(TextureAnimBinding, TheStageTeardownGivesTheSkyboxAndTransformersAFreeingBodyThatReturnsTheirStorage) {
     auto free_bytes = [&] { return slot_call<heap_slot::GetTotalFreeSize>(heap); };
     static Model level;
-    Model::Construct(&level);
-    ASSERT_EQ(Model::DoSetFile(&level, load_bmd(sm::bmd()), 0, -1), 1);
+    level.Model::Construct();
+    ASSERT_EQ(level.Model::DoSetFile(load_bmd(sm::bmd()), 0, -1), 1);
     void* sky_file = load_bmd(sm::bmd());
     take_level({bta(12, "paletted"), {}, bta(30, "direct"), bta(8, "paletted")});
     Stage* stage = current_stage();
@@ -264,8 +264,8 @@ TEST_F(TextureAnimBinding, TheStageTeardownGivesTheSkyboxAndTransformersAFreeing
 
     auto* sky = static_cast<Model*>(Memory::AllocFromHeap(sizeof(Model), 4, nullptr));
     ASSERT_NE(sky, nullptr);
-    Model::Construct(sky);
-    ASSERT_EQ(Model::DoSetFile(sky, sky_file, 0, -1), 1);
+    sky->Model::Construct();
+    ASSERT_EQ(sky->Model::DoSetFile(sky_file, 0, -1), 1);
     u32 words[4] = {};
     ASSERT_EQ(Model_BindTextureAnims(&level, words, 4), 3);
     const u32 transformer_table = image_model_table(ModelTable::TextureTransformer).address();
@@ -307,7 +307,7 @@ TEST_F(TextureAnimBinding, TheStageTeardownGivesTheSkyboxAndTransformersAFreeing
     for (int a = 0; a < 4; ++a) EXPECT_EQ(stage->mAreas[a].transformer.get(), nullptr) << "area " << a;
     EXPECT_EQ(free_bytes(), before) << "the skybox, its node buffer and the transformers went back to the heap";
     drop_stage(stage);
-    Model::Destroy(&level);
+    level.Model::Destroy();
 }
 
 // Transformers that carry no table give the teardown nothing to copy: none is

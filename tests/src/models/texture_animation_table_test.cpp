@@ -20,16 +20,16 @@ TEST(TextureAnimationTable, TheBoundBytesStandForTheFilesExtent) {
     std::copy(bta.begin(), bta.end(), g_bound_bytes);
     TextureTransformer unbounded{};
     TextureTransformer_Construct(&unbounded);
-    TextureTransformer::SetAnim(&unbounded, g_bound_bytes, 0, 0x1000, 0);
-    EXPECT_EQ(Animation::GetFrameCount(&unbounded.anim), 0) << "bytes of unknown extent are not read";
+    unbounded.SetAnim(g_bound_bytes, 0, 0x1000, 0);
+    EXPECT_EQ(unbounded.anim.GetFrameCount(), 0) << "bytes of unknown extent are not read";
 
     void* anim = texture_animation_in(g_bound_bytes, u32(bta.size()));
     ASSERT_EQ(anim, static_cast<void*>(g_bound_bytes));
     EXPECT_EQ(file_extent(anim), bta.size());
     TextureTransformer bounded{};
     TextureTransformer_Construct(&bounded);
-    TextureTransformer::SetAnim(&bounded, anim, 0, 0x1000, 0);
-    EXPECT_EQ(Animation::GetFrameCount(&bounded.anim), 12);
+    bounded.SetAnim(anim, 0, 0x1000, 0);
+    EXPECT_EQ(bounded.anim.GetFrameCount(), 12);
     file_extent_forget(g_bound_bytes);
 }
 

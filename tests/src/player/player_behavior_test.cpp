@@ -60,30 +60,30 @@ extern "C" {
         log(name);                         \
         return __real_##mangled(p);        \
     }
-NOTED_ANSWER(s32, _ZN6Player10UpdateHintEPS_, "UpdateHint")
-NOTED_STEP(_ZN6Player9CheckWarpEPS_, "CheckWarp")
-NOTED_STEP(_ZN6Player16UpdateLookToggleEPS_, "UpdateLookToggle")
-NOTED_STEP(_ZN6Player13UpdateSwallowEPS_, "UpdateSwallow")
-NOTED_STEP(_ZN6Player13EndMouthPowerEPS_, "EndMouthPower")
-NOTED_STEP(_ZN6Player13EndFlightFormEPS_, "EndFlightForm")
-NOTED_STEP(_ZN6Player14EndTextureFormEPS_, "EndTextureForm")
-NOTED_STEP(_ZN6Player16EndExtraBodyFormEPS_, "EndExtraBodyForm")
-NOTED_STEP(_ZN6Player12EndGiantFormEPS_, "EndGiantForm")
-NOTED_ANSWER(s32, _ZN6Player18CheckMouthContentsEPS_, "CheckMouthContents")
-NOTED_STEP(_ZN6Player14UpdatePositionEPS_, "UpdatePosition")
-NOTED_STEP(_ZN6Player17UpdateDinnetTrailEPS_, "UpdateDinnetTrail")
-NOTED_STEP(_ZN6Player16UpdateBgResponseEPS_, "UpdateBgResponse")
-NOTED_STEP(_ZN6Player17UpdateScaleBounceEPS_, "UpdateScaleBounce")
+NOTED_ANSWER(s32, _ZN6Player10UpdateHintEv, "UpdateHint")
+NOTED_STEP(_ZN6Player9CheckWarpEv, "CheckWarp")
+NOTED_STEP(_ZN6Player16UpdateLookToggleEv, "UpdateLookToggle")
+NOTED_STEP(_ZN6Player13UpdateSwallowEv, "UpdateSwallow")
+NOTED_STEP(_ZN6Player13EndMouthPowerEv, "EndMouthPower")
+NOTED_STEP(_ZN6Player13EndFlightFormEv, "EndFlightForm")
+NOTED_STEP(_ZN6Player14EndTextureFormEv, "EndTextureForm")
+NOTED_STEP(_ZN6Player16EndExtraBodyFormEv, "EndExtraBodyForm")
+NOTED_STEP(_ZN6Player12EndGiantFormEv, "EndGiantForm")
+NOTED_ANSWER(s32, _ZN6Player18CheckMouthContentsEv, "CheckMouthContents")
+NOTED_STEP(_ZN6Player14UpdatePositionEv, "UpdatePosition")
+NOTED_STEP(_ZN6Player17UpdateDinnetTrailEv, "UpdateDinnetTrail")
+NOTED_STEP(_ZN6Player16UpdateBgResponseEv, "UpdateBgResponse")
+NOTED_STEP(_ZN6Player17UpdateScaleBounceEv, "UpdateScaleBounce")
 NOTED_ANSWER(s32, _Z23Player_UpdateHeldObjectP6Player, "UpdateHeldObject")
-NOTED_STEP(_ZN6Player21UpdateCharacterChangeEPS_, "UpdateCharacterChange")
-NOTED_ANSWER(s32, _ZN6Player17UpdateHandTextureEPS_, "HandTexture")
+NOTED_STEP(_ZN6Player21UpdateCharacterChangeEv, "UpdateCharacterChange")
+NOTED_ANSWER(s32, _ZN6Player17UpdateHandTextureEv, "HandTexture")
 NOTED_ANSWER(u8, _Z20Player_LevelModeGateP6Player, "LevelModeGate")
 #undef NOTED_STEP
 #undef NOTED_ANSWER
-void __real__ZN6Player10KeepRippleEPS_i(Player* p, fx32 speed);
-void __wrap__ZN6Player10KeepRippleEPS_i(Player* p, fx32 speed) {
+void __real__ZN6Player10KeepRippleEi(Player* p, fx32 speed);
+void __wrap__ZN6Player10KeepRippleEi(Player* p, fx32 speed) {
     log("KeepRipple");
-    __real__ZN6Player10KeepRippleEPS_i(p, speed);
+    __real__ZN6Player10KeepRippleEi(p, speed);
 }
 }
 // The current player's index, noted on its way to the game's own word.
@@ -181,7 +181,7 @@ protected:
 TEST_F(Frame, TheStepsRunInTheirOrder) {
     p->param = kDinnet;
     p->mStoredCapVariant = 0x55;
-    EXPECT_EQ(Player::Behavior(p), 1);
+    EXPECT_EQ(p->Behavior(), 1);
     // The form timers stand at 0, so their ends run (on every frame at 0).
     const std::vector<std::string> want = {
         "index",           "EndMouthPower",     "EndFlightForm",    "EndTextureForm",    "EndExtraBodyForm",
@@ -199,21 +199,21 @@ TEST_F(Frame, TheStepsRunInTheirOrder) {
 TEST_F(Frame, AVersusPlayerWithoutASeatAndARunningHintDoNothingMore) {
     game_mode_set(1);
     set_seats_active(false);
-    EXPECT_EQ(Player::Behavior(p), 1);
+    EXPECT_EQ(p->Behavior(), 1);
     EXPECT_TRUE(g_log.empty());
     set_seats_active(true);
     // A hint past its camera step: it locks the events and waits.
     p->mEntryKind = 3;
     p->mEntryStep = 1;
     p->mTimer = 5;
-    EXPECT_EQ(Player::Behavior(p), 1);
+    EXPECT_EQ(p->Behavior(), 1);
     EXPECT_EQ(g_log, (std::vector<std::string>{"index", "UpdateHint"}));
     EXPECT_EQ(p->mTimer, 5) << "the counters wait for the hint";
     EXPECT_EQ(p->mEntryStep, 2);
     // Its last step, with the camera free: the hint ends and the frame runs.
     p->mEntryStep = 4;
     g_log.clear();
-    Player::Behavior(p);
+    p->Behavior();
     EXPECT_EQ(g_log.at(1), "UpdateHint");
     EXPECT_EQ(p->mEntryKind, 0);
     EXPECT_EQ(p->mTimer, 4);
@@ -224,7 +224,7 @@ TEST_F(Frame, TheCountersStopAtZeroAndTheNoticeClearsAtOne) {
     p->mTimer = 1, p->mWait = 0, p->mInvincibleTimer = 3, p->mSandJumpGrace = 2;
     p->mNoticeTimer = 2;
     *game_notice_byte() = 9;
-    Player::Behavior(p);
+    p->Behavior();
     EXPECT_EQ(p->mTimer, 0);
     EXPECT_EQ(p->mWait, 0);
     EXPECT_EQ(p->mInvincibleTimer, 2);
@@ -252,7 +252,7 @@ TEST_F(Frame, TheFormEndsRunAtZeroUnlessTheTimersAreFrozen) {
         g_log.clear();
         p->mCapTimer = c.cap, p->mMegaTimer = c.mega, p->mMouthPowerTimer = 2, p->mFreezeTimers = c.freeze;
         if (!c.freeze) p->mMouthPowerTimer = 0;
-        Player::Behavior(p);
+        p->Behavior();
         std::vector<std::string> ends;
         for (const std::string& s : g_log)
             if (s.rfind("End", 0) == 0) ends.push_back(s);
@@ -266,7 +266,7 @@ TEST_F(Frame, AChangeOfAreaRestartsTheAreaTimerAndTheMouthIsChecked) {
     p->area = 2;
     p->mAreaIdSeen = 1;
     p->mAreaTimer = 30;
-    Player::Behavior(p);
+    p->Behavior();
     EXPECT_EQ(p->mAreaIdSeen, 2);
     EXPECT_EQ(p->mAreaTimer, 0);
     EXPECT_NE(std::find(g_log.begin(), g_log.end(), "CheckMouthContents"), g_log.end());
@@ -309,7 +309,7 @@ TEST_F(Frame, TheLongFallBoundary) {
             p->position.y = 0;
             p->mFallTop = c.drop;
             StderrCapture err;
-            Player::Behavior(p);
+            p->Behavior();
             ck.eq(int(p->mLongFallVoiced), int(c.voiced), c.what);
             ck.eq(voices_in(err.text()).size(), size_t(c.voiced), std::string(c.what) + ": voices");
             if (c.voiced) ck.eq(voices_in(err.text()).at(0), 29u, "the long-fall voice");
@@ -318,14 +318,14 @@ TEST_F(Frame, TheLongFallBoundary) {
         p->mAirborne = 0;
         p->position.y = 77;
         StderrCapture err;
-        Player::Behavior(p);
+        p->Behavior();
         ck.eq(int(p->mLongFallVoiced), 0, "landing clears it");
         ck.eq(voices_in(err.text()).size(), size_t(1), "landing voices it");
         if (!voices_in(err.text()).empty()) ck.eq(voices_in(err.text())[0], 46u, "the landing voice");
         ck.eq(p->mFallTop, 77, "the top follows on the ground");
         // Under no control the fall is not tracked.
         p->mAirborne = 1, p->mIsNoControl = 1, p->mFallTop = 5000 * 4096, p->position.y = 0;
-        Player::Behavior(p);
+        p->Behavior();
         ck.eq(p->mFallTop, 0, "no control");
         ck.eq(int(p->mLongFallVoiced), 0, "no control: no voice");
     });
@@ -351,7 +351,7 @@ TEST_F(Frame, TheSizeFollowsTheForm) {
         p->mCurrentState = player_state_object_by_index(c.state);
         const PlayerState saved = *p->mCurrentState;
         *p->mCurrentState = PlayerState{};  // an empty state: only the frame runs
-        Player::Behavior(p);
+        p->Behavior();
         *p->mCurrentState = saved;
         EXPECT_EQ(p->mWallCheck.radius, c.wall);
         EXPECT_EQ(p->mWallCheck.height, c.wall);
@@ -370,7 +370,7 @@ TEST_F(Frame, TheLastInvincibleFrameOpensTheBodyCylinder) {
         SCOPED_TRACE(c.timer);
         p->mInvincibleTimer = c.timer;  // counted down first
         p->mBodyCyl.mask = c.mask_before;
-        Player::Behavior(p);
+        p->Behavior();
         EXPECT_EQ(p->mBodyCyl.mask, c.mask_after);
     }
 }
@@ -385,10 +385,10 @@ TEST_F(Frame, TheLedgeHangRequestFallsThenHangs) {
     *player_state_object_by_index(ST_LEDGE_HANG) = PlayerState{};
     *player_state_object_by_index(ST_INERT) = PlayerState{};
     p->mStep = 4;
-    Player::Behavior(p);
+    p->Behavior();
     EXPECT_EQ(*game_ledge_hang_request(), 0u);
-    EXPECT_TRUE(Player::IsInState(p, ST_LEDGE_HANG));
-    EXPECT_TRUE(Player::WasInState(p, ST_FALL));
+    EXPECT_TRUE(p->IsInState(ST_LEDGE_HANG));
+    EXPECT_TRUE(p->WasInState(ST_FALL));
     EXPECT_EQ(p->mStep, 0);
     *player_state_object_by_index(ST_FALL) = saved_fall;
     *player_state_object_by_index(ST_LEDGE_HANG) = saved_hang;
@@ -400,13 +400,13 @@ TEST_F(Frame, TheFormBlinkShowsTheStoredCopiesAndPutsTheFlagsBack) {
     p->mAltFormTimer = 11;  // 10: even
     p->mFlightForm = p->mTextureForm = p->mAltForm = 1;
     p->mAlpha = 31;
-    Player::Behavior(p);
+    p->Behavior();
     EXPECT_EQ(p->mStoredFlightForm, 0);
     EXPECT_EQ(p->mStoredTextureForm, 0);
     EXPECT_EQ(p->mStoredAltForm, 0);
     EXPECT_EQ(p->mAlpha, 0) << "the alpha is not put back";
     EXPECT_EQ(p->mFlightForm + p->mTextureForm + p->mAltForm, 3) << "the flags are put back";
-    Player::Behavior(p);  // 39 and 9: odd
+    p->Behavior();  // 39 and 9: odd
     EXPECT_EQ(p->mStoredFlightForm, 1);
     EXPECT_EQ(p->mStoredAltForm, 1);
     EXPECT_EQ(p->mAlpha, 31);
@@ -420,10 +420,10 @@ TEST_F(Frame, TheCarriedDinnetByteTakesTheMouthsKind) {
     p->mMouth = reinterpret_cast<P32<dActor_c>*>(mouth_words);
     *game_carried_dinnet_byte() = 0x55;
     p->param = kGarro;
-    Player::Behavior(p);
+    p->Behavior();
     EXPECT_EQ(*game_carried_dinnet_byte(), 0);
     p->param = kDinnet;
-    Player::Behavior(p);
+    p->Behavior();
     EXPECT_EQ(*game_carried_dinnet_byte(), 7);
     p->mMouth = nullptr;
 }
@@ -435,19 +435,19 @@ TEST_F(Frame, TheDesiredYawIsTheStickPlusTheView) {
     for (const auto& v : views) std::memcpy(game_player_record(v[0]) + 12, &v[1], 2);
     p->mPlayerNo = 2;
     p->mDesiredYaw = 0x0123;
-    Player::Behavior(p);
+    p->Behavior();
     EXPECT_EQ(p->mPrevDesiredYaw, 0x0123);
     EXPECT_EQ(p->mDesiredYaw, 0x1200) << "player 0's view outside a session";
     session_role_byte() = 1;  // a parent: a session record is present
     g_log.clear();
-    Player::Behavior(p);
+    p->Behavior();
     EXPECT_EQ(p->mDesiredYaw, 0x1400);
     EXPECT_EQ(game_current_player_index(), GetLocalPlayerIndex()) << "the index is the local player's at the end of the frame";
     for (const auto& v : views) std::memset(game_player_record(v[0]) + 12, 0, 2);
     // A record whose view is 0 leaves the stick alone; a player past the
     // records has no view.
     p->mPlayerNo = 3;
-    Player::Behavior(p);
+    p->Behavior();
     EXPECT_EQ(p->mDesiredYaw, 0x1000);
     EXPECT_EQ(player_view_yaw(-1), 0);
     EXPECT_EQ(player_view_yaw(kPlayerRecords), 0);

@@ -32,7 +32,7 @@ ModelAnim* body_with_shift(int which, u32 shift) {
 TEST(PlayerHostViews, TheScaleShiftIsTheDrawingBodyModelsFiles) {
     Player* p = fresh_player();
     EXPECT_EQ(player_scale_shift(p), 0) << "no body model";
-    const u32 own = Player::BodyModelIndex(p, Player::CurrentCharacter(p), false);
+    const u32 own = p->BodyModelIndex(p->CurrentCharacter(), false);
     p->mBodyModels[own] = body_with_shift(0, 3);
     p->mBodyModels[4] = body_with_shift(1, 5);
     EXPECT_EQ(player_scale_shift(p), 3);

@@ -196,7 +196,7 @@ TEST_F(Resources, TheSpawnWordBecomesTheCurrentCharacter) {
             bind_files(false);
             Player* p = make(c.word);
             testing::internal::CaptureStderr();
-            EXPECT_EQ(Player::InitResources(p), 1);
+            EXPECT_EQ(p->InitResources(), 1);
             const std::string err = testing::internal::GetCapturedStderr();
             EXPECT_EQ(p->mPlayerNo, c.player_no);
             EXPECT_EQ(p->mCharacter, c.own);
@@ -230,7 +230,7 @@ TEST_F(Resources, TheSpawnWordBecomesTheCurrentCharacter) {
             EXPECT_EQ(p->mWallCheck.height, 50 * 4096);
             EXPECT_EQ(p->mWallCheck.sphere.stepHeight, 40 * 4096);
             EXPECT_EQ(p->mWallCheck.actor.get(), p);
-            Player::CleanupResources(p);
+            p->CleanupResources();
             p->~Player();
             bind_files(true);
         });
@@ -246,12 +246,12 @@ TEST_F(Resources, AnEntryKindPastTheTableIsKindZero) {
         bind_files(false);
         Player* p = make(0x0700);
         testing::internal::CaptureStderr();
-        Player::InitResources(p);
+        p->InitResources();
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_NE(err.find("[player] spawn word 00000700 asks for entry kind 7 of 6; kind 0 is taken\n"),
                   std::string::npos)
             << err;
-        Player::CleanupResources(p);
+        p->CleanupResources();
         p->~Player();
         bind_files(true);
     });
@@ -274,11 +274,11 @@ TEST_F(Resources, LevelTwentyNineRemembersLevelTwoEntranceFourteen) {
             bind_files(false);
             Player* p = make(0x0000);
             testing::internal::CaptureStderr();
-            Player::InitResources(p);
+            p->InitResources();
             testing::internal::GetCapturedStderr();
             EXPECT_EQ(pending_level().returnLevel, c.return_level);
             EXPECT_EQ(pending_level().returnEntrance, c.return_entrance);
-            Player::CleanupResources(p);
+            p->CleanupResources();
             p->~Player();
             bind_files(true);
             pending_level().returnLevel = -1;
@@ -313,7 +313,7 @@ TEST_F(Resources, LoadingAndReleaseGiveBackEveryBlockAndEveryReference) {
             Player* p = make(0x0002);  // Brusk in Pello's body: Pello is current, Brusk's voice
 
             testing::internal::CaptureStderr();
-            Player::InitResources(p);
+            p->InitResources();
             testing::internal::GetCapturedStderr();
             EXPECT_LT(heap_total_free(test_heap()), free_before);
             EXPECT_EQ((p->mLoadFlags & kLoadExtraBody) != 0, c.extra);
@@ -334,7 +334,7 @@ TEST_F(Resources, LoadingAndReleaseGiveBackEveryBlockAndEveryReference) {
             EXPECT_NE(p->mLoadFlags & kLoadCapModel0, 0) << "the current character's cap model";
             EXPECT_EQ(g_files.capModels[0].ref_count, 1);
             EXPECT_EQ(p->mAnimRow, c.mode == 1 ? 68 : 0);
-            EXPECT_EQ(Player::CleanupResources(p), 1);
+            EXPECT_EQ(p->CleanupResources(), 1);
             EXPECT_EQ(heap_total_free(test_heap()), free_before) << "every block back";
             int held = 0;
             for (SharedFilePtr* r : all_records()) held += r->ref_count;
@@ -365,18 +365,18 @@ TEST_F(Resources, AKeyEntranceTakesItsVariantsModelsAndTheReleaseGivesThemBack) 
             const u32 free_before = heap_total_free(test_heap());
             Player* p = make(0x0000);
             testing::internal::CaptureStderr();
-            Player::InitResources(p);
+            p->InitResources();
             testing::internal::GetCapturedStderr();
             p->mKeyVariant = -1;
             game_entry_reason_set(c.reason);
             game_level_left_set(c.left);
-            EXPECT_EQ(Player::StartKeyEntrance(p), c.started);
+            EXPECT_EQ(p->StartKeyEntrance(), c.started);
             EXPECT_EQ(p->mKeyVariant, c.variant);
             EXPECT_EQ((p->mLoadFlags & kLoadKeyModels) != 0, c.started == 1);
             EXPECT_EQ(g_key_tables.first[2]->ref_count, c.first2);
             EXPECT_EQ(g_key_tables.second[2]->ref_count, c.second2);
             EXPECT_EQ(g_key_tables.first[0]->ref_count, c.first0);
-            EXPECT_EQ(Player::CleanupResources(p), 1);
+            EXPECT_EQ(p->CleanupResources(), 1);
             int held = 0;
             for (SharedFilePtr* r : all_records()) held += r->ref_count;
             EXPECT_EQ(held, 0) << "every reference back, the key models' too";

@@ -34,7 +34,7 @@ Player* fresh_player() {
     if (!io_init()) ADD_FAILURE() << "the console's ranges";
     std::memset(&g_block, 0, sizeof g_block);
     Player* p = new (&g_block) Player();
-    ModelAnim::Construct(&g_body);
+    g_body.ModelAnim::Construct();
     g_body.anim.count_mode = 100u << 12;
     g_body.anim.speed = 4096;
     p->mBodyModels[0] = &g_body;
@@ -60,7 +60,7 @@ TEST(PlayerStateHosting, ARemoteMainOnlyAnimatesButAChangeStillRunsCleanupAndIni
         c.eq(g_body.anim.frame, 4096, "the body animation advanced one frame");
         {
             StderrCapture err;
-            c.eq(Player::ChangeState(p, b), 1, "the change");
+            c.eq(p->ChangeState(b), 1, "the change");
             c.eq(err.text(), unhosted_line(kPlayerStateRomCells[a][2]) + unhosted_line(kPlayerStateRomCells[b][0]),
                  "the old state's Cleanup and the new state's Init run");
         }

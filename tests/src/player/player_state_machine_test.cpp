@@ -144,7 +144,7 @@ TEST_F(StateMachine, AHeldObjectTurnsAWalkIntoACarry) {
     p->mTurnRate = 5;
     p->mEventFlag = 1;
     StderrCapture err;
-    EXPECT_EQ(Player::ChangeState(p, ST_WALK), 1);
+    EXPECT_EQ(p->ChangeState(ST_WALK), 1);
     EXPECT_EQ(p->mCurrentState.get(), S(ST_CARRY));
     EXPECT_EQ(p->mStep, 1);
     EXPECT_EQ(p->mNextState.get(), S(ST_WALK));
@@ -188,7 +188,7 @@ TEST_F(StateMachine, ThePickUpStateLetsGoOnlyToItsFourStatesUnderNoControl) {
         p->mGiantForm = 0;
         p->classVector = {7, 7, 7};  // ST_SPECIAL's Cleanup puts the scale back to 1.0
         const u32 before = unhosted_slot_calls();
-        EXPECT_EQ(Player::ChangeState(p, c.next), c.result);
+        EXPECT_EQ(p->ChangeState(c.next), c.result);
         EXPECT_EQ(p->classVector.x, 4096) << "ST_SPECIAL's Cleanup runs first";
         EXPECT_EQ(p->mNextState.get(), S(c.next));
         if (c.result == 0) {
@@ -210,7 +210,7 @@ TEST_F(StateMachine, ARefusingCleanupKeepsTheStateAndTheRequest) {
     p->mCurrentState = &refusing;
     p->mTimer = 9;
     g_cleanups = 0;
-    EXPECT_EQ(Player::ChangeState(p, ST_JUMP), 0);
+    EXPECT_EQ(p->ChangeState(ST_JUMP), 0);
     EXPECT_EQ(g_cleanups, 1);
     EXPECT_EQ(p->mCurrentState.get(), &refusing);
     EXPECT_EQ(p->mNextState.get(), S(ST_JUMP));
@@ -222,9 +222,9 @@ TEST_F(StateMachine, TheNewInitsResultComesBackAndAStateWithoutInitGivesOne) {
     static PlayerState bare{};
     g_inits = g_cleanups = 0;
     p->mCurrentState = &bare;
-    EXPECT_EQ(Player::ChangeState(p, &with_init), 7);
+    EXPECT_EQ(p->ChangeState(&with_init), 7);
     EXPECT_EQ(g_inits, 1);
-    EXPECT_EQ(Player::ChangeState(p, &bare), 1);
+    EXPECT_EQ(p->ChangeState(&bare), 1);
     EXPECT_EQ(g_cleanups, 1);
     EXPECT_EQ(p->mCurrentState.get(), &bare);
     EXPECT_EQ(p->mPrevState.get(), &with_init);
@@ -246,7 +246,7 @@ TEST_F(StateMachine, AChangeResetsTheMotionAndStateFieldsEvenToTheSameState) {
     p->mHeadLookMode = 4, p->mBodyAngle = p->mLean = p->mLeanPitch = 9;
     p->mHeadAngles[0] = p->mHeadAngles[1] = p->mHeadAngles[2] = 9;
     p->mStep = 5;
-    EXPECT_EQ(Player::ChangeState(p, &bare), 1);
+    EXPECT_EQ(p->ChangeState(&bare), 1);
     EXPECT_EQ(p->rotation[0], 0);
     EXPECT_EQ(p->rotation[1], 0x4000) << "the facing stays";
     EXPECT_EQ(p->rotation[2], 0);
@@ -274,7 +274,7 @@ TEST_F(StateMachine, OnlyANoControlOfOneIsCleared) {
     p->mCurrentState = &bare;
     p->mIsNoControl = 2;
     p->mBodyCyl.kind = 0x4;
-    Player::ChangeState(p, &bare);
+    p->ChangeState(&bare);
     EXPECT_EQ(p->mIsNoControl, 2);
     EXPECT_EQ(p->mBodyCyl.kind, 0x4u);
 }
@@ -291,7 +291,7 @@ TEST_F(StateMachine, TheCameraFollowsTheLocalPlayerOnAChange) {
         set_camera(c.camera);
         local_player_index_set(c.local);
         p->mPlayerNo = c.player;
-        Player::ChangeState(p, &bare);
+        p->ChangeState(&bare);
         EXPECT_EQ(camera_follows() ? 1 : 0, c.requests) << c.camera << " " << c.local << " " << int(c.player);
     }
 }
@@ -299,11 +299,11 @@ TEST_F(StateMachine, TheCameraFollowsTheLocalPlayerOnAChange) {
 TEST_F(StateMachine, TheStateTestsAndAChangeToABareState) {
     put(ST_WAIT);
     static PlayerState bare{};
-    EXPECT_TRUE(Player::IsInState(p, S(ST_WAIT)));
-    EXPECT_FALSE(Player::IsInState(p, S(ST_WALK)));
-    EXPECT_EQ(Player::ChangeState(p, &bare), 1);
-    EXPECT_TRUE(Player::WasInState(p, ST_WAIT));
-    EXPECT_FALSE(Player::IsInState(p, ST_WAIT));
+    EXPECT_TRUE(p->IsInState(S(ST_WAIT)));
+    EXPECT_FALSE(p->IsInState(S(ST_WALK)));
+    EXPECT_EQ(p->ChangeState(&bare), 1);
+    EXPECT_TRUE(p->WasInState(ST_WAIT));
+    EXPECT_FALSE(p->IsInState(ST_WAIT));
 }
 
 }  // namespace
@@ -321,7 +321,7 @@ TEST_F(StateMachine, ACutsceneWaitIsTheWaitStateAtItsAsleepStep) {
         p->mSleepModelScale = {0x1000, 0x2000, 0x3000};
         p->mEventFlag = 1;
         Player_EnterWaitState(p);
-        EXPECT_TRUE(Player::IsInState(p, ST_WAIT));
+        EXPECT_TRUE(p->IsInState(ST_WAIT));
         EXPECT_EQ(p->mStep, 4);
         EXPECT_EQ(p->mSleepMode, 2);
         EXPECT_EQ(p->mSleepModelScale.x, 0);

@@ -40,12 +40,12 @@ struct BootScene : SaveTest {
         std::memset(PadState_Block(), 0, kPadStateBytes);
         std::memset(PadState_InputRecords(), 0, kInputRecordBytes);
         std::memset(&g_boot, 0, sizeof g_boot);
-        ASSERT_EQ(dScBoot_c_InitResources(&g_boot), 1);
+        ASSERT_EQ(g_boot.InitResources(), 1);
     }
     void frame(u16 held = 0, u16 pressed = 0) {
         std::memcpy(PadState_Block(), &held, 2);
         std::memcpy(PadState_Block() + 2, &pressed, 2);
-        ASSERT_EQ(on_low_stack([] { return dScBoot_c_Behavior(&g_boot); }), 1);
+        ASSERT_EQ(on_low_stack([] { return g_boot.Behavior(); }), 1);
         std::memset(PadState_Block(), 0, 4);
     }
     // Frames until the scene files its request (at most `limit`); -1 if none.

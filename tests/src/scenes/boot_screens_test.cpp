@@ -97,12 +97,12 @@ struct BootScreens : SaveTest {
     }
     void init() {
         bind_data();
-        ASSERT_EQ(dScBoot_c_InitResources(&g_scene), 1);
+        ASSERT_EQ(g_scene.InitResources(), 1);
     }
     void frame(u16 held = 0, u16 pressed = 0) {
         std::memcpy(PadState_Block(), &held, 2);
         std::memcpy(PadState_Block() + 2, &pressed, 2);
-        ASSERT_EQ(on_low_stack([] { return dScBoot_c_Behavior(&g_scene); }), 1);
+        ASSERT_EQ(on_low_stack([] { return g_scene.Behavior(); }), 1);
         std::memset(PadState_Block(), 0, 4);
     }
 };

@@ -74,13 +74,13 @@ struct DownloadPlay : ::testing::Test {
         FaderColor_Construct(default_fader());  // the scene base's, which cleanup puts back
         std::memset(&g_mb, 0, sizeof g_mb);
         bind_graphics();
-        ASSERT_EQ(dScMB_c_InitResources(&g_mb), 1);
+        ASSERT_EQ(g_mb.InitResources(), 1);
         session_words().flags = 0;
         session_words().status = 0;
         session_sync_arrived() = 0;
     }
     void frames(int n) {
-        for (int i = 0; i < n; ++i) ASSERT_EQ(dScMB_c_Behavior(&g_mb), 1);
+        for (int i = 0; i < n; ++i) ASSERT_EQ(g_mb.Behavior(), 1);
     }
 };
 
@@ -114,7 +114,7 @@ TEST_F(DownloadPlay, ItWaitsForTheSessionFlagThenForTheBusyBit) {
 }
 
 TEST_F(DownloadPlay, CleanupPutsTheDefaultFaderBack) {
-    ASSERT_EQ(dScMB_c_CleanupResources(&g_mb), 1);
+    ASSERT_EQ(g_mb.CleanupResources(), 1);
     EXPECT_EQ(fader_words().current, p32_narrow(default_fader()));
 }
 
@@ -142,7 +142,7 @@ TEST_F(DownloadPlay, ItsOwnerRecordIsPublishedWhileItLives) {
     EXPECT_EQ(owner->owner.get(), static_cast<void*>(&g_mb));
     EXPECT_EQ(owner->zero, 0u);
     EXPECT_EQ(owner->flags, 0x10100u);
-    ASSERT_EQ(dScMB_c_CleanupResources(&g_mb), 1);
+    ASSERT_EQ(g_mb.CleanupResources(), 1);
     EXPECT_EQ(download_play_owner(), nullptr) << "withdrawn at cleanup";
 }
 

@@ -57,8 +57,8 @@ class StageDamage : public StageTest {
     void release(Stage* stage) {
         stage_release_areas(stage);
         stage_release_skybox(stage);
-        Model::Destroy(&stage->mLevelModel);
-        Model::Construct(&stage->mLevelModel);
+        stage->mLevelModel.Model::Destroy();
+        stage->mLevelModel.Model::Construct();
         if (dBgW::IsRegistered(&stage->mCollision)) dBgW::Unregister(&stage->mCollision);
         Deallocate(const_cast<KclFile*>(stage->mCollision.GetFileData()));
         stage->mCollision.file = nullptr;

@@ -67,7 +67,7 @@ TEST_F(CameraTest, NewCameraHoldsItsDefaults) {
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->eye.z, U);
     EXPECT_EQ(c->up.y, U);
-    EXPECT_EQ(TitleCamera::Aspect(c), 5461);
+    EXPECT_EQ(c->Aspect(), 5461);
     EXPECT_EQ(c->half_fov, 5461);
     EXPECT_EQ(c->near_distance, U);
     EXPECT_EQ(c->far_distance, 0x190000);
@@ -96,7 +96,7 @@ TEST_F(CameraTest, ScreenToWorldMapsTheCentreAndTheEdges) {
     };
     for (const Row& r : rows) {
         Vec3 out;
-        TitleCamera::ScreenToWorld(c, r.x, r.y, r.depth, &out);
+        c->ScreenToWorld(r.x, r.y, r.depth, &out);
         // The sine table's 30 degrees is a little short: within 0.3%.
         EXPECT_NEAR(out.x, r.wx, 10) << r.x << "," << r.y;
         EXPECT_NEAR(out.y, r.wy, 10) << r.x << "," << r.y;
@@ -106,7 +106,7 @@ TEST_F(CameraTest, ScreenToWorldMapsTheCentreAndTheEdges) {
     // Through a moved camera: the view's inverse carries the point into the scene.
     Mtx43::LoadTranslation(&c->view, 0, 0, -10 * U);
     Vec3 out;
-    TitleCamera::ScreenToWorld(c, 128 * U, 96 * U, -U, &out);
+    c->ScreenToWorld(128 * U, 96 * U, -U, &out);
     EXPECT_EQ(out.z, 9 * U);
     TitleCamera::Delete(c);
 }
@@ -125,7 +125,7 @@ TEST_F(CameraTest, WorldToScreenGivesBackTheScreenPointAWorldPointCameFrom) {
                         {40, 150, 7 * U}};
     for (const Row& r : rows) {
         Vec3 world;
-        TitleCamera::ScreenToWorld(c, r.x * U, r.y * U, r.depth, &world);
+        c->ScreenToWorld(r.x * U, r.y * U, r.depth, &world);
         s16 x = 0, y = 0;
         TitleCamera::WorldToScreen(c, &world, &x, &y);
         EXPECT_EQ(x, r.x) << r.x << "," << r.y << " at " << r.depth;
@@ -162,7 +162,7 @@ TEST_F(CameraTest, OrbitPlacesTheEyeFromTargetDistancePitchAndYaw) {
     for (const Row& r : rows) {
         c->pitch = r.pitch;
         c->yaw = r.yaw;
-        TitleCamera::Orbit(c);
+        c->Orbit();
         EXPECT_EQ(c->eye.x, r.eye.x) << r.pitch << "/" << r.yaw;
         EXPECT_EQ(c->eye.y, r.eye.y) << r.pitch << "/" << r.yaw;
         EXPECT_EQ(c->eye.z, r.eye.z) << r.pitch << "/" << r.yaw;
@@ -185,7 +185,7 @@ TEST_F(CameraTest, MotionStepsRunningTweensAndClearsTheirBitsOnCompletion) {
     c->motion = 4 | 2;
     std::vector<u32> bits;
     for (int i = 0; i < 5; ++i) {
-        TitleCamera::StepMotion(c);
+        c->StepMotion();
         bits.push_back(c->motion);
     }
     EXPECT_EQ(bits, (std::vector<u32>{6, 6, 0, 0, 0}));
@@ -242,18 +242,18 @@ TEST_F(CameraTest, BillboardsTakeTheirSizeAtTheirDepth) {
     b->width = 96;
     b->height = 48;
     b->depth = -U;
-    Billboard::Size(b, c);
+    b->Size(c);
     EXPECT_NEAR(b->world_width, 2365, 5);  // as wide as 96 pixels map to
     EXPECT_NEAR(b->world_height, 1182, 3);
     Billboard* parent = Billboard::New(0);
     parent->depth = -U;
     b->depth = -U;
-    Billboard::SizeUnder(parent, b, c);
+    parent->SizeUnder(b, c);
     EXPECT_NEAR(b->world_width, 4730, 10);
     EXPECT_EQ(b->depth, -U);
     b->x = 128 * U;
     b->y = 0;
-    Billboard::Project(b, c);
+    b->Project(c);
     EXPECT_NEAR(b->world.y, 2365, 5);
     Billboard::Delete(parent);
     Billboard::Delete(b);
@@ -269,10 +269,10 @@ TEST_F(CameraTest, DrawUnderDrawsTheChildAtItsOffsetFromTheParent) {
     parent->depth = -U;
     parent->alpha = 0x8000;
     parent->scale_x = 3 * U;
-    Billboard::Project(parent, c);
+    parent->Project(c);
     child->y = -96 * U;  // 96 pixels above the parent
     child->x = 5 * U;
-    Billboard::DrawUnder(parent, child, c);
+    parent->DrawUnder(child, c);
     EXPECT_EQ(g_drawn.calls, 1u);
     EXPECT_NEAR(g_drawn.world.y, 2365, 5);
     EXPECT_EQ(g_drawn.world.z, 0);
@@ -291,10 +291,10 @@ TEST_F(CameraTest, LightAimsFromItsPositionAtItsTarget) {
     EXPECT_EQ(l->colour, 0x7fff);
     EXPECT_EQ(l->direction[0] | l->direction[1] | l->direction[2], 0);  // on its own target
     l->position = {0, 8 * U, 0};
-    Light::Aim(l);
+    l->Aim();
     EXPECT_EQ(l->direction[1], 4095);  // clamped
     l->position = {0, 0, -3 * U};
-    Light::Aim(l);
+    l->Aim();
     EXPECT_EQ(l->direction[2], -4096);
 }
 

@@ -163,7 +163,7 @@ TEST_F(TitleDisplay, TheVisibilitySetsShowAndHideTheirNodes) {
     make_engine(0, 0);
     title::SpriteSet* set = title::SpriteSet::New(31, 31);
     ASSERT_NE(set, nullptr);
-    ASSERT_TRUE(title::SpriteSet::SetLayerNodes(set, 8));
+    ASSERT_TRUE(set->SetLayerNodes(8));
     for (u32 i = 0; i < 8; ++i) set->layers.get()[i] = make<title::BgLayer>();
     e->sprites = set;
     auto visible = [&] {

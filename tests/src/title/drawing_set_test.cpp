@@ -55,7 +55,7 @@ struct DrawingSetTest : title_fixture::TitleTest {
     DrawingSet* make_set(u32 strokes, u32 points) {
         DrawingSet* set = DrawingSet::New(strokes, points, 64, camera, params, constants);
         EXPECT_NE(set, nullptr);
-        DrawingSet::FitBox(set);
+        set->FitBox();
         return set;
     }
     // A drawing of pixel-byte strokes, each point a frame later than the last.
@@ -70,7 +70,7 @@ struct DrawingSetTest : title_fixture::TitleTest {
                 values.push_back(10 * static_cast<u32>(values.size() + 1));
             }
         }
-        return DrawingSet::Load(set, static_cast<u32>(lengths.size()), lengths.data(), xs.data(), ys.data(),
+        return set->Load(static_cast<u32>(lengths.size()), lengths.data(), xs.data(), ys.data(),
                                 values.data(), 1);
     }
 };
@@ -93,7 +93,7 @@ TEST_F(DrawingSetTest, AStrokeWhoseEndsNearlyMeetIsALoopAndAStraightLineIsNot) {
         ASSERT_TRUE(load(set, {c.points})) << c.what;
         ASSERT_EQ(set->stroke_count, 1u);
         EXPECT_EQ(set->chains[0]->flags, c.flags) << c.what;
-        EXPECT_EQ(Chain::SpringCount(set->chains[0]),
+        EXPECT_EQ(set->chains[0]->SpringCount(),
                   c.flags & Chain::kClosed ? c.points.size() : c.points.size() - 1)
             << c.what;
         DrawingSet::Delete(set);
@@ -104,22 +104,22 @@ TEST_F(DrawingSetTest, CommitsUpToTheLimitAnswerOneThenTwoThenZeroKeepingTheReco
     DrawingSet* set = make_set(2, 64);
     const u32 want[] = {1, 2, 0};
     for (u32 stroke = 0; stroke < 3; ++stroke) {
-        for (s32 i = 0; i < 4; ++i) EXPECT_EQ(DrawingSet::Record(set, 20 + 10 * i, 30 + 40 * stroke, i), 1u);
-        EXPECT_EQ(DrawingSet::Commit(set), want[stroke]) << "commit " << stroke;
+        for (s32 i = 0; i < 4; ++i) EXPECT_EQ(set->Record(20 + 10 * i, 30 + 40 * stroke, i), 1u);
+        EXPECT_EQ(set->Commit(), want[stroke]) << "commit " << stroke;
     }
     EXPECT_EQ(set->stroke_count, 2u);
     EXPECT_EQ(set->recording->count, 4u) << "the refused commit keeps the recording";
     EXPECT_EQ(set->points_in_use, 12u);
-    EXPECT_EQ(DrawingSet::TotalPoints(set), 12u);
+    EXPECT_EQ(set->TotalPoints(), 12u);
     // A point closer than the minimum step is refused; an empty recording commits nothing.
-    EXPECT_EQ(DrawingSet::Record(set, 50, 150, 9), 1u);
-    EXPECT_EQ(DrawingSet::Record(set, 50, 150, 9), 0u);
+    EXPECT_EQ(set->Record(50, 150, 9), 1u);
+    EXPECT_EQ(set->Record(50, 150, 9), 0u);
     DrawingSet::Delete(set);
 
     DrawingSet* small = make_set(2, 3);
-    EXPECT_EQ(DrawingSet::Commit(small), 0u);
-    for (s32 i = 0; i < 3; ++i) EXPECT_EQ(DrawingSet::Record(small, 10 + 10 * i, 10, 0), 1u);
-    EXPECT_EQ(DrawingSet::Record(small, 60, 10, 0), 2u) << "the point limit is reached";
+    EXPECT_EQ(small->Commit(), 0u);
+    for (s32 i = 0; i < 3; ++i) EXPECT_EQ(small->Record(10 + 10 * i, 10, 0), 1u);
+    EXPECT_EQ(small->Record(60, 10, 0), 2u) << "the point limit is reached";
     DrawingSet::Delete(small);
 }
 
@@ -142,7 +142,7 @@ TEST_F(DrawingSetTest, JoinSpringsActOnlyForStrokesAfterTheFirst) {
         // Both strokes' first points pulled away from where the joins hold them.
         set->current[0][0].x -= 4 * U;
         set->current[1][0].y += 4 * U;
-        DrawingSet::Step(set, 0);
+        set->Step(0);
         const std::pair<Vec3, Vec3> ends{set->current[0][0], set->current[1][0]};
         DrawingSet::Delete(set);
         return ends;
@@ -172,7 +172,7 @@ TEST_F(DrawingSetTest, AParticlePastTheBoxStopsOnItsEdgeAndBouncesWithAQuarterOf
         *p->position = set->current[0][1];
         p->velocity = Vec3{c.vx, c.vy, 0};
         const Vec3 before = *p->position;
-        DrawingSet::Step(set, 0);
+        set->Step(0);
         if (c.past_x) {
             EXPECT_EQ(p->position->x, set->box_max.x);
             EXPECT_EQ(p->velocity.x, static_cast<fx32>((static_cast<s64>(-c.vx) * 1000 + 2048) >> 12));
@@ -191,7 +191,7 @@ TEST_F(DrawingSetTest, AParticlePastTheBoxStopsOnItsEdgeAndBouncesWithAQuarterOf
 
 TEST_F(DrawingSetTest, ReplayRevealsPointsByTheirTimesAndDrawsTheSlideOfTheLast) {
     DrawingSet* set = make_set(4, 64);
-    EXPECT_EQ(DrawingSet::Replay(set, 1000), 2u) << "no strokes: finished at once";
+    EXPECT_EQ(set->Replay(1000), 2u) << "no strokes: finished at once";
     // Points at frames 10, 20, 30 (stroke 0) and 40, 50 (stroke 1).
     ASSERT_TRUE(load(set, {{{40, 40}, {80, 40}, {120, 40}}, {{40, 120}, {80, 120}}}));
     struct Step {
@@ -206,17 +206,17 @@ TEST_F(DrawingSetTest, ReplayRevealsPointsByTheirTimesAndDrawsTheSlideOfTheLast)
         {60, 2, 2, 2, 4096},
     };
     for (const Step& s : steps) {
-        EXPECT_EQ(DrawingSet::Replay(set, s.time), s.result) << "time " << s.time;
+        EXPECT_EQ(set->Replay(s.time), s.result) << "time " << s.time;
         EXPECT_EQ(set->replay_stroke, s.stroke) << "time " << s.time;
         EXPECT_EQ(set->replay_point, s.point) << "time " << s.time;
         EXPECT_EQ(set->replay_blend, s.blend) << "time " << s.time;
     }
     // Halfway through stroke 1's second point: stroke 0 whole, stroke 1's first point slid halfway.
     set->replay_stroke = 0, set->replay_point = 0;
-    DrawingSet::Replay(set, 35);
-    DrawingSet::Replay(set, 45);
+    set->Replay(35);
+    set->Replay(45);
     g_ribbons.clear();
-    DrawingSet::Draw(set, U, 0x7fff, 31);
+    set->Draw(U, 0x7fff, 31);
     ASSERT_EQ(g_ribbons.size(), 2u);
     EXPECT_EQ(g_ribbons[0].count, 3u);
     EXPECT_EQ(g_ribbons[0].blend, 4096);
@@ -230,8 +230,8 @@ TEST_F(DrawingSetTest, AttractWithASnapRadiusLargerThanTheFigureSnapsEveryPartic
     ASSERT_TRUE(load(set, {{{60, 60}, {100, 60}, {140, 60}}, {{60, 120}, {100, 120}}}));
     DrawingSet::Settle(set);
     const Vec3 point = set->current[0][1];
-    EXPECT_EQ(DrawingSet::Attract(set, &point, U, 0, 0, 0), 1u) << "only the particle on the point";
-    EXPECT_EQ(DrawingSet::Attract(set, &point, U, 0x100000, 0x200000, 4096), 5u);
+    EXPECT_EQ(set->Attract(&point, U, 0, 0, 0), 1u) << "only the particle on the point";
+    EXPECT_EQ(set->Attract(&point, U, 0x100000, 0x200000, 4096), 5u);
     for (u32 s = 0; s < 2; ++s)
         for (u32 j = 0; j < set->strokes[s]->count; ++j) {
             EXPECT_EQ(set->current[s][j].x, point.x);
@@ -245,7 +245,7 @@ TEST_F(DrawingSetTest, AttractWithASnapRadiusLargerThanTheFigureSnapsEveryPartic
 TEST_F(DrawingSetTest, CentreTakesTheMiddleOfTheFigureTruncatedAndZeroWithoutStrokes) {
     DrawingSet* set = make_set(4, 64);
     Vec3 out{99, 99, 99};
-    DrawingSet::Centre(set, &out);
+    set->Centre(&out);
     EXPECT_EQ(out.x, 0);
     EXPECT_EQ(out.y, 0);
     EXPECT_EQ(out.z, -16 * U) << "the depth of the screen origin";
@@ -255,10 +255,10 @@ TEST_F(DrawingSetTest, CentreTakesTheMiddleOfTheFigureTruncatedAndZeroWithoutStr
     set->current[0][1] = Vec3{1, 2, 0};
     set->current[1][0] = Vec3{8, 5, 0};
     set->current[1][1] = Vec3{0, 3, 0};
-    DrawingSet::Centre(set, &out);
+    set->Centre(&out);
     EXPECT_EQ(out.x, 2);
     EXPECT_EQ(out.y, 3);
-    EXPECT_EQ(DrawingSet::TotalTime(set), 20u + 40u);
+    EXPECT_EQ(set->TotalTime(), 20u + 40u);
     DrawingSet::Delete(set);
 }
 
@@ -312,7 +312,7 @@ TEST_F(DrawingSetTest, GrabModesFollowOffsetOrAnchorTheGrabbedParticle) {
         }
         Vec3 to = {particle.x + 4096, particle.y + 2048, particle.z};
         set->chains[1]->particles[2]->velocity = Vec3{5, 5, 5};
-        DrawingSet::Drag(set, &to);
+        set->Drag(&to);
         EXPECT_EQ(set->current[1][2].x, to.x);
         EXPECT_EQ(set->current[1][2].y, to.y);
         EXPECT_EQ(set->chains[1]->particles[2]->velocity.x, 0);
@@ -325,7 +325,7 @@ TEST_F(DrawingSetTest, GrabModesFollowOffsetOrAnchorTheGrabbedParticle) {
     set->grab_mode = DrawingSet::kOffset;
     DrawingSet::Pick(set, &near, false);
     const Vec3 far = {set->box_max.x + 0x100000, set->box_min.y - 0x100000, 0};
-    DrawingSet::Drag(set, &far);
+    set->Drag(&far);
     EXPECT_EQ(set->grab_point.x, set->box_max.x);
     EXPECT_EQ(set->grab_point.y, set->box_min.y);
     // Only revealed points: stroke 0's first point is, its third and stroke 1 are not.
@@ -346,7 +346,7 @@ TEST_F(DrawingSetTest, ScaleTurnAndJitterReshapeTheRestAboutTheSavedGrabPoint) {
     set->grab_point = Vec3{4096, -8192, 0};
     DrawingSet::Settle(set);
     const Vec3 c = set->saved_grab_point;
-    DrawingSet::Scale(set, 2 * 4096, 2048);
+    set->Scale(2 * 4096, 2048);
     for (u32 j = 0; j < 3; ++j) {
         const Vec3& r = set->rest[0][j];
         EXPECT_EQ(set->grab_springs[0][j]->rest.x, static_cast<fx32>((static_cast<s64>(c.x - r.x) * 8192 + 2048) >> 12));
@@ -354,16 +354,16 @@ TEST_F(DrawingSetTest, ScaleTurnAndJitterReshapeTheRestAboutTheSavedGrabPoint) {
     }
     const Vec3 before = set->rest[0][1];
     const fx32 quarter_turn[4] = {0, -4096, 4096, 0};
-    DrawingSet::Transform(set, quarter_turn);
+    set->Transform(quarter_turn);
     EXPECT_EQ(set->rest[0][1].x, c.x - (before.y - c.y));
     EXPECT_EQ(set->rest[0][1].y, c.y + (before.x - c.x));
     EXPECT_EQ(set->rest[0][1].z, before.z);
 
     Vec3 rests[3];
     for (u32 j = 0; j < 3; ++j) rests[j] = set->grab_springs[0][j]->rest;
-    DrawingSet::Jitter(set, 0, 0, 100, 100, 4096);
+    set->Jitter(0, 0, 100, 100, 4096);
     for (u32 j = 0; j < 3; ++j) EXPECT_EQ(set->grab_springs[0][j]->rest.x, rests[j].x) << "percent 0 moves nothing";
-    DrawingSet::Jitter(set, 0, 100, 100, 50, 4096);
+    set->Jitter(0, 100, 100, 50, 4096);
     for (u32 j = 0; j < 3; ++j) {
         const Vec3& r = set->grab_springs[0][j]->rest;
         EXPECT_GE(r.x, -100);
@@ -371,7 +371,7 @@ TEST_F(DrawingSetTest, ScaleTurnAndJitterReshapeTheRestAboutTheSavedGrabPoint) {
         EXPECT_GE(r.y, -50);
         EXPECT_LT(r.y, 50);
     }
-    DrawingSet::Jitter(set, 2, 100, 1, 1, 0);
+    set->Jitter(2, 100, 1, 1, 0);
     for (u32 j = 0; j < 3; ++j) {
         EXPECT_EQ(set->grab_springs[0][j]->rest.x, c.x - set->rest[0][j].x) << "how 2 with no spread: back to the pose";
         EXPECT_EQ(set->grab_springs[0][j]->rest.y, c.y - set->rest[0][j].y);

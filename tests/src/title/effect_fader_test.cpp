@@ -42,10 +42,10 @@ struct Fader : title_fixture::TitleTest {
 
 TEST_F(Fader, ATriangleCurvePeaksHalfWayAndReturns) {
     EffectFader* f = brightness(0, 16, 128, EffectFader::kTriangle, EffectFader::kHold);
-    EffectFader::StartForward(f, 1);
+    f->StartForward(1);
     std::vector<s32> seen;
     for (int frame = 1; frame <= 32; ++frame) {
-        EffectFader::Step(f);
+        f->Step();
         seen.push_back(main_brightness());
     }
     EXPECT_EQ(seen[15], 16) << "frame 16";
@@ -72,10 +72,10 @@ TEST_F(Fader, EndActionsHoldSwitchOffRunAgainOrRunBack) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.end);
         EffectFader* f = brightness(-16, 0, 2048, EffectFader::kLinear, c.end);
-        EffectFader::StartForward(f, 3);
+        f->StartForward(3);
         std::vector<u32> reverse;
         for (int pass = 0; pass < 3; ++pass) {
-            for (int k = 0; k < 3; ++k) EffectFader::Step(f);  // t 2048, 4096, then past it
+            for (int k = 0; k < 3; ++k) f->Step();  // t 2048, 4096, then past it
             reverse.push_back(f->reverse);
             if (pass == 0) EXPECT_EQ(f->state, c.state_after);
             if (f->state != EffectFader::kRunning) break;
@@ -101,16 +101,16 @@ TEST_F(Fader, ACallbackThatInstallsAnotherIsNotCleared) {
     g_first = g_second = 0;
     EffectFader* f = brightness(0, 16, 4096, EffectFader::kLinear, EffectFader::kHold);
     f->callback = first_callback;
-    EffectFader::StartForward(f, 1);
-    EffectFader::Step(f);
+    f->StartForward(1);
+    f->Step();
     EXPECT_EQ(g_first, 0);
-    EffectFader::Step(f);
+    f->Step();
     EXPECT_EQ(g_first, 1);
     EXPECT_EQ(f->callback.get(), &second_callback) << "the installed callback stays";
     // Run again: the second one ends a hold and does not replace itself.
-    EffectFader::StartForward(f, 1);
-    EffectFader::Step(f);
-    EffectFader::Step(f);
+    f->StartForward(1);
+    f->Step();
+    f->Step();
     EXPECT_EQ(g_second, 1);
     EXPECT_FALSE(f->callback) << "cleared after a hold";
     Engine::Free(f);
@@ -124,10 +124,10 @@ TEST_F(Fader, ACrossFadeKeepsItsWeightsSummingTo16) {
     f->value_b = 16;  // weights 16, 0 to 0, 0
     f->step = 300;
     f->end_action = EffectFader::kBack;
-    EffectFader::StartForward(f, 3);
+    f->StartForward(3);
     EXPECT_EQ(r16(0x04000050), 1u | 0x40u | 20u << 8) << "the blend's planes";
     for (int frame = 0; frame < 40; ++frame) {
-        EffectFader::Step(f);
+        f->Step();
         for (u32 reg : {0x04000052u, 0x04001052u}) {
             const u32 w = r16(reg);
             EXPECT_EQ((w & 0x1F) + (w >> 8 & 0x1F), 16u) << "frame " << frame;
@@ -144,13 +144,13 @@ TEST_F(Fader, MosaicSizesMoveNibbleByNibbleOnTheChosenPlanes) {
     f->step = 2048;
     f->end_action = EffectFader::kHold;
     io_write(0x0400000A, 0, 2);
-    EffectFader::StartForward(f, 1);
+    f->StartForward(1);
     EXPECT_EQ(r16(0x0400000A) & 0x40, 0x40u) << "BG1's mosaic bit";
     EXPECT_EQ(r16(0x04000008) & 0x40, 0u);
-    EffectFader::Step(f);
+    f->Step();
     EXPECT_EQ(io_read(0x0400004C, 1), 0x74u);
     EXPECT_EQ(io_read(0x0400004D, 1), 0x74u);
-    EffectFader::Step(f);
+    f->Step();
     EXPECT_EQ(io_read(0x0400004C, 1), 0xF8u);
     Engine::Free(f);
 }

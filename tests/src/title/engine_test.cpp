@@ -130,7 +130,7 @@ TEST_F(EngineTest, BlendTweensFollowTheirStepTables) {
             tw->state = Tween::kRunning;
             int n = 0;
             for (const StepRow& row : c.rows) {
-                const bool result = vector ? Tween::StepVector(tw) : Tween::StepScalar(tw);
+                const bool result = vector ? tw->StepVector() : tw->StepScalar();
                 EXPECT_EQ(target->x, row.value) << c.name << (vector ? " vector" : " scalar") << " step " << n;
                 EXPECT_EQ(result, row.result) << c.name << " step " << n;
                 EXPECT_EQ(tw->state, row.state) << c.name << " step " << n;
@@ -153,16 +153,16 @@ TEST_F(EngineTest, SpeedScalarTweenArrivesWithoutOvershootAndThenReportsFinished
     tw->state = Tween::kRunning;
     const StepRow rows[] = {{700, false, 1}, {400, false, 1}, {200, false, 2}, {200, true, 3}, {200, true, 3}};
     for (const StepRow& row : rows) {
-        EXPECT_EQ(Tween::StepScalar(tw), row.result);
+        EXPECT_EQ(tw->StepScalar(), row.result);
         EXPECT_EQ(*v, row.value);
         EXPECT_EQ(tw->state, row.state);
     }
     // Already at the end: arrives on the first step, which answers false.
     tw->state = Tween::kRunning;
-    EXPECT_FALSE(Tween::StepScalar(tw));
+    EXPECT_FALSE(tw->StepScalar());
     EXPECT_EQ(tw->state, Tween::kArrived);
-    EXPECT_TRUE(Tween::StepScalar(tw));
-    EXPECT_TRUE(Tween::StepScalar(tw));
+    EXPECT_TRUE(tw->StepScalar());
+    EXPECT_TRUE(tw->StepScalar());
 }
 
 TEST_F(EngineTest, SpeedVectorTweenMovesAlongTheLineAndLandsOnTheEnd) {
@@ -173,20 +173,20 @@ TEST_F(EngineTest, SpeedVectorTweenMovesAlongTheLineAndLandsOnTheEnd) {
     tw->end[0] = 3 * 4096;
     tw->end[1] = 4 * 4096;  // 5 units away along (0.6, 0.8)
     tw->state = Tween::kRunning;
-    EXPECT_FALSE(Tween::StepVector(tw));
+    EXPECT_FALSE(tw->StepVector());
     EXPECT_NEAR(v->x, 4915, 4);
     EXPECT_NEAR(v->y, 6554, 4);
-    EXPECT_FALSE(Tween::StepVector(tw));
+    EXPECT_FALSE(tw->StepVector());
     EXPECT_EQ(tw->state, Tween::kRunning);
-    EXPECT_FALSE(Tween::StepVector(tw));  // under one step away: lands
+    EXPECT_FALSE(tw->StepVector());  // under one step away: lands
     EXPECT_EQ(tw->state, Tween::kArrived);
     EXPECT_EQ(v->x, 3 * 4096);
     EXPECT_EQ(v->y, 4 * 4096);
-    EXPECT_TRUE(Tween::StepVector(tw));
+    EXPECT_TRUE(tw->StepVector());
     // An idle tween never moves its target.
     tw->state = Tween::kIdle;
     v->x = 7;
-    EXPECT_FALSE(Tween::StepVector(tw));
+    EXPECT_FALSE(tw->StepVector());
     EXPECT_EQ(v->x, 7);
 }
 
@@ -214,13 +214,13 @@ TEST_F(EngineTest, FrameCursorsClampWrapAndReverse) {
         ASSERT_NE(fc, nullptr);
         EXPECT_EQ(fc->index, -1);
         EXPECT_EQ(fc->state, FrameCursor::kStopped);
-        FrameCursor::Step(fc);  // index -1: nothing
+        fc->Step();  // index -1: nothing
         EXPECT_EQ(fc->flags, 1u);
-        FrameCursor::Start(fc, 5, c.mode, 4, c.first, c.speed);
+        fc->Start(5, c.mode, 4, c.first, c.speed);
         EXPECT_EQ(fc->previous, -1);
         int n = 0;
         for (s16 f : c.frames) {
-            FrameCursor::Step(fc);
+            fc->Step();
             EXPECT_EQ(fc->frame, f) << c.name << " step " << n++;
         }
         EXPECT_EQ(fc->state, c.end_state) << c.name;
@@ -230,13 +230,13 @@ TEST_F(EngineTest, FrameCursorsClampWrapAndReverse) {
 
 TEST_F(EngineTest, PausedFrameCursorHoldsItsFrame) {
     FrameCursor* fc = FrameCursor::New();
-    FrameCursor::Start(fc, 1, FrameCursor::kWrap, 8, 3, 4096);
-    FrameCursor::Step(fc);
+    fc->Start(1, FrameCursor::kWrap, 8, 3, 4096);
+    fc->Step();
     fc->state = FrameCursor::kPaused;
-    FrameCursor::Step(fc);
-    FrameCursor::Step(fc);
+    fc->Step();
+    fc->Step();
     EXPECT_EQ(fc->frame, 3);
-    FrameCursor::Start(fc, 2, FrameCursor::kWrap, 8, 0, 4096);
+    fc->Start(2, FrameCursor::kWrap, 8, 0, 4096);
     EXPECT_EQ(fc->previous, 1);
 }
 
@@ -246,31 +246,31 @@ TEST_F(EngineTest, StateCursorsCountFramesSinceTheLastChange) {
     StateCursor* sc = StateCursor::New(4);
     ASSERT_NE(sc, nullptr);
     EXPECT_EQ(sc->requested, -1);
-    StateCursor::Step(sc);  // a fresh state counts as a change: frame 0
+    sc->Step();  // a fresh state counts as a change: frame 0
     EXPECT_EQ(sc->frames, 0u);
     EXPECT_EQ(sc->before, 3);
-    StateCursor::Step(sc);
-    StateCursor::Step(sc);
+    sc->Step();
+    sc->Step();
     EXPECT_EQ(sc->frames, 2u);
     sc->user = 77;
     sc->requested = 4;  // equal to current: no change, request cleared
-    StateCursor::Step(sc);
+    sc->Step();
     EXPECT_EQ(sc->frames, 3u);
     EXPECT_EQ(sc->requested, -1);
     EXPECT_EQ(sc->user, 77u);
     sc->requested = 9;
-    StateCursor::Step(sc);
+    sc->Step();
     EXPECT_EQ(sc->current, 9);
     EXPECT_EQ(sc->before, 4);
     EXPECT_EQ(sc->frames, 0u);
     EXPECT_EQ(sc->user, 0u);
     sc->frames = 0xFFFFFFFFu;
-    StateCursor::Step(sc);
+    sc->Step();
     EXPECT_EQ(sc->frames, 0xFFFFFFFFu);
     // A negative state resets like any other: the change is seen on the next step.
-    StateCursor::Reset(sc, -5);
+    sc->Reset(-5);
     EXPECT_EQ(sc->last_seen, -6);
-    StateCursor::Step(sc);
+    sc->Step();
     EXPECT_EQ(sc->frames, 0u);
     EXPECT_EQ(sc->current, -5);
 }

@@ -123,12 +123,12 @@ TEST_F(FigureTest, PausePlayAndTheFacesOwnAnimationsHideTheFigure) {
     Figure* f = Figure::New(0, 1);
     ASSERT_NE(f, nullptr);
     f->instance->visible = 0;
-    Figure::Play(f, 0, 0);
+    f->Play(0, 0);
     EXPECT_EQ(f->instance->visible, 1u);
     EXPECT_EQ(f->instance->joint_cursor->state, FrameCursor::kPlaying);
-    EXPECT_EQ(Figure::Pause(f), 1u);
+    EXPECT_EQ(f->Pause(), 1u);
     EXPECT_EQ(f->instance->joint_cursor->state, FrameCursor::kPaused);
-    EXPECT_EQ(Figure::Pause(f), static_cast<u32>(FrameCursor::kPaused)) << "already paused: its state";
+    EXPECT_EQ(f->Pause(), static_cast<u32>(FrameCursor::kPaused)) << "already paused: its state";
 
     Figure* face = Figure::New(1, 2);
     ASSERT_NE(face, nullptr);
@@ -140,14 +140,14 @@ TEST_F(FigureTest, PausePlayAndTheFacesOwnAnimationsHideTheFigure) {
     for (const Case& c : {Case{0, 1}, Case{1, 0}, Case{2, 0}, Case{-1, 1}}) {
         if (c.face_anim >= 0) ModelInstance::StartJointAnim(face->instance, c.face_anim, 0);
         else face->instance->joint_cursor->index = -1;
-        Figure::Play(f, 0, 0);
-        Figure::Update(f, face->instance, &parent);
+        f->Play(0, 0);
+        f->Update(face->instance, &parent);
         EXPECT_EQ(f->instance->visible, c.visible) << "face animation " << c.face_anim;
     }
     Figure* hidden = Figure::New(1, 0);
     ASSERT_NE(hidden, nullptr);
-    Figure::Play(hidden, 0, 0);
-    Figure::Update(hidden, nullptr, &parent);
+    hidden->Play(0, 0);
+    hidden->Update(nullptr, &parent);
     EXPECT_EQ(hidden->instance->visible, 0u) << "kind 1 variant 0 never shows";
     Figure::Delete(hidden);
     Figure::Delete(face);
@@ -160,16 +160,16 @@ TEST_F(FigureTest, AStillFigureTrailsAtLevelFiveWithNoSpreadAndAHiddenOneHidesIt
     ParticleEmitter* e = TitleParticles::Emitter(0);
     ASSERT_NE(e, nullptr);
     Matrix4x3 parent{{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}, {0, 0, 0}}};
-    Figure::Play(f, 0, 0);
+    f->Play(0, 0);
     e->speedAway = 77;
     e->interval = 0;
-    for (int i = 0; i < 4; ++i) Figure::Update(f, nullptr, &parent);  // the pose settles on the still animation
+    for (int i = 0; i < 4; ++i) f->Update(nullptr, &parent);  // the pose settles on the still animation
     EXPECT_EQ(e->interval, 5) << "level 5";
     EXPECT_EQ(e->speedAway, 0) << "spread 0";
     EXPECT_EQ(e->state & 2u, 0u) << "shown";
     f->instance->visible = 0;
     e->interval = 9;
-    Figure::Trail(f);
+    f->Trail();
     EXPECT_EQ(e->state & 2u, 2u) << "hidden with the instance";
     EXPECT_EQ(e->interval, 9) << "and nothing else changes";
     Figure::Delete(f);

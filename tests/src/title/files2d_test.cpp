@@ -279,7 +279,7 @@ TEST_F(Files2DTest, DamagedFilesNeverReadPastTheirEnd) {
         CharsRecord c{};
         if (File2D::Chars(&f, &c)) {
             const u8* d = c.data.get();
-            EXPECT_LE(d + CharsRecord::Bytes(&c), at + b.size());
+            EXPECT_LE(d + c.Bytes(), at + b.size());
         }
         if (BgLayer* layer = File2D::Layer(&f, 0, 0)) {
             u32 sum = 0;

@@ -29,7 +29,7 @@ struct TouchRow {
 void run_touch_table(const char* name, TouchHistory* r, const std::vector<TouchRow>& rows) {
     int n = 0;
     for (const TouchRow& row : rows) {
-        TouchHistory::Step(r, &row.in);
+        r->Step(&row.in);
         EXPECT_EQ(r->current.touching, row.touching) << name << " frame " << n;
         if (row.touching) {
             EXPECT_EQ(r->current.x, row.x) << name << " frame " << n;
@@ -82,7 +82,7 @@ TEST_F(InputHistoryTest, InvalidCoordinatesContinueAStrokeButNeverStartOne) {
 TEST_F(InputHistoryTest, IgnoreFlagSwallowsTheTouchUntilTheStylusLifts) {
     TouchHistory* r = TouchHistory::New();
     TouchSample s = touch(30, 30);
-    TouchHistory::Step(r, &s);
+    r->Step(&s);
     r->flags |= 1;
     const u32 press_x_before = r->press_x;
     run_touch_table("ignored", r,
@@ -100,12 +100,12 @@ TEST_F(InputHistoryTest, IgnoreFlagSwallowsTheTouchUntilTheStylusLifts) {
 TEST_F(InputHistoryTest, CountdownRunsDownToZeroAndInitKeepsTheSamples) {
     TouchHistory* r = TouchHistory::New();
     r->countdown = 2;
-    for (int i = 0; i < 4; ++i) TouchHistory::Step(r, &kUp);
+    for (int i = 0; i < 4; ++i) r->Step(&kUp);
     EXPECT_EQ(r->countdown, 0);
     TouchSample s = touch(9, 8);
-    TouchHistory::Step(r, &s);
+    r->Step(&s);
     r->countdown = 5;
-    TouchHistory::Init(r);
+    r->Init();
     EXPECT_EQ(r->countdown, 0);
     EXPECT_EQ(r->press_marker, -1);
     EXPECT_EQ(r->current.x, 9);  // the samples stay
@@ -117,7 +117,7 @@ TEST_F(InputHistoryTest, WithoutASampleTheTouchPanelsLatestReadingIsTaken) {
     const TouchState saved = touch_state();
     touch_state().calibrated = 0;
     touch_state().raw = touch(77, 66);
-    TouchHistory::Step(r, nullptr);
+    r->Step(nullptr);
     touch_state() = saved;
     EXPECT_EQ(r->current.touching, 1);
     EXPECT_EQ(r->press_x, 77);
@@ -130,19 +130,19 @@ TEST_F(InputHistoryTest, KeyCountersCountHoldsAndReleases) {
     KeyHistory* k = KeyHistory::New();
     ASSERT_NE(k, nullptr);
     const u16 a = Keys::kA, none = 0;
-    KeyHistory::Step(k, &none);
+    k->Step(&none);
     // Never pressed: the released counters count from 0 after init.
     for (int i = 0; i < 12; ++i) EXPECT_EQ(k->released[i], 1u) << "counter " << i;
-    KeyHistory::Step(k, &a);
-    KeyHistory::Step(k, &a);
+    k->Step(&a);
+    k->Step(&a);
     EXPECT_EQ(k->held[4], 2u);
     EXPECT_EQ(k->released[4], 0u);
     EXPECT_EQ(k->released[5], 3u);
-    KeyHistory::Step(k, &none);
+    k->Step(&none);
     EXPECT_EQ(k->held[4], 0u);
     EXPECT_EQ(k->released[4], 1u);
     EXPECT_EQ(k->previous, Keys::kA);
-    KeyHistory::ClearCounters(k);
+    k->ClearCounters();
     for (int i = 0; i < 12; ++i) EXPECT_EQ(k->held[i] + k->released[i], 0u);
 }
 
@@ -150,7 +150,7 @@ TEST_F(InputHistoryTest, EachButtonFeedsItsOwnCounter) {
     for (int i = 0; i < 12; ++i) {
         KeyHistory* k = KeyHistory::New();
         const u16 word = Keys::kCounterButtons[i];
-        KeyHistory::Step(k, &word);
+        k->Step(&word);
         for (int j = 0; j < 12; ++j) EXPECT_EQ(k->held[j], j == i ? 1u : 0u) << "button " << i << " counter " << j;
         Engine::Free(k);
     }
@@ -174,7 +174,7 @@ TEST_F(InputHistoryTest, AxesTakeTheSecondButtonWhenBothArePressed) {
     KeyHistory* k = KeyHistory::New();
     s8 ph = 0, pv = 0, ps = 0;
     for (const Row& row : rows) {
-        KeyHistory::Step(k, &row.word);
+        k->Step(&row.word);
         EXPECT_EQ(k->horizontal, row.h) << std::hex << row.word;
         EXPECT_EQ(k->vertical, row.v) << std::hex << row.word;
         EXPECT_EQ(k->shoulder, row.s) << std::hex << row.word;
@@ -189,12 +189,12 @@ TEST_F(InputHistoryTest, WaitFlagHidesButtonsUntilAllAreReleased) {
     KeyHistory* k = KeyHistory::New();
     k->flags = 1;
     const u16 b = Keys::kB, none = 0;
-    KeyHistory::Step(k, &b);
+    k->Step(&b);
     EXPECT_EQ(k->buttons, 0);
     EXPECT_EQ(k->held[5], 0u);
-    KeyHistory::Step(k, &none);
+    k->Step(&none);
     EXPECT_EQ(k->flags, 0u);
-    KeyHistory::Step(k, &b);
+    k->Step(&b);
     EXPECT_EQ(k->held[5], 1u);
 }
 
@@ -205,7 +205,7 @@ TEST_F(InputHistoryTest, WithoutAWordTheKeyRegisterAndTheExtendedKeysAreRead) {
     io_write(0x04000130, 0x3FF & ~(Keys::kA | Keys::kUp), 2);  // a held key reads 0
     *extended = static_cast<u16>(~Keys::kX & 0x2C00);           // X held in the extended word
     KeyHistory* k = KeyHistory::New();
-    KeyHistory::Step(k, nullptr);
+    k->Step(nullptr);
     EXPECT_EQ(k->buttons, Keys::kA | Keys::kUp | Keys::kX);
     EXPECT_EQ(k->vertical, 1);
     EXPECT_EQ(k->held[6], 1u);

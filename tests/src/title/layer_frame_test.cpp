@@ -55,8 +55,8 @@ TEST_F(LayerFrame, ShiftedWindowComposesAsTheReference) {
     layer->source = source;
     title::BgLayer::ShiftWindow(layer, -19, 5, 0);  // three tiles left, then 5 pixels of fine offset
     title::BgLayerList* list = title::BgLayerList::New(1, 0xF);
-    title::BgLayerList::Append(list, layer);
-    title::BgLayerList::Apply(list);
+    list->Append(layer);
+    list->Apply();
     twodtest::w32(0x04000000, 0x10000 | 0x200);
     enga_compose_frame(picture.data());
 
@@ -122,10 +122,10 @@ TEST_F(LayerFrame, AnEmittedSpriteTreeComposesAsTheReference) {
     title::SpriteNode* c = node(0, -90, -50);
     c->visible = 0;
     title::SpriteNode* dd = node(0, 0, 0);
-    title::SpriteNode::AddChild(root, a);
-    title::SpriteNode::AddChild(a, b);
-    title::SpriteNode::AddChild(root, c);
-    title::SpriteNode::AddChild(c, dd);
+    root->AddChild(a);
+    a->AddChild(b);
+    root->AddChild(c);
+    c->AddChild(dd);
 
     title::SpriteEntry buffer[title::kSpriteBufferEntries];
     for (auto& e : buffer) {

@@ -60,10 +60,10 @@ TEST_F(LayersTest, FirstVisibleNodeOfABackgroundApplies) {
         BgLayer* a = BgLayer::New(numbered_map(4, 2, 100), 1, 2, 4, 2);
         BgLayer* b = BgLayer::New(numbered_map(4, 2, 200), 1, 3, 4, 2);
         a->visible = c.first_visible;
-        BgLayerList::Append(list, a);
-        BgLayerList::Append(list, b);
+        list->Append(a);
+        list->Append(b);
         EXPECT_EQ(b->previous.get(), a);
-        BgLayerList::Apply(list);
+        list->Apply();
         EXPECT_EQ(*vram16(0x06000000 + 2 * 0x800), c.expect_first_entry) << c.name;
         EXPECT_EQ(reg(0x0400000A) & 3, c.expect_priority) << c.name;
         EXPECT_EQ(*vram16(0x06200000 + 3 * 0x800), 0) << c.name << ": the sub engine was not selected";
@@ -78,8 +78,8 @@ TEST_F(LayersTest, ListMaskAndRangesSkipNodes) {
     zero->scroll_x = 300 * 4096;
     zero->fine_x = 3 * 4096;
     zero->scroll_y = -4096;
-    for (BgLayer* n : {off_mask, bad, zero}) BgLayerList::Append(list, n);
-    BgLayerList::Apply(list);
+    for (BgLayer* n : {off_mask, bad, zero}) list->Append(n);
+    list->Apply();
     EXPECT_EQ(*vram16(0x06000000 + 4 * 0x800), 0);
     EXPECT_EQ(*vram16(0x06000000), 5);        // main: screen block 0
     EXPECT_EQ(*vram16(0x06200000 + 0x800), 5);  // sub: screen block 1
@@ -90,7 +90,7 @@ TEST_F(LayersTest, ListMaskAndRangesSkipNodes) {
     // Clean: the map is not copied again, the scroll still is.
     *vram16(0x06000000) = 0xAAAA;
     zero->scroll_x = 0;
-    BgLayerList::Apply(list);
+    list->Apply();
     EXPECT_EQ(*vram16(0x06000000), 0xAAAA);
     EXPECT_EQ(reg(0x04000010), 3u);
 }
@@ -173,7 +173,7 @@ TEST_F(LayersTest, CharactersGoToTheirTargetsBase) {
         EXPECT_EQ(at[0x20 + 64], 0) << row.target << ": 4-bit, 2 tiles = 64 bytes";
     }
     r->eight_bit = 1;
-    EXPECT_EQ(CharsRecord::Bytes(r), 128u);
+    EXPECT_EQ(r->Bytes(), 128u);
 }
 
 TEST_F(LayersTest, PalettesGoToTheirTargetsAndStayInPaletteMemory) {
@@ -202,8 +202,8 @@ TEST_F(LayersTest, ColourTablesLoadBlendAndFeedTheToonTable) {
     ColourTable* b = ColourTable::New(src);
     ColourTable* out = ColourTable::New(nullptr);
     a->colours[0] = 0x7FFF;
-    ColourTable::Load(a);
-    ColourTable::Load(b);
+    a->Load();
+    b->Load();
     EXPECT_EQ(a->colours[0], 0);
     EXPECT_EQ(b->colours[31], 0x7FFF);
     ColourTable::Blend(4096, a, b, out);
@@ -226,7 +226,7 @@ TEST_F(LayersTest, TextureSizesAndMemoryLimits) {
     for (const SizeRow& s : sizes) {
         Texture r{};
         r.texel_bytes = r.palette_bytes = 99;
-        Texture::Sizes(&r, s.format, 32, 32, 16);
+        r.Sizes(s.format, 32, 32, 16);
         EXPECT_EQ(r.texel_bytes, s.texels) << s.format;
         EXPECT_EQ(r.palette_bytes, s.palette) << s.format;
     }
@@ -247,14 +247,14 @@ TEST_F(LayersTest, TextureUploadsBumpTheOffsetsAndStopPastTheLimit) {
     EXPECT_EQ(tex_memory().texel_limit, 0x40000u);
     EXPECT_EQ(tex_memory().palette_limit, 0x4000u);
     Texture* t = Texture::New(3, make<u8>(512), 2, 2, make<u8>(32), 16);
-    Texture::UploadAll(t);
+    t->UploadAll();
     EXPECT_EQ(t->texel_offset, 0x100u);
     EXPECT_EQ(t->palette_offset, 0x20u);
     EXPECT_EQ(TexMemory::NextTexel(), 0x300u);
     EXPECT_EQ(TexMemory::NextPalette(), 0x40u);
     tex_memory().next_texel = 0x40000 - 511;
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_DEATH(Texture::Upload(t), "FATAL: game Crash\\(\\) reached");
+    EXPECT_DEATH(t->Upload(), "FATAL: game Crash\\(\\) reached");
 }
 
 TEST_F(LayersTest, DigitsSplitBlanksLeadingZerosButNeverTheLast) {

@@ -88,7 +88,7 @@ struct MarkersTest : modeltest::ModelTest {
     // The world point of world depth z that the main camera shows at (x, y).
     static Vec3 seen_at(s16 x, s16 y, fx32 z) {
         Vec3 w;
-        TitleCamera::ScreenToWorld(title_engine_camera(0), x * 4096, y * 4096, z - kViewDistance, &w);
+        title_engine_camera(0)->ScreenToWorld(x * 4096, y * 4096, z - kViewDistance, &w);
         return w;
     }
     void face_plays(s16 index, s16 frame) {

@@ -66,7 +66,7 @@ TEST_F(TitleModel, HalfRateWithInBetweensShowsHalfFramesAndRepeatsTheLast) {
         table[0] = static_cast<u8*>(anim(bytes));
         ModelInstance* m = ModelInstance::New(model(), c.flags);
         ASSERT_NE(m, nullptr);
-        ModelInstance::SetJointAnims(m, table, 1);
+        m->SetJointAnims(table, 1);
         ModelInstance::StartJointAnim(m, 0, 0);
         for (std::size_t k = 0; k < c.frames.size(); ++k)
             {
@@ -83,12 +83,12 @@ TEST_F(TitleModel, ABlendedStartCrossFadesOnlyFromARunningAnimation) {
     table[1] = static_cast<u8*>(anim(sm::bca(8, 0, 0, 0)));
     ModelInstance* m = ModelInstance::New(model(), ModelInstance::kCrossFade);
     ASSERT_NE(m, nullptr);
-    ModelInstance::SetJointAnims(m, table, 2);
-    ModelInstance::StartJointAnimBlended(m, 0, 0, 4);
+    m->SetJointAnims(table, 2);
+    m->StartJointAnimBlended(0, 0, 4);
     EXPECT_EQ(m->blend_countdown, 0) << "nothing was running";
     EXPECT_EQ(m->joint_cursor->index, 0);
     for (int k = 0; k < 3; ++k) ModelInstance::Update(m, nullptr);  // frames 0..2
-    ModelInstance::StartJointAnimBlended(m, 1, 0, 4);
+    m->StartJointAnimBlended(1, 0, 4);
     EXPECT_EQ(m->blend_countdown, 4);
     EXPECT_EQ(m->blend_cursor->index, 0);
     // Weight 4/4, 3/4, 2/4, 1/4 of the old pose, then the new animation alone.
@@ -262,7 +262,7 @@ TEST_F(TitleModel, DamagedAnimationAndModelFilesNeverReadPastTheirBytes) {
             } else {
                 ++relocated[0];
                 ModelInstance* m = ModelInstance::New(base, ModelInstance::kInBetween | ModelInstance::kUploaded);
-                ModelInstance::SetJointAnims(m, table, 1);
+                m->SetJointAnims(table, 1);
                 ModelInstance::StartJointAnim(m, 0, 0);
                 for (int k = 0; k < 12; ++k) ModelInstance::Update(m, nullptr);
                 ModelInstance::Delete(m);
@@ -274,7 +274,7 @@ TEST_F(TitleModel, DamagedAnimationAndModelFilesNeverReadPastTheirBytes) {
             } else {
                 ++relocated[1];
                 ModelInstance* m = ModelInstance::New(base, ModelInstance::kUploaded);
-                ModelInstance::SetPatternAnims(m, table, 1);
+                m->SetPatternAnims(table, 1);
                 ModelInstance::StartPatternAnim(m, 0, 0);
                 for (int k = 0; k < 6; ++k) ModelInstance::Update(m, nullptr);
                 ModelInstance::Delete(m);
@@ -290,7 +290,7 @@ TEST_F(TitleModel, DamagedAnimationAndModelFilesNeverReadPastTheirBytes) {
                 ASSERT_NE(m, nullptr);
                 static P32<u8> joints[1];
                 joints[0] = nullptr;
-                ModelInstance::SetJointAnims(m, joints, 1);
+                m->SetJointAnims(joints, 1);
                 for (int k = 0; k < 3; ++k) ModelInstance::Update(m, nullptr);
                 ModelInstance::Delete(m);
             }

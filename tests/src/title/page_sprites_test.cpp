@@ -60,8 +60,8 @@ TEST_F(PageSprites, SpriteOneTakesThePagesFaceAsItSlidesIn) {
         frames(3, 0);
         go_to_page(r.page);
         frames(40, 0);
-        EXPECT_EQ(PageSprite::Cell(sprite(1)), r.face);
-        EXPECT_EQ(ItemMotion::State(sprite(1)->motion), ItemMotion::kRest);
+        EXPECT_EQ(sprite(1)->Cell(), r.face);
+        EXPECT_EQ(sprite(1)->motion->State(), ItemMotion::kRest);
     }
 }
 
@@ -80,7 +80,7 @@ TEST_F(PageSprites, TheLogoDipsOnlyWithFaceOne) {
         make_sprite_set();
         auto* model = make<title::ModelInstance>();
         model->joint_cursor = title::FrameCursor::New();
-        title::FrameCursor::Start(model->joint_cursor, 0, title::FrameCursor::kWrap, 400, 0, 4096);
+        model->joint_cursor->Start(0, title::FrameCursor::kWrap, 400, 0, 4096);
         e->face.model = model;
         e->face.index = r.face;
         frames(3, 0);
@@ -121,9 +121,9 @@ TEST_F(PageSprites, DeletingTheSetFreesEveryRecordUsedOrNot) {
     const u32 before = game_heap_free();
     title::SpriteSet* set = title::SpriteSet::New(31, 31);
     ASSERT_NE(set, nullptr);
-    ASSERT_TRUE(title::SpriteSet::SetCharsAndPalettes(set, 4, 6));
-    ASSERT_TRUE(title::SpriteSet::SetCellAnims(set, 6));
-    ASSERT_TRUE(title::SpriteSet::SetLayerNodes(set, 8));
+    ASSERT_TRUE(set->SetCharsAndPalettes(4, 6));
+    ASSERT_TRUE(set->SetCellAnims(6));
+    ASSERT_TRUE(set->SetLayerNodes(8));
     for (u32 i = 0; i < 8; i += 2) set->layers.get()[i] = title::BgLayer::New(nullptr, 0, 0, 32, 24);
     EXPECT_LT(game_heap_free(), before);
     title::SpriteSet::Delete(set);

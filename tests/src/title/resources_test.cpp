@@ -541,7 +541,7 @@ TEST_F(TitleResources, DamagedCachedFilesNeverReachPastTheirBytes) {
                 table[0] = static_cast<u8*>(file);
                 ModelInstance* m = ModelInstance::New(model, ModelInstance::kInBetween | ModelInstance::kUploaded);
                 ASSERT_NE(m, nullptr);
-                ModelInstance::SetJointAnims(m, table, 1);
+                m->SetJointAnims(table, 1);
                 ModelInstance::StartJointAnim(m, 0, 0);
                 for (int k = 0; k < 12; ++k) ModelInstance::Update(m, nullptr);
                 ModelInstance::Delete(m);

@@ -149,25 +149,25 @@ void ScreenTest::make_sprite_set() {
 void ScreenTest::step_sprites() {
     using namespace title;
     for (auto& s : e->page_sprites)
-        if (s) PageSprite::Step(s);
+        if (s) s->Step();
     for (auto& w : e->widgets)
-        if (w) BgWidget::Step(w);
+        if (w) w->Step();
 }
 
 title::ItemLayoutRow& sprite_layout(u32 n) { return tables().sprites[n].layout; }
 
 void ScreenTest::frame(u16 keys, bool down, s32 x, s32 y) {
     using namespace title;
-    KeyHistory::Step(e->keys, &keys);
+    e->keys->Step(&keys);
     TouchSample t{static_cast<u16>(x), static_cast<u16>(y), static_cast<u16>(down ? 1 : 0), 0};
     TitleEngine::PadToTouch(&t);
-    TouchHistory::Step(e->touch, &t);
-    for (auto& i : e->items) TouchItem::ReadTouch(i, e->touch);
-    StateCursor::Step(e->screen);
-    StateCursor::Step(e->top);
-    StateCursor::Step(e->page);
+    e->touch->Step(&t);
+    for (auto& i : e->items) i->ReadTouch(e->touch);
+    e->screen->Step();
+    e->top->Step();
+    e->page->Step();
     e->picked = -1;
-    for (auto& i : e->items) TouchItem::Step(i);
+    for (auto& i : e->items) i->Step();
     if (e->sprites) step_sprites();
 }
 

@@ -89,7 +89,7 @@ struct ScreenTest : title_fixture::TitleTest {
     void make_sprite_set();
     void step_sprites();
     title::TouchItem* item(u32 k) const { return e->items[k].get(); }
-    s16 state(u32 k) const { return title::ItemMotion::State(item(k)->motion); }
+    s16 state(u32 k) const { return item(k)->motion->State(); }
 };
 
 }  // namespace screen_fixture

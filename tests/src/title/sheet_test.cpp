@@ -49,7 +49,7 @@ TEST_F(SheetTest, EveryVertexIsTheParticleAtItsRowAndColumnAndAFlatSheetHasFlatN
     EXPECT_EQ(sheet->column_spacing, 0x6000 / 14);
     EXPECT_EQ(sheet->row_spacing, ((0x6000 * 5793 + 2048) / 4096 / 2) / 14);
     for (u32 v = 0; v < 15 * 14; ++v) {
-        ASSERT_EQ(Grid::At(sheet->grid, v % 15, v / 15)->position.get(), &sheet->vertices[v]) << "vertex " << v;
+        ASSERT_EQ(sheet->grid->At(v % 15, v / 15)->position.get(), &sheet->vertices[v]) << "vertex " << v;
         const u32 row = v / 15, column = v % 15;
         const s32 b = sheet->column_spacing;
         EXPECT_EQ(sheet->vertices[v].x, -(14 * b) / 2 + (row % 2 ? b / 2 : 0) + static_cast<s32>(column) * b);
@@ -75,8 +75,8 @@ TEST_F(SheetTest, TheBorderNeverMovesWhateverPushesTheInterior) {
     Sheet* sheet = Sheet::New(15, 14, 0x6000, &kParams);
     for (int frame = 0; frame < 60; ++frame) {
         for (u32 r = 0; r < 14; ++r)
-            for (u32 c = 0; c < 15; ++c) Sheet::Push(sheet, c, r, (frame % 2) ? 4096 : 0);
-        Sheet::Step(sheet, 2);
+            for (u32 c = 0; c < 15; ++c) sheet->Push(c, r, (frame % 2) ? 4096 : 0);
+        sheet->Step(2);
     }
     u32 moved = 0;
     for (u32 r = 0; r < 14; ++r)
@@ -88,7 +88,7 @@ TEST_F(SheetTest, TheBorderNeverMovesWhateverPushesTheInterior) {
                 moved += z != kParams.rest_depth;
         }
     EXPECT_EQ(moved, 13u * 12u);
-    Sheet::Normals(sheet);
+    sheet->Normals();
     EXPECT_NE(sheet->triangle_normals[2 * (5 * 14 + 5)].z, 4096) << "a rippled sheet tilts its normals";
     Sheet::Delete(sheet);
 }
@@ -105,9 +105,9 @@ TEST_F(SheetTest, APushAddsTheWeakestToTheStrongestByStrengthAndNothingOnThePinn
         {6, 5, 2048, 0x1080},   {6, 6, 1, 0x101},      {0, 5, 4096, 0},      {14, 13, 4096, 0},
     };
     for (const Case& c : cases) {
-        Particle* p = Grid::At(sheet->grid, c.column, c.row);
+        Particle* p = sheet->grid->At(c.column, c.row);
         p->force.z = 0;
-        Sheet::Push(sheet, c.column, c.row, c.strength);
+        sheet->Push(c.column, c.row, c.strength);
         EXPECT_EQ(p->force.z, c.force) << "(" << c.column << ", " << c.row << ") strength " << c.strength;
     }
     Sheet::Delete(sheet);
@@ -137,12 +137,12 @@ TEST_F(SheetTest, EachTiltReachesItsMaximumOnceTheAnchorsTiltThatFar) {
     };
     for (const Case& c : cases) {
         const Vec3 centre{0, 0, 0};
-        Rider::Place(rider, &centre, 2 * U, 2 * U);
+        rider->Place(&centre, 2 * U, 2 * U);
         rider->anchors[Rider::kLeft].z += c.left_z;
         rider->anchors[Rider::kUpper].z += c.upper_z;
         fx32 sx = 1, sy = 1;
         u16 t1 = 1, t2 = 1;
-        Rider::Pose(rider, &sx, &sy, &t1, &t2);
+        rider->Pose(&sx, &sy, &t1, &t2);
         EXPECT_LE(std::abs(static_cast<s16>(t1) - c.tilt1), c.tilt1 == 0 ? 2 : 0) << c.left_z << " " << c.upper_z;
         EXPECT_LE(std::abs(static_cast<s16>(t2) - c.tilt2), c.tilt2 == 0 ? 2 : 0) << c.left_z << " " << c.upper_z;
         EXPECT_EQ(sx, 0);
@@ -237,19 +237,19 @@ TEST_F(SheetScreen, APokeHoldsTheWavesFor120FramesAndLandsOnTheNearestVertex) {
     ASSERT_NE(scene, nullptr);
     SheetScene::Create();
     EXPECT_EQ(SheetScene::Get()->sheet.get(), scene->sheet.get()) << "a second create does nothing";
-    const s32 v = Sheet::Nearest(scene->sheet, camera, 128, 96, -1);
+    const s32 v = scene->sheet->Nearest(camera, 128, 96, -1);
     ASSERT_GE(v, 0);
-    Particle* p = Grid::At(scene->sheet->grid, static_cast<u32>(v) % 15, static_cast<u32>(v) / 15);
+    Particle* p = scene->sheet->grid->At(static_cast<u32>(v) % 15, static_cast<u32>(v) / 15);
     p->force.z = 0;
     SheetScene::Poke(128, 96, 4096);
     EXPECT_EQ(p->force.z, kParams.strongest_push);
     EXPECT_EQ(p->position.get(), &scene->sheet->vertices[v]);
     EXPECT_EQ(scene->waves->pause, 120u);
     const u32 frames = scene->waves->frames;
-    for (int i = 0; i < 120; ++i) Waves::Step(scene->waves, scene->sheet);
+    for (int i = 0; i < 120; ++i) scene->waves->Step(scene->sheet);
     EXPECT_EQ(scene->waves->frames, frames) << "no wave starts during the pause";
     EXPECT_EQ(scene->waves->pause, 0u);
-    Waves::Step(scene->waves, scene->sheet);
+    scene->waves->Step(scene->sheet);
     EXPECT_EQ(scene->waves->frames, frames + 1);
 }
 
@@ -266,7 +266,7 @@ TEST_F(SheetScreen, TheStylusRipplesTheSheetAndTheRidersTiltAndSwayTheirItems) {
     // The stylus drags across the middle of the sheet for 40 frames.
     for (int frame = 0; frame < 40; ++frame) {
         const TouchSample sample{static_cast<u16>(60 + 4 * frame), 100, 1, 0};
-        TouchHistory::Step(touch, &sample);
+        touch->Step(&sample);
         SheetScene::Update();
     }
     u32 rippled = 0;

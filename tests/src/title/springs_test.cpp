@@ -17,8 +17,8 @@ using SpringsTest = TitleTest;
 
 using title_fixture::U;
 
-using Apply = void (*)(Spring*, fx32, fx32);
-const Apply kApply[4] = {Spring::ApplyLength, Spring::ApplyOffset, Spring::ApplyPlanar, Spring::ApplyDepth};
+using Apply = void (Spring::*)(fx32, fx32);
+const Apply kApply[4] = {&Spring::ApplyLength, &Spring::ApplyOffset, &Spring::ApplyPlanar, &Spring::ApplyDepth};
 
 struct Pair {
     Vec3* pos;
@@ -35,7 +35,7 @@ Pair linked_pair(const Vec3& a, const Vec3& b) {
     p.a = Particle::New(&p.pos[0], U);
     p.b = Particle::New(&p.pos[1], U);
     p.s = Spring::New();
-    Spring::Link(p.s, p.a, p.b);
+    p.s->Link(p.a, p.b);
     return p;
 }
 
@@ -58,7 +58,7 @@ TEST_F(SpringsTest, EachKindPullsAStretchedPairBackOnItsOwnAxes) {
         EXPECT_EQ(p.s->rest_length, U);
         EXPECT_EQ(p.s->rest.x, U);
         p.pos[0].x += c.move.x, p.pos[0].y += c.move.y, p.pos[0].z += c.move.z;
-        kApply[c.kind](p.s, k, 0);
+        (p.s->*kApply[c.kind])(k, 0);
         EXPECT_EQ(p.a->force.x, c.on_a.x) << "kind " << c.kind;
         EXPECT_EQ(p.a->force.y, c.on_a.y) << "kind " << c.kind;
         EXPECT_EQ(p.a->force.z, c.on_a.z) << "kind " << c.kind;
@@ -82,7 +82,7 @@ TEST_F(SpringsTest, DampingActsAlongTheSpringOrOnTheKindsAxes) {
     for (const Case& c : cases) {
         Pair p = linked_pair({U, 0, 0}, {0, 0, 0});
         p.a->velocity = {U, U, U};
-        kApply[c.kind](p.s, U, 2048);
+        (p.s->*kApply[c.kind])(U, 2048);
         EXPECT_EQ(p.a->force.x, c.on_a.x) << "kind " << c.kind;
         EXPECT_EQ(p.a->force.y, c.on_a.y) << "kind " << c.kind;
         EXPECT_EQ(p.a->force.z, c.on_a.z) << "kind " << c.kind;
@@ -95,51 +95,51 @@ TEST_F(SpringsTest, CoincidentEndsOfALengthSpringApplyNoForce) {
     EXPECT_EQ(p.s->rest_length, 0);
     p.a->velocity = {U, 0, 0};
     p.a->force = {7, 8, 9};
-    Spring::ApplyLength(p.s, 4 * U, U);
+    p.s->ApplyLength(4 * U, U);
     EXPECT_EQ(p.a->force.x, 7);
     EXPECT_EQ(p.a->force.y, 8);
     EXPECT_EQ(p.a->force.z, 9);
     EXPECT_EQ(p.b->force.x, 0);
     // The other kinds have their rest vector and need no direction.
-    Spring::ApplyOffset(p.s, 4 * U, 0);
+    p.s->ApplyOffset(4 * U, 0);
     EXPECT_EQ(p.a->force.x, 7);
 }
 
 TEST_F(SpringsTest, StepsIntegrateWithTheSubStepShift) {
     struct Case {
         const char* name;
-        void (*step)(Particle*, fx32, u32);
+        void (Particle::*step)(fx32, u32);
         fx32 mass;
         u32 shift;
         fx32 velocity, moved;  // x after one step under force U from rest
     };
     const Case cases[] = {
-        {"xy shift 1", Particle::StepXY, U, 1, U / 2, U / 4},
-        {"all shift 1", Particle::Step, U, 1, U / 2, U / 4},
-        {"xy shift 0", Particle::StepXY, U, 0, U, U},
-        {"xy shift 2", Particle::StepXY, U, 2, U / 4, U / 16},
-        {"xy mass 2 shift 1", Particle::StepXY, 2 * U, 1, U / 4, U / 8},
-        {"all mass 2 shift 1", Particle::Step, 2 * U, 1, U / 4, U / 8},
+        {"xy shift 1", &Particle::StepXY, U, 1, U / 2, U / 4},
+        {"all shift 1", &Particle::Step, U, 1, U / 2, U / 4},
+        {"xy shift 0", &Particle::StepXY, U, 0, U, U},
+        {"xy shift 2", &Particle::StepXY, U, 2, U / 4, U / 16},
+        {"xy mass 2 shift 1", &Particle::StepXY, 2 * U, 1, U / 4, U / 8},
+        {"all mass 2 shift 1", &Particle::Step, 2 * U, 1, U / 4, U / 8},
     };
     for (const Case& c : cases) {
         auto* pos = make<Vec3>();
         Particle* p = Particle::New(pos, c.mass);
         ASSERT_NE(p, nullptr);
         p->force = {U, U, U};
-        c.step(p, 0, c.shift);
+        (p->*c.step)(0, c.shift);
         EXPECT_EQ(p->velocity.x, c.velocity) << c.name;
         EXPECT_EQ(pos->x, c.moved) << c.name;
         EXPECT_EQ(pos->y, c.moved) << c.name;
         EXPECT_EQ(p->force.x, 0) << c.name;
         EXPECT_EQ(p->force.y, 0) << c.name;
         // StepXY leaves z alone; the full step moves it too.
-        EXPECT_EQ(pos->z, c.step == Particle::Step ? c.moved : 0) << c.name;
+        EXPECT_EQ(pos->z, c.step == &Particle::Step ? c.moved : 0) << c.name;
     }
     auto* pos = make<Vec3>();
     Particle* p = Particle::New(pos, U);
     p->velocity = {0, 0, U};
     p->force = {U, 0, 0};
-    Particle::StepZ(p, 2048, 0);  // damping half the velocity away
+    p->StepZ(2048, 0);  // damping half the velocity away
     EXPECT_EQ(p->velocity.z, 2048);
     EXPECT_EQ(pos->z, 2048);
     EXPECT_EQ(p->force.x, U);  // only z is cleared
@@ -151,9 +151,9 @@ TEST_F(SpringsTest, PinnedParticleKeepsItsStateButLosesItsForce) {
     Particle* p = Particle::New(pos, U);
     p->flags = 1;
     p->velocity = {5, 6, 7};
-    for (auto step : {Particle::StepXY, Particle::StepZ, Particle::Step}) {
+    for (auto step : {&Particle::StepXY, &Particle::StepZ, &Particle::Step}) {
         p->force = {U, U, U};
-        step(p, U, 1);
+        (p->*step)(U, 1);
         EXPECT_EQ(pos->x, U);
         EXPECT_EQ(pos->z, 3 * U);
         EXPECT_EQ(p->velocity.y, 6);
@@ -167,25 +167,25 @@ TEST_F(SpringsTest, ClosedChainJoinsTheLastParticleToTheFirst) {
         Chain* chain = Chain::New(1, 4, U, flags);
         ASSERT_NE(chain, nullptr);
         const bool closed = flags & Chain::kClosed;
-        ASSERT_EQ(Chain::SpringCount(chain), closed ? 4u : 3u);
+        ASSERT_EQ(chain->SpringCount(), closed ? 4u : 3u);
         auto* pos = make<Vec3>(4);
         for (u32 i = 0; i < 4; ++i) {
             pos[i] = {static_cast<fx32>(i) * U, 0, 0};
             chain->particles[i]->position = &pos[i];
         }
-        Chain::Link(chain);
+        chain->Link();
         if (closed) {
             EXPECT_EQ(chain->springs[3]->a.get(), chain->particles[3].get());
             EXPECT_EQ(chain->springs[3]->b.get(), chain->particles[0].get());
             EXPECT_EQ(chain->springs[3]->rest.x, 3 * U);
         }
         pos[0].y = U;  // lift the first particle
-        Chain::ApplyForces(chain, U, 0);
+        chain->ApplyForces(U, 0);
         EXPECT_EQ(chain->particles[0]->force.y, closed ? -2 * U : -U) << flags;
         EXPECT_EQ(chain->particles[1]->force.y, U) << flags;
         EXPECT_EQ(chain->particles[2]->force.y, 0) << flags;
         EXPECT_EQ(chain->particles[3]->force.y, closed ? U : 0) << flags;
-        Chain::Step(chain, 0, 0);
+        chain->Step(0, 0);
         EXPECT_EQ(pos[1].y, U);
         Chain::Delete(chain);
     }
@@ -194,31 +194,31 @@ TEST_F(SpringsTest, ClosedChainJoinsTheLastParticleToTheFirst) {
 TEST_F(SpringsTest, OneParticleChainHasNoSpringsAndRestFromSetsTheRestShape) {
     Chain* single = Chain::New(0, 1, U, 1);
     ASSERT_NE(single, nullptr);
-    EXPECT_EQ(Chain::SpringCount(single), 0u);
+    EXPECT_EQ(single->SpringCount(), 0u);
     EXPECT_EQ(single->springs.raw, 0u);
-    Chain::ApplyForces(single, U, U);
+    single->ApplyForces(U, U);
     EXPECT_EQ(single->particles[0]->force.x, 0);
     Chain::Delete(single);
 
     Chain* chain = Chain::New(1, 3, U, 3);
     auto* pos = make<Vec3>(3);
     for (u32 i = 0; i < 3; ++i) chain->particles[i]->position = &pos[i];
-    Chain::Link(chain);
+    chain->Link();
     auto* shape = make<Vec3>(3);
     shape[0] = {0, 0, 0};
     shape[1] = {U, 0, 0};
     shape[2] = {0, 2 * U, 0};
-    Chain::RestFrom(chain, shape);
+    chain->RestFrom(shape);
     EXPECT_EQ(chain->springs[0]->rest.x, -U);
     EXPECT_EQ(chain->springs[1]->rest.y, -2 * U);
     EXPECT_EQ(chain->springs[2]->rest.y, 2 * U);
     EXPECT_EQ(chain->springs[2]->rest_length, 2 * U);
     pos[2] = {0, 2 * U, 0};
     pos[1] = {U, 0, 0};
-    Chain::ApplyForces(chain, U, 0);  // the positions now match the rest shape
+    chain->ApplyForces(U, 0);  // the positions now match the rest shape
     for (u32 i = 0; i < 3; ++i) EXPECT_EQ(chain->particles[i]->force.x, 0);
     pos[1] = {5, 5, 5};
-    Chain::Rest(chain);
+    chain->Rest();
     EXPECT_EQ(chain->springs[0]->rest.x, -5);
     Chain::Delete(chain);
 }
@@ -229,21 +229,21 @@ TEST_F(SpringsTest, GridRowsAndColumnsShareEveryParticle) {
     for (u32 i = 0; i < 3; ++i)
         for (u32 j = 0; j < 2; ++j)
             EXPECT_EQ(g->column_chains[i]->particles[j].get(), g->row_chains[j]->particles[i].get());
-    EXPECT_EQ(Grid::At(g, 3, 0), nullptr);
+    EXPECT_EQ(g->At(3, 0), nullptr);
     auto* verts = make<Vec3>(6);
     for (u32 j = 0; j < 2; ++j)
         for (u32 i = 0; i < 3; ++i) {
             verts[j * 3 + i] = {static_cast<fx32>(i) * U, static_cast<fx32>(j) * U, 0};
-            Grid::At(g, i, j)->position = &verts[j * 3 + i];
+            g->At(i, j)->position = &verts[j * 3 + i];
         }
-    Grid::Link(g);
+    g->Link();
     verts[4].z = U;  // the middle of the second row pushed in
-    Grid::ApplyForces(g, U, 0);
-    EXPECT_EQ(Grid::At(g, 1, 1)->force.z, -3 * U);  // two row neighbours, one column neighbour
-    EXPECT_EQ(Grid::At(g, 0, 1)->force.z, U);
-    EXPECT_EQ(Grid::At(g, 1, 0)->force.z, U);
-    EXPECT_EQ(Grid::At(g, 0, 0)->force.z, 0);
-    Grid::StepZ(g, 0, 0);
+    g->ApplyForces(U, 0);
+    EXPECT_EQ(g->At(1, 1)->force.z, -3 * U);  // two row neighbours, one column neighbour
+    EXPECT_EQ(g->At(0, 1)->force.z, U);
+    EXPECT_EQ(g->At(1, 0)->force.z, U);
+    EXPECT_EQ(g->At(0, 0)->force.z, 0);
+    g->StepZ(0, 0);
     EXPECT_EQ(verts[4].z, -2 * U);
     EXPECT_EQ(verts[3].z, U);
     Grid::Delete(g);

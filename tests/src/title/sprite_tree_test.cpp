@@ -88,7 +88,7 @@ TEST_F(SpriteTree_, OneEntryTakesThePositionPriorityFlipsSlotAndMosaicItIsGiven)
         child->priority = c.child_priority;
         child->flip = c.flip;
         child->affine = c.affine;
-        SpriteNode::AddChild(root, child);
+        root->AddChild(child);
         SpriteEntry buffer[kSpriteBufferEntries] = {};
         EXPECT_EQ(SpriteTree::Emit(buffer, root, 0), 1u);
         EXPECT_EQ(buffer[0][0], c.want0);
@@ -106,9 +106,9 @@ TEST_F(SpriteTree_, AHiddenParentHidesItsChildrenButNotItsSiblingsAndPositionsWr
     hidden->visible = 0;
     SpriteNode* under_hidden = node_with(&cell.anim, 0, 0);
     SpriteNode* sibling = node_with(&cell.anim, 4 * 4096, 1 * 4096);
-    SpriteNode::AddChild(root, hidden);
-    SpriteNode::AddChild(hidden, under_hidden);
-    SpriteNode::AddChild(root, sibling);
+    root->AddChild(hidden);
+    hidden->AddChild(under_hidden);
+    root->AddChild(sibling);
     SpriteEntry buffer[kSpriteBufferEntries] = {};
     ASSERT_EQ(SpriteTree::Emit(buffer, root, 5), 6u);
     // x = 4 + 3 - 16 = -9 -> 503; y = 1 - 2 - 8 = -9 -> 247.
@@ -153,15 +153,15 @@ TEST_F(SpriteTree_, CellAnimationsRunBothWays) {
         SCOPED_TRACE(c.name);
         SpriteNode* n = SpriteNode::New(1);
         n->anims[0] = &anim;
-        SpriteNode::SetCell(n, 0, c.mode, c.direction, c.frame);
+        n->SetCell(0, c.mode, c.direction, c.frame);
         n->tick = c.tick;
-        SpriteNode::StepAnimation(n, &anim);
+        n->StepAnimation(&anim);
         EXPECT_EQ(n->frame, c.want_frame);
         EXPECT_EQ(n->tick, c.want_tick);
         EXPECT_EQ(n->ended, c.want_ended);
         n->hold = 1;
         const s16 held = n->frame;
-        SpriteNode::StepAnimation(n, &anim);
+        n->StepAnimation(&anim);
         EXPECT_EQ(n->frame, held) << "a held animation does not advance";
         SpriteNode::Delete(n);
     }
@@ -182,7 +182,7 @@ TEST_F(SpriteTree_, AHolderIsVisibleUpToItsMarginOutsideTheScreen) {
     for (const Case& c : cases) {
         h->node->x = c.x * 4096;
         h->node->y = c.y * 4096;
-        ItemHolder::Cull(h);
+        h->Cull();
         EXPECT_EQ(h->node->visible, c.visible) << c.x << ", " << c.y;
     }
     ItemHolder::Delete(h);
@@ -204,7 +204,7 @@ TEST_F(SpriteTree_, AGroupHangsItsItemsAndTheExtraHolderUnderAHiddenInheritingRo
     EXPECT_EQ(g->items[0]->node->next.get(), g->items[1]->node.get());
     EXPECT_EQ(g->items[1]->node->next.get(), g->extra->node.get());
     SpriteList* list = SpriteList::New();
-    SpriteGroup::Attach(g, list);
+    g->Attach(list);
     EXPECT_EQ(list->first.get(), g->root.get());
     SpriteGroup::Delete(g);
     Engine::Free(list);
@@ -240,7 +240,7 @@ TEST_F(SpriteTree_, ATreeOfMoreEntriesThanTheBufferStopsAtItsEnd) {
     std::vector<SpriteNode*> nodes;
     for (int i = 0; i < 4; ++i) {
         nodes.push_back(node_with(&cell.anim, 0, 0));
-        SpriteNode::AddChild(root, nodes.back());
+        root->AddChild(nodes.back());
     }
     // Room for two more entries past the buffer, which must stay untouched.
     SpriteEntry room[kSpriteBufferEntries + 2] = {};

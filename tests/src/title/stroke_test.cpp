@@ -48,7 +48,7 @@ TEST_F(StrokeTest, AppendHonoursTheStepLimits) {
     ASSERT_NE(s, nullptr);
     int n = 0;
     for (const Row& r : rows) {
-        EXPECT_EQ(Stroke::Append(s, r.x, static_cast<fx32>(n * U * 0), r.min, r.max, -1), r.taken) << "row " << n;
+        EXPECT_EQ(s->Append(r.x, static_cast<fx32>(n * U * 0), r.min, r.max, -1), r.taken) << "row " << n;
         EXPECT_EQ(s->count, r.count) << "row " << n;
         ++n;
     }
@@ -59,25 +59,25 @@ TEST_F(StrokeTest, AppendHonoursTheStepLimits) {
 
 TEST_F(StrokeTest, CollinearPointsMergeIntoTheFirstAndTheNewest) {
     Stroke* s = Stroke::New(Stroke::kFlat, 8, false);
-    for (fx32 x : {0, 10 * U, 20 * U}) EXPECT_EQ(Stroke::Append(s, x, 0, 0, 100, 1), 1u);
+    for (fx32 x : {0, 10 * U, 20 * U}) EXPECT_EQ(s->Append(x, 0, 0, 100, 1), 1u);
     ASSERT_EQ(s->count, 2);
     EXPECT_EQ(xs_of(s), (std::vector<fx32>{0, 20 * U}));
     EXPECT_EQ(s->lengths[1], 20u * 64);  // re-measured from the first point
     EXPECT_EQ(s->headings[0], s->headings[1]);
     // A turn of more than the angle keeps the corner.
-    EXPECT_EQ(Stroke::Append(s, 20 * U, 10 * U, 0, 100, 1), 1u);
+    EXPECT_EQ(s->Append(20 * U, 10 * U, 0, 100, 1), 1u);
     EXPECT_EQ(s->count, 3);
     Stroke::Delete(s);
 }
 
 TEST_F(StrokeTest, NegativeAngleKeepsEveryPointAndAFullStrokeRefuses) {
     Stroke* s = Stroke::New(Stroke::kFlat, 3, true);
-    for (fx32 x : {0, 1 * U, 2 * U}) EXPECT_EQ(Stroke::Append(s, x, 0, 0, 100, -1), 1u);
+    for (fx32 x : {0, 1 * U, 2 * U}) EXPECT_EQ(s->Append(x, 0, 0, 100, -1), 1u);
     EXPECT_EQ(s->count, 3);
-    EXPECT_EQ(Stroke::Append(s, 3 * U, 0, 0, 100, -1), 0u);
-    EXPECT_EQ(Stroke::Append(s, 3 * U, 0, -1, -1, -1), 0u);  // even with negative limits
+    EXPECT_EQ(s->Append(3 * U, 0, 0, 100, -1), 0u);
+    EXPECT_EQ(s->Append(3 * U, 0, -1, -1, -1), 0u);  // even with negative limits
     EXPECT_EQ(xs_of(s), (std::vector<fx32>{0, U, 2 * U}));
-    EXPECT_EQ(Stroke::TotalLength(s), 128u);
+    EXPECT_EQ(s->TotalLength(), 128u);
     Stroke::Delete(s);
 }
 
@@ -104,13 +104,13 @@ TEST_F(StrokeTest, SimplifySkipsThePointThatMovedDown) {
     const u32 values[5] = {10, 11, 12, 13, 14};
     Stroke* s = Stroke::FromInts(5, xs, ys, values);
     ASSERT_NE(s, nullptr);
-    Stroke::Simplify(s, 1);
+    s->Simplify(1);
     EXPECT_EQ(xs_of(s), (std::vector<fx32>{0, 2 * U, 4 * U}));
     EXPECT_EQ(s->values[1], 12u);
     EXPECT_EQ(s->lengths[1], 128u);
     EXPECT_EQ(s->lengths[2], 128u);
-    Stroke::Remove(s, 7);  // outside: nothing
-    Stroke::Remove(s, 2);  // the last point: no move
+    s->Remove(7);  // outside: nothing
+    s->Remove(2);  // the last point: no move
     EXPECT_EQ(s->count, 2);
     Stroke::Delete(s);
 }
@@ -121,11 +121,11 @@ TEST_F(StrokeTest, CopyRangeHasExactCapacityAndIsReMeasured) {
     Stroke* s = Stroke::FromBytes(5, xs, ys, nullptr);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->xs[1], 10 * U);
-    Stroke* all = Stroke::CopyRange(s, 0, s->count - 1u);
+    Stroke* all = s->CopyRange(0, s->count - 1u);
     ASSERT_NE(all, nullptr);
     EXPECT_EQ(all->capacity, all->count);
-    EXPECT_EQ(Stroke::Append(all, 0, 0, -1, -1, -1), 0u);
-    Stroke* mid = Stroke::CopyRange(s, 2, 4);
+    EXPECT_EQ(all->Append(0, 0, -1, -1, -1), 0u);
+    Stroke* mid = s->CopyRange(2, 4);
     ASSERT_NE(mid, nullptr);
     EXPECT_EQ(mid->count, 3);
     EXPECT_EQ(mid->lengths[0], 0u);
@@ -133,8 +133,8 @@ TEST_F(StrokeTest, CopyRangeHasExactCapacityAndIsReMeasured) {
     EXPECT_EQ(mid->max_y, 1);  // the first of the two maxima
     EXPECT_EQ(mid->min_x, 2);
     EXPECT_EQ(mid->max_x, 0);  // 20 at 0 and 1: the first
-    EXPECT_EQ(Stroke::CopyRange(s, 3, 5), nullptr);
-    EXPECT_EQ(Stroke::CopyRange(s, 3, 2), nullptr);
+    EXPECT_EQ(s->CopyRange(3, 5), nullptr);
+    EXPECT_EQ(s->CopyRange(3, 2), nullptr);
     Stroke::Delete(mid);
     Stroke::Delete(all);
     Stroke::Delete(s);
@@ -195,11 +195,11 @@ TEST_F(StrokeTest, SpatialStrokesAppendAndMeasureInThreeAxes) {
     Stroke* s = Stroke::New(Stroke::kSpatial, 4, false);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->xs.raw, 0u);
-    EXPECT_EQ(Stroke::Append(s, 0, 0, 0, 10, 5), 1u);
-    EXPECT_EQ(Stroke::Append(s, 3 * U, 4 * U, 0, 10, 5), 1u);
+    EXPECT_EQ(s->Append(0, 0, 0, 10, 5), 1u);
+    EXPECT_EQ(s->Append(3 * U, 4 * U, 0, 10, 5), 1u);
     EXPECT_EQ(s->lengths[1], 320u);
     EXPECT_EQ(s->points[1].y, 4 * U);
-    Stroke::Remove(s, 0);
+    s->Remove(0);
     EXPECT_EQ(s->points[0].x, 3 * U);
     Stroke::Delete(s);
 }

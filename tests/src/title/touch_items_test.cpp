@@ -122,39 +122,39 @@ TEST_F(TouchItems, TheMotionStates) {
     static const title::ItemHitRect hit{-1, -1, 1, 1};
     ItemMotion* m = ItemMotion::New(0, &row, &hit);
     ASSERT_NE(m, nullptr);
-    ItemMotion::Step(m);  // hidden on entry
+    m->Step();  // hidden on entry
     EXPECT_EQ(m->visible, 0u);
     ItemMotion::Ask(m, ItemMotion::kSlideOut);  // dropped while hidden
-    ItemMotion::Step(m);
-    EXPECT_EQ(ItemMotion::State(m), ItemMotion::kHidden);
+    m->Step();
+    EXPECT_EQ(m->State(), ItemMotion::kHidden);
     ItemMotion::Ask(m, ItemMotion::kOutAndBack);  // becomes a slide in
-    ItemMotion::Step(m);
-    EXPECT_EQ(ItemMotion::State(m), ItemMotion::kSlideIn);
+    m->Step();
+    EXPECT_EQ(m->State(), ItemMotion::kSlideIn);
     EXPECT_EQ(m->visible, 1u);
     // Frame n of the slide: slide = 4096 (1 - n / 15), position = layout + slide^2 x (dx, dy).
     for (u32 n = 1; n <= 15; ++n) {
-        ItemMotion::Step(m);
+        m->Step();
         const fx32 slide = 4096 - static_cast<fx32>(4096 * n / 15);
         const fx32 k = static_cast<fx32>((static_cast<s64>(slide) * slide + 2048) >> 12);
         EXPECT_EQ(m->slide, slide) << n;
         EXPECT_EQ(m->x, 100 * 4096 + 4 * k) << n;
         EXPECT_EQ(m->y, 50 * 4096 - 8 * k) << n;
     }
-    ItemMotion::Step(m);
-    EXPECT_EQ(ItemMotion::State(m), ItemMotion::kRest);
+    m->Step();
+    EXPECT_EQ(m->State(), ItemMotion::kRest);
     ItemMotion::Ask(m, ItemMotion::kSlideIn);  // dropped at rest
-    ItemMotion::Step(m);
-    EXPECT_EQ(ItemMotion::State(m), ItemMotion::kRest);
+    m->Step();
+    EXPECT_EQ(m->State(), ItemMotion::kRest);
     // Shrinking to 0 over 20 frames, then growing back from 0.
     ItemMotion::Ask(m, ItemMotion::kShrink);
-    for (u32 n = 0; n <= 20; ++n) ItemMotion::Step(m);
+    for (u32 n = 0; n <= 20; ++n) m->Step();
     EXPECT_EQ(m->scale, 0);
     ItemMotion::Ask(m, ItemMotion::kGrow);
-    for (u32 n = 0; n <= 10; ++n) ItemMotion::Step(m);
+    for (u32 n = 0; n <= 10; ++n) m->Step();
     EXPECT_EQ(m->scale, 2048);
-    for (u32 n = 0; n < 12; ++n) ItemMotion::Step(m);
+    for (u32 n = 0; n < 12; ++n) m->Step();
     EXPECT_EQ(m->scale, 4096);
-    EXPECT_EQ(ItemMotion::State(m), ItemMotion::kRest);
+    EXPECT_EQ(m->State(), ItemMotion::kRest);
     ItemMotion::Delete(m);
 }
 

@@ -140,7 +140,7 @@ TEST(TagMode, ContactConvertsSurvivorsAndTaggersStay) {
         tag_frames(240, 240);
         c.eq(touch(0, 2), 1, "a tagger's touch converts");
         c.expect(VsTag_IsTagged(vw::body(0)), "slot 0 tagged");
-        c.eq(static_cast<int>(Player::CurrentCharacter(vw::body(0))), 1, "slot 0 plays Garro");
+        c.eq(static_cast<int>(vw::body(0)->CurrentCharacter()), 1, "slot 0 plays Garro");
         c.eq(touch(2, 0), 0, "a tagger touched by a tagger ignores it");
         c.eq(touch(2, 1), 0, "a tagger touched by a survivor ignores it");
         c.expect(!VsTag_IsTagged(vw::body(1)), "the survivor that touched a tagger is not converted");

@@ -134,7 +134,7 @@ void bodies_at(const std::vector<int>& slots) {
         // The old bodies give back what they hold.
         for (Player*& p : g_bodies) {
             if (!p) continue;
-            Player::CleanupResources(p);
+            p->CleanupResources();
             p->~Player();
             p = nullptr;
         }
@@ -145,7 +145,7 @@ void bodies_at(const std::vector<int>& slots) {
             p->profileId = kPlayerProfileId;
             p->serialId = static_cast<u32>(100 + slot);
             p->param = static_cast<u32>(slot & 3) << 6;  // character 0, its body character 0
-            Player::InitResources(p);
+            p->InitResources();
             g_bodies[slot] = p;
         }
         testing::internal::GetCapturedStderr();

@@ -254,7 +254,7 @@ TEST_F(HostInput, F4CyclesTheCharacterUnlessALinkedSessionHasOthers) {
     EXPECT_NE(err.text().find("[chr] the swap to character 0 is refused: the player stays as it was\n"),
               std::string::npos)
         << err.text();
-    EXPECT_EQ(Player::CurrentCharacter(player_record()), 3);
+    EXPECT_EQ(player_record()->CurrentCharacter(), 3);
 
     g.linked = 1;
     g.players = 2;

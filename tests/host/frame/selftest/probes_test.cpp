@@ -147,7 +147,7 @@ Player* seat_swap_world(const TempDir& root) {
     VsTag_Reset();
     Player* p = new (&g_swap_block) Player();
     p->param = kPello;
-    Player::InitResources(p);
+    p->InitResources();
     return p;
 }
 
@@ -233,7 +233,7 @@ ChildRun run_frames(const ChildEnv& env, const TempDir& folder, int last, Rec& r
             if (f == 100) out.walk_during_hold[0] = v, out.walk_during_hold[1] = h;
             if (f == last) out.walk_after_hold[0] = v, out.walk_after_hold[1] = h;
             out.local_character = state.local_character;
-            out.player_character = Player::CurrentCharacter(g_probed);
+            out.player_character = g_probed->CurrentCharacter();
             out.placements = g_placements;
             std::snprintf(out.events, sizeof out.events, "%s", g_events.c_str());
         }
@@ -375,7 +375,7 @@ TEST(RenderLines, TheCameraLineTheSwitchAtNinetyAndTheTickLineByItsPeriod) {
                 switch_probe(pass);
             }
         });
-        out.player_character = Player::CurrentCharacter(player);
+        out.player_character = player->CurrentCharacter();
         state.frame = 7;
         selftest_camera_line(pass);
         SmoothViewRecord record;

@@ -88,7 +88,7 @@ Player* scripted_player() {
     body->anim.count_mode = (40u << 12) | 0x80000000u;
     body->anim.frame = 0x1800;
     body->data.bones = reinterpret_cast<ModelBone*>(g_bones);
-    p->mBodyModels[Player::BodyModelIndex(p, 3, false)] = body;
+    p->mBodyModels[p->BodyModelIndex(3, false)] = body;
     if (auto* pad = const_cast<ControllerRecord*>(player_controller_record())) pad->stickMagnitude = 9;
     return p;
 }

@@ -66,7 +66,7 @@ Stage* stage_record() {
         void* block = low_map(sizeof(Stage));
         std::memset(block, 0, sizeof(Stage));
         auto* s = static_cast<Stage*>(block);
-        Model::Construct(&s->mLevelModel);
+        s->mLevelModel.Model::Construct();
         return s;
     }();
     return stage;

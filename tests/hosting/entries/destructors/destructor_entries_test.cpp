@@ -55,8 +55,8 @@ protected:
         s->profileId = 300;
         s->area = -1;
         dBgActor_c_ConstructMembers(s);
-        Model::Construct(model_member(s));
-        ShadowModel::Construct(&s->shadow);
+        model_member(s)->Model::Construct();
+        s->shadow.Construct();
         return s;
     }
 };
@@ -65,14 +65,14 @@ TEST_F(ArrowSignDestructor, TheShadowGoesFirstThenTheBgActorPart) {
     run_low([&] {
         ShadowModel* before = static_cast<ShadowModel*>(low_map(sizeof(ShadowModel)));
         ShadowModel* after = static_cast<ShadowModel*>(low_map(sizeof(ShadowModel)));
-        ShadowModel::Construct(before);
-        ShadowModel::Construct(after);
+        before->Construct();
+        after->Construct();
         ArrowSignRight* s = new_sign();
         const u32 free_at_start = heap_total_free(heap);
         // The shadow holds a private file of its own (a block of the heap).
         s->shadow.private_file = Memory::AllocFromHeap(256, 4, nullptr);
         ASSERT_NE(s->shadow.private_file.get(), nullptr);
-        ASSERT_EQ(Model::DoSetFile(model_member(s), load_bmd(synthetic_model::bmd()), 0, 0), 1);
+        ASSERT_EQ(model_member(s)->Model::DoSetFile(load_bmd(synthetic_model::bmd()), 0, 0), 1);
         ASSERT_NE(model_member(s)->node_buffer.get(), nullptr);
         const u32 free_loaded = heap_total_free(heap);
         ASSERT_LT(free_loaded, free_at_start);

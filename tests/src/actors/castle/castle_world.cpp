@@ -66,8 +66,8 @@
 // on the plain seat it is made, not run. Its members as the key's factory
 // builds them.
 void construct_members(Key* k) {
-    ModelAnim::Construct(&k->model);
-    ShadowModel::Construct(&k->shadow);
+    k->model.ModelAnim::Construct();
+    k->shadow.Construct();
 }
 
 namespace castle_world {

@@ -61,7 +61,7 @@ TEST_F(Operator, AFreshFilePlaysTheSixShotsAndEndsAtTheDoorWithTheIntroBit) {
         EXPECT_LE(frames_in[5] + 1, 102);
         EXPECT_EQ(c->hidden, 1);
         EXPECT_NE(save_word(2) & kIntroSeenBit, 0u);
-        EXPECT_TRUE(Player::IsInState(player(), PlayerStateId(14))) << "control back to the player";
+        EXPECT_TRUE(player()->IsInState(PlayerStateId(14))) << "control back to the player";
         EXPECT_EQ(cam->mFlags & 0x8, 0u) << "the normal camera again";
     });
 }

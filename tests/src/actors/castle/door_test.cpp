@@ -104,7 +104,7 @@ TEST_F(Doors, TheKindTableDecidesWhatADoorAsks) {
             at_door(p);
             castle_world::frames(1);
             EXPECT_EQ(d->StateId(), c.state);
-            EXPECT_TRUE(Player::IsInState(p, PlayerStateId(c.player_state)));
+            EXPECT_TRUE(p->IsInState(PlayerStateId(c.player_state)));
             if (c.player_state == ST_SPECIAL) EXPECT_EQ(p->mSpecialKind, c.special_kind);
             if (c.player_state == ST_TALK) EXPECT_EQ(p->mEventMessage, c.message);
             d->MarkForDestruction();
@@ -193,7 +193,7 @@ TEST_F(Doors, ACharacterDoorFreesItsCharacterAfterItsOpening) {
         for (const Voice& v : g_voices) {
             if (v.id != 33) continue;
             ++door_voices;
-            EXPECT_EQ(v.character, Player::CurrentCharacter(p));
+            EXPECT_EQ(v.character, p->CurrentCharacter());
             EXPECT_EQ(v.at, &d->cameraPosition.x);
         }
         EXPECT_EQ(door_voices, 1);
@@ -278,7 +278,7 @@ TEST_F(StarDoors, TwelveStarsFromElevenShowTheMessageFromTwelvePlayTheActionOnce
         at_door(p, 0);
         castle_world::frames(1);
         EXPECT_EQ(d->StateId(), kStarDoorTalking);
-        EXPECT_TRUE(Player::IsInState(p, ST_TALK));
+        EXPECT_TRUE(p->IsInState(ST_TALK));
         EXPECT_EQ(p->mEventMessage, 28) << "the main character's message";
 
         // The talk ends and the player walks off: closed until the music is back.

@@ -172,7 +172,7 @@ TEST_F(Rabbits, ACaughtRabbitHandsOverItsKeyOnceThenOnlyTalks) {
             castle_world::frames(40);  // it turns toward the player and talks
             ASSERT_EQ(r->StateId(), kRabbitCaught);
             EXPECT_EQ(r->step, 1) << "the caught talk";
-            EXPECT_TRUE(Player::IsInState(p, ST_TALK));
+            EXPECT_TRUE(p->IsInState(ST_TALK));
             EXPECT_EQ(p->mEventMessage, round == 0 ? 283 : 287) << "the key not owned, then owned";
             castle_world::player_state(p, ST_WAIT);  // the talk ends
             castle_world::frames(2);

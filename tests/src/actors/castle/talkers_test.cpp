@@ -151,7 +151,7 @@ TEST_F(Talkers, AfterATalkTheStarComesOnceTheThresholdIsReachedAndNotWhenAlready
             castle_world::frames(1);
             ASSERT_EQ(s->stateId, kSporrTalk);
             castle_world::frames(40);  // it turns to the player and the talk starts
-            EXPECT_EQ(Player::GetHoldKind(player()), 1);
+            EXPECT_EQ(player()->GetHoldKind(), 1);
             castle_world::player_state(player(), ST_WAIT);  // the talk ends
             castle_world::frames(3);
             EXPECT_EQ(s->stateId, kSporrStand);

@@ -127,10 +127,10 @@ void __wrap__ZN5Sound9PlayBank3EjPKi(u32 id, const fx32* at) {
     g_bank3.push_back(id);
     __real__ZN5Sound9PlayBank3EjPKi(id, at);
 }
-void __real__ZN9ModelAnim7SetAnimEPS_Pvjij(ModelAnim* model, void* file, u32 mode, fx32 speed, u32 start);
-void __wrap__ZN9ModelAnim7SetAnimEPS_Pvjij(ModelAnim* model, void* file, u32 mode, fx32 speed, u32 start) {
+void __real__ZN9ModelAnim7SetAnimEPvjij(ModelAnim* model, void* file, u32 mode, fx32 speed, u32 start);
+void __wrap__ZN9ModelAnim7SetAnimEPvjij(ModelAnim* model, void* file, u32 mode, fx32 speed, u32 start) {
     g_pose_calls.push_back({file, mode, speed});
-    __real__ZN9ModelAnim7SetAnimEPS_Pvjij(model, file, mode, speed, start);
+    __real__ZN9ModelAnim7SetAnimEPvjij(model, file, mode, speed, start);
 }
 }
 
@@ -446,8 +446,8 @@ TEST_F(SpawnHelpers, TheKeysPoses) {
     EXPECT_EQ(g_pose_calls[0].speed, 4096);
     // The body plays pose 4's 15 frames from the first, held at the end.
     EXPECT_EQ(k.body.bca.get(), poses[4]);
-    EXPECT_EQ(Animation::GetFrameCount(&k.body.anim), 15);
-    EXPECT_EQ(Animation::GetFlags(&k.body.anim), 0x40000000u);
+    EXPECT_EQ(k.body.anim.GetFrameCount(), 15);
+    EXPECT_EQ(k.body.anim.GetFlags(), 0x40000000u);
     EXPECT_EQ(k.body.anim.frame, 0);
     EXPECT_EQ(k.body.anim.speed, 4096);
     for (u32 pose : {0u, 5u}) {

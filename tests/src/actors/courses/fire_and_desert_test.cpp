@@ -136,7 +136,7 @@ void frames(int n) {
         for (int i = 0; i < n; ++i) {
             ProcessManager::StepFrame();
             Player* p = player();
-            Player::InitBodyCollider(p);
+            p->InitBodyCollider();
             dCc_c::Register(&p->mBodyCyl);
             dCc_c::CheckAll();
             collider_list_head() = nullptr;
@@ -170,7 +170,7 @@ void stand_player(Vec3 at) {
     Player* p = player();
     p->position = p->prevPosition = at;
     p->mHurtReact = 0;
-    actor_world::on_low_stack([p] { Player::ChangeState(p, ST_WAIT); });
+    actor_world::on_low_stack([p] { p->ChangeState(ST_WAIT); });
 }
 
 class World : public ::testing::Test {
@@ -406,11 +406,11 @@ TEST_F(Flamethrowers, APlayerOnAnActiveSegmentBurnsOnceAndOneBeyondTheFlameDoesN
     ASSERT_EQ(f->count, 3);
     stand_player({0, 0, 700 * kWhole});  // the seventh segment: not yet active
     frames(1);
-    EXPECT_TRUE(Player::IsInState(player(), ST_WAIT)) << "a segment not yet active burns no one";
+    EXPECT_TRUE(player()->IsInState(ST_WAIT)) << "a segment not yet active burns no one";
     stand_player({0, 0, 150 * kWhole});  // between the first two: two cylinders touch it
     frames(2);
-    EXPECT_TRUE(Player::IsInState(player(), ST_BURNING));
-    EXPECT_TRUE(Player::WasInState(player(), ST_WAIT)) << "one burn, however many segments it touches";
+    EXPECT_TRUE(player()->IsInState(ST_BURNING));
+    EXPECT_TRUE(player()->WasInState(ST_WAIT)) << "one burn, however many segments it touches";
 }
 
 // A set of game data mounted over the world's for one case: profile records

@@ -458,7 +458,7 @@ TEST_F(Bombs, APlayerCarryingABombDetonatesItAndIsNotTakenIn) {
     EXPECT_EQ(b->visible, 0);
     EXPECT_EQ(c->mode, kCannonWaitPlayer);
     EXPECT_EQ(c->player.get(), nullptr);
-    EXPECT_FALSE(Player::IsInState(the_player(), ST_CANNON));
+    EXPECT_FALSE(the_player()->IsInState(ST_CANNON));
     the_player()->mHeldObj = nullptr;
 }
 
@@ -486,7 +486,7 @@ TEST_F(Bombs, ThePlayerCannonSinksBackToBaseMinus400) {
     touch(&c->cylinder, 0x400000);
     frames(1);
     ASSERT_EQ(c->mode, kCannonCarry);
-    EXPECT_TRUE(Player::IsInState(the_player(), ST_CANNON));
+    EXPECT_TRUE(the_player()->IsInState(ST_CANNON));
     EXPECT_EQ(camera->mState.get(), camera_state(9)) << "the ride's view from behind";
     int n = 0;
     while (c->sequence < 3 && n++ < 200) frames(1);

@@ -337,7 +337,7 @@ TEST_F(Animals, ABombThatTouchesAnotherActorExplodesWithoutHurtingAnyone) {
         EXPECT_TRUE(all<Butterfly>(kProfileButterfly).size() == 1 && actors(kProfileButterfly)[0] == other)
             << "the bomb is gone";
         EXPECT_NE(dActor_c::FindWithUniqueId(other->serialId), nullptr) << "what it touched is not";
-        EXPECT_FALSE(Player::IsInState(grounds_player(), ST_HURT));
+        EXPECT_FALSE(grounds_player()->IsInState(ST_HURT));
     });
 }
 

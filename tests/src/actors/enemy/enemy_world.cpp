@@ -231,7 +231,7 @@ fBase_c* cap_enemy_create() {
     auto* e = ::new (block) dEnemyBase_c();
     seat_bind(e, image_dcapenemy_table());
     auto* c = static_cast<dCapEnemy_c*>(e);
-    Model::Construct(&c->capModel);
+    c->capModel.Model::Construct();
     c->capIcon.Construct();
     made().push_back({kCapEnemyId, e});
     return e;

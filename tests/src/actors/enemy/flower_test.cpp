@@ -296,7 +296,7 @@ TEST_F(PowerFlowers, ATouchGivesThePowerOfThePlayersCharacter) {
         touch(f);
         frames(1);
         EXPECT_EQ(powers_of(p), c.powers) << c.character << " holding " << c.held;
-        if (c.powers == std::vector<u32>{0}) EXPECT_TRUE(Player::IsInState(p, ST_FLOAT)) << "the float form floats";
+        if (c.powers == std::vector<u32>{0}) EXPECT_TRUE(p->IsInState(ST_FLOAT)) << "the float form floats";
         EXPECT_EQ(alive(serial), !c.taken) << c.character << " holding " << c.held;
         p->mHeldObj = nullptr;
         f->MarkForDestruction();

@@ -54,7 +54,7 @@ TEST_F(Exit, TheFrontPlaneCountsAsThePositiveSideAndACrossingFiresOnce) {
         at_local(e, 0, 10, -1);
         EXPECT_EQ(pending(), 5);
         EXPECT_EQ(pending_level().pendingEntrance, 3);
-        EXPECT_TRUE(Player::IsInState(grounds_player(), ST_SPECIAL) && grounds_player()->mSpecialKind == 6)
+        EXPECT_TRUE(grounds_player()->IsInState(ST_SPECIAL) && grounds_player()->mSpecialKind == 6)
             << "the player walks on through";
         // Pending: going back and forth changes nothing more.
         pending_level().pendingLevel = -1;
@@ -177,10 +177,10 @@ TEST_F(Exit, ALeavingPlayerIsNotStoppedAgain) {
         ASSERT_NE(e, nullptr);
         // A player on its way out through a door: its leaving event at its
         // walking step (the player's own frame is not run here).
-        ASSERT_EQ(Player::StartPickupState(grounds_player(), 7, -1, true), 1);
+        ASSERT_EQ(grounds_player()->StartPickupState(7, -1, true), 1);
         grounds_player()->mStep = 7;
         at_local(e, 0, 10, 10);
-        ASSERT_TRUE(Player::IsSpecialStateKind(grounds_player(), 7));
+        ASSERT_TRUE(grounds_player()->IsSpecialStateKind(7));
         at_local(e, 0, 10, -10);
         EXPECT_EQ(pending(), 6);
         EXPECT_EQ(grounds_player()->mSpecialKind, 7) << "no second special state";
@@ -258,7 +258,7 @@ TEST_F(Exit, AnUnbootedWalkInPutsThePlayerBackInFrontAndHandsControlBack) {
         at_local(e, 0, 20, -4);
         for (int f = 0; f < 40 && pending() < 0; ++f) frames(1);
         ASSERT_EQ(pending(), 5);
-        ASSERT_TRUE(Player::IsInState(grounds_player(), ST_SPECIAL));
+        ASSERT_TRUE(grounds_player()->IsInState(ST_SPECIAL));
         // The level change refuses the level: the request is dropped and the
         // pull released.
         pending_level().pendingLevel = -1;
@@ -273,7 +273,7 @@ TEST_F(Exit, AnUnbootedWalkInPutsThePlayerBackInFrontAndHandsControlBack) {
         EXPECT_EQ(at[2], p.z >> 12);
         EXPECT_FALSE(exit_pull_release(at)) << "released once";
         EXPECT_TRUE(player_control_hand_back());
-        EXPECT_TRUE(Player::IsInState(grounds_player(), ST_WALK));
+        EXPECT_TRUE(grounds_player()->IsInState(ST_WALK));
         EXPECT_FALSE(player_control_hand_back()) << "nothing to hand back outside the special state";
         // Standing where he was put, the box does not take him again.
         frames(3);

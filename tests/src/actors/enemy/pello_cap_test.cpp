@@ -290,7 +290,7 @@ TEST_F(Cap, APlayersTouchGivesPowersOrThePutOn) {
                 EXPECT_EQ(c->timer, 150);
             }
             if (k.record_after == kCapPutOn && !k.save_bit)
-                EXPECT_TRUE(Player::IsInState(p, ST_SPECIAL) && p->mSpecialKind == 8) << "the pick-up pose, kind 8";
+                EXPECT_TRUE(p->IsInState(ST_SPECIAL) && p->mSpecialKind == 8) << "the pick-up pose, kind 8";
             c->MarkForDestruction();
         }
         p->mIsNoControl = 0;
@@ -320,8 +320,8 @@ TEST_F(Cap, ATakenCapGoesWithItsPickupAnimationOnceThePlayersPoseHasItInHand) {
         c->TryPickup();
         ASSERT_EQ(c->record, kCapPutOn);
         ASSERT_EQ(c->collectedStep, 0);
-        ASSERT_TRUE(Player::IsInState(p, ST_SPECIAL) && p->mSpecialKind == 8);
-        ASSERT_TRUE(Player::IsSpecialStateKind(p, 8) == false) << "the pose has not reached its pick-up mode yet";
+        ASSERT_TRUE(p->IsInState(ST_SPECIAL) && p->mSpecialKind == 8);
+        ASSERT_TRUE(p->IsSpecialStateKind(8) == false) << "the pose has not reached its pick-up mode yet";
         for (int i = 0; i < 20; ++i) ProcessManager::StepFrame();
         EXPECT_EQ(c->model.bca, nullptr) << "no pick-up animation before the pose holds the cap";
         EXPECT_NE(dActor_c::FindWithUniqueId(serial), nullptr);
@@ -405,7 +405,7 @@ TEST_F(Cap, APutOnCapThatThePlayerTakesGoesWithItsHoldAnimation) {
             ++frames;
         }
         EXPECT_LT(frames, 150) << "the pose is taken: the cap does not wait out its time";
-        EXPECT_TRUE(Player::IsInState(p, ST_SPECIAL) && p->mSpecialKind == 15) << "the put-on pose, kind 15";
+        EXPECT_TRUE(p->IsInState(ST_SPECIAL) && p->mSpecialKind == 15) << "the put-on pose, kind 15";
         leave_player(p);
     });
 }

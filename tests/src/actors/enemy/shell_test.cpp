@@ -225,7 +225,7 @@ TEST_F(Shells, APlayerRidesTheShellUntilItLeavesTheRide) {
     ASSERT_EQ(s->CurrentRow(), u32(kShellRide));
     EXPECT_EQ(s->rider.get(), p);
     EXPECT_EQ(p->mTarget.get(), s);
-    EXPECT_TRUE(Player::IsInState(p, ST_SHELL_RIDE));
+    EXPECT_TRUE(p->IsInState(ST_SHELL_RIDE));
     EXPECT_EQ(s->bodyCyl.radius, 0);
     EXPECT_EQ(s->bodyCyl.kind, 0x100002u);
     EXPECT_EQ(s->actorFlags & 3u, 0u);
@@ -245,7 +245,7 @@ TEST_F(Shells, APlayerRidesTheShellUntilItLeavesTheRide) {
     EXPECT_EQ(s->CurrentRow(), u32(kShellRide));
 
     // The rider leaves the ride: the shell goes up in smoke.
-    Player::ChangeState(p, ST_WALK);
+    p->ChangeState(ST_WALK);
     frames(1);
     EXPECT_FALSE(alive(serial));
 }
@@ -309,9 +309,9 @@ TEST_F(Shells, APlayerEndingItsRideLetsGoOfTheShell) {
     frames(1);
     ASSERT_EQ(s->CurrentRow(), u32(kShellRide));
     ASSERT_EQ(the_player()->mTarget.get(), s);
-    Player::EndShellRide(the_player());
+    the_player()->EndShellRide();
     EXPECT_EQ(s->rider.get(), nullptr);
-    EXPECT_TRUE(Player::IsInState(the_player(), ST_WALK));
+    EXPECT_TRUE(the_player()->IsInState(ST_WALK));
     frames(1);
     EXPECT_FALSE(alive(serial));
     the_player()->mTarget = nullptr;
@@ -333,7 +333,7 @@ TEST_F(Shells, OnlyAnIdleShellWithoutOtherHitsIsMounted) {
         TarrakShell* s = settled(c.param, {0, 0, 0});
         ASSERT_NE(s, nullptr);
         the_player()->mTarget = nullptr;
-        Player::ChangeState(the_player(), ST_WALK);
+        the_player()->ChangeState(ST_WALK);
         touch(s, c.flags);
         frames(1);
         EXPECT_EQ(s->CurrentRow(), c.row) << std::hex << c.flags;

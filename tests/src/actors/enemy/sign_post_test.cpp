@@ -269,7 +269,7 @@ TEST_F(SignPosts, TheReaderIsWalkedToItsSpotFartherOutBeforeAPostSunkByOne) {
             EXPECT_EQ(p->position.x, 0);
             EXPECT_EQ(p->position.z, c.spot_z * kWhole);
             EXPECT_EQ(p->rotation[1], 0x8000) << "facing the post";
-            EXPECT_EQ(Player::GetHoldKind(p), 1) << "the talk runs";
+            EXPECT_EQ(p->GetHoldKind(), 1) << "the talk runs";
             p->mCurrentState = reinterpret_cast<decltype(p->mCurrentState.get())>(player_state_object_by_index(ST_WAIT));
             frames(1);
             EXPECT_EQ(s->state, kSignStanding) << "the talk over, the post stands again";

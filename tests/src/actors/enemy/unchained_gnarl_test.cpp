@@ -115,7 +115,7 @@ TEST_F(Gnarl, AStunnedBallShrinksBackInFourFramesAndBitesNobodyFor90) {
         g->cylinder.hitFlags = 1;
         g->cylinder.hitOwnerId = grounds_player()->serialId;
         frames(1);
-        EXPECT_FALSE(Player::IsInState(grounds_player(), ST_HURT)) << "stunned, it does not bite";
+        EXPECT_FALSE(grounds_player()->IsInState(ST_HURT)) << "stunned, it does not bite";
         EXPECT_EQ(g->motionAngle[1], yaw);
         EXPECT_EQ(g->horzSpeed, 0);
         frames(84);

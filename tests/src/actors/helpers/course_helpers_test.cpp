@@ -123,7 +123,7 @@ TEST(CourseHelpers, AFootstepOncePerWindowVisitWithTheDustBesideItsFoot) {
         dActor_c* a = actor_at(w.profile, {100 * U, 50 * U, -40 * U});
         a->rotation[1] = 0;  // facing +z: the feet lie along x
         Animation anim{};
-        Animation::Start(&anim, 30, 0, U, 0);
+        anim.Start(30, 0, U, 0);
         u8 step = 0;
         const FootstepWalker walker{&anim, &step, w.inWater};
         for (const Step& s : walk) {
@@ -152,7 +152,7 @@ TEST(CourseHelpers, AFootstepOncePerWindowVisitWithTheDustBesideItsFoot) {
     particles.reset();
     dActor_c* a = actor_at(203, {0, 0, 0});
     Animation anim{};
-    Animation::Start(&anim, 30, 0, U, 2);
+    anim.Start(30, 0, U, 2);
     u8 step = 0;
     g_sounds.clear();
     StepFootstepDust(a, {&anim, &step, 0}, 2, 8, 19, 25);
@@ -242,7 +242,7 @@ TEST(OculonDefeat, TheSpinApproachesItsTargetAndSoundsAtEveryLapOfItsSum) {
 
 TEST(OculonDefeat, ItWobblesForItsCounterThenPlaysItsAnimationThenShrinks) {
     Oculon* eye = dying_eye(kProfileOculon);
-    Animation::Start(&eye->model.anim, 10, kAnimHold, U, 0);
+    eye->model.anim.Start(10, kAnimHold, U, 0);
     // The wobble: 46 frames of a fading swing, the phase back by 45 degrees.
     s32 amplitude = 1280;
     u16 phase = 0;
@@ -266,10 +266,10 @@ TEST(OculonDefeat, ItWobblesForItsCounterThenPlaysItsAnimationThenShrinks) {
     }
     // The frame counter's own end: as many advances as a copy of it takes.
     Animation reference{};
-    Animation::Start(&reference, 10, kAnimHold, U, 0);
+    reference.Start(10, kAnimHold, U, 0);
     int advances = 0;
-    while (!Animation::IsAtEnd(&reference) && advances < 100) {
-        Animation::Advance(&reference);
+    while (!reference.IsAtEnd() && advances < 100) {
+        reference.Advance();
         ++advances;
     }
     ASSERT_GT(advances, 1);

@@ -224,7 +224,7 @@ TEST(VillainLeap, TheHideStepPutsItBackOnTheRimButNeverInward) {
 
 TEST(VillainLeap, TheTakeOffWaitsForFrame32ThenJumpsTowardTheCentre) {
     Gorrak* v = villain_in(1);
-    Animation::Start(&v->body.anim, 60, 0x40000000, U, 0);
+    v->body.anim.Start(60, 0x40000000, U, 0);
     v->yawToCentre = 0x3000;
     v->gravity = -U;
     v->secondCounter = 77;
@@ -327,14 +327,14 @@ TEST(VillainLeap, ALandingByMeshAndFightMode) {
 
 TEST(VillainLeap, LandedItEndsWithItsAnimation) {
     Gorrak* v = villain_in(3);
-    Animation::Start(&v->body.anim, 20, 0x40000000, U, 0);
+    v->body.anim.Start(20, 0x40000000, U, 0);
     v->action = 19;
     v->gravity = 0;
     v->StepLeapIn();
     EXPECT_EQ(v->flags & 0x10000u, 0x10000u) << "set while the landing animation plays";
     EXPECT_EQ(v->action, 19);
     v->body.anim.frame = 20 * U - 1;
-    ASSERT_TRUE(Animation::IsAtEnd(&v->body.anim));
+    ASSERT_TRUE(v->body.anim.IsAtEnd());
     v->StepLeapIn();
     EXPECT_EQ(v->flags & 0x10000u, 0u);
     EXPECT_EQ(v->action, 0);

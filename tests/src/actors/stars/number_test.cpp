@@ -36,7 +36,7 @@ protected:
     // A number as InitResources leaves it once its model is set.
     Number* number(Vec3 at) {
         Number* n = listed<Number>(330);
-        Model::Construct(&n->model);
+        n->model.Model::Construct();
         n->position = n->startPos = at;
         n->velocity.y = 0x14000;
         n->gravity = -0x2000;

@@ -100,9 +100,9 @@ protected:
         // The members as the class's factory builds them.
         ::new (&s->cylinder) dCcAcPos_c();
         ::new (&s->checker) dBgCh_Actr();
-        ModelAnim::Construct(&s->modelNormal);
-        ModelAnim::Construct(&s->modelCollected);
-        ShadowModel::Construct(&s->shadow);
+        s->modelNormal.ModelAnim::Construct();
+        s->modelCollected.ModelAnim::Construct();
+        s->shadow.Construct();
         s->checker.actor = s;
         s->starId = id;
         s->kind = kind;
@@ -375,7 +375,7 @@ TEST_F(PowerStarTest, TheVanishingStarRunsItsAnimationAndGoesAtTheLastFrame) {
     for (const Case& c : {Case{120, 120}, Case{2, 2}, Case{1, 1}}) {
         PowerStar* s = star(1, 8, {0, 0, 0});
         s->state = kStarVanishAnim;
-        Animation::Start(&s->modelNormal.anim, c.frames, 0x40000000, U, 0);
+        s->modelNormal.anim.Start(c.frames, 0x40000000, U, 0);
         int steps = 0;
         while (!s->shouldBeKilled && steps < 200) {
             s->RunRow();

@@ -108,9 +108,9 @@ protected:
         PowerStar* s = static_cast<PowerStar*>(a);
         ::new (&s->cylinder) dCcAcPos_c();
         ::new (&s->checker) dBgCh_Actr();
-        ModelAnim::Construct(&s->modelNormal);
-        ModelAnim::Construct(&s->modelCollected);
-        ShadowModel::Construct(&s->shadow);
+        s->modelNormal.ModelAnim::Construct();
+        s->modelCollected.ModelAnim::Construct();
+        s->shadow.Construct();
         s->checker.actor = s;
         s->starId = id;
         s->kind = kind;
@@ -250,11 +250,11 @@ TEST_F(StarCollectTest, ACourseStarIsSavedFrozenHeldUpAndFinished) {
     s->RunRow();
     ASSERT_EQ(s->state, kStarPickedUp) << "a player landing in its pick-up state holds the star up";
     EXPECT_EQ(s->position.y, 20 * kUnit + 200 * kUnit) << "200.0 over the player";
-    Player::ChangeState(p, ST_WALK);
+    p->ChangeState(ST_WALK);
     s->RunRow();
     EXPECT_EQ(s->state, kStarLoose) << "a player who left its pick-up state lets go";
     s->state = kStarPickedUp;
-    ASSERT_EQ(Player::StartPickupState(p, 1, 390, false), 1);
+    ASSERT_EQ(p->StartPickupState(1, 390, false), 1);
     holds_star_up(p);
     s->RunRow();
     ASSERT_EQ(s->state, kStarRaise);
@@ -355,7 +355,7 @@ TEST_F(StarCollectTest, TheVersusBandGrowsAndShrinksPerPlayer) {
     EXPECT_FALSE(TestGlobalFlagBit(30));
     // Player 1 leaves its pick-up state before its pose: the star falls and
     // the count goes.
-    Player::ChangeState(p1, ST_WALK);
+    p1->ChangeState(ST_WALK);
     a->RunRow();
     EXPECT_EQ(a->state, kStarLoose);
     EXPECT_EQ(a->velocity.y, 32 * kUnit);

@@ -44,8 +44,8 @@ protected:
         m->profileId = kProfileStarMarker;
         m->param = param;
         ::new (&m->cylinder) dCcAcPos_c();
-        Model::Construct(&m->model);
-        ShadowModel::Construct(&m->shadow);
+        m->model.Model::Construct();
+        m->shadow.Construct();
         made.push_back(m);
         return m;
     }

@@ -148,8 +148,8 @@ TEST(StarStates, TheSeatBuilderProvesTheTableAndEveryRowThenRunsTheHost) {
     // the star.
     ListedActors listed;
     PowerStar* s = listed_as<PowerStar>(listed, kProfileStar);
-    ModelAnim::Construct(&s->modelNormal);
-    Animation::Start(&s->modelNormal.anim, 10, kAnimHold, 4096, 0);
+    s->modelNormal.ModelAnim::Construct();
+    s->modelNormal.anim.Start(10, kAnimHold, 4096, 0);
     s->modelNormal.anim.frame = 9 * U;
     s->state = kStarVanishAnim;
     EXPECT_EQ(s->RunRow(), 1);
@@ -200,7 +200,7 @@ TEST(StarStates, AWrongRowStopsTheProgramAtItsSeat) {
 TEST(StarNumberPoint, TheFirstNodeTurnedByTheMotionYawOnceAFrame) {
     ListedActors listed;
     PowerStar* s = listed_as<PowerStar>(listed, kProfileStar);
-    ModelAnim::Construct(&s->modelNormal);
+    s->modelNormal.ModelAnim::Construct();
     s->position = {1000 * U, 200 * U, -300 * U};
     // Without node matrices the point is the star's own place.
     EXPECT_EQ(s->GetNumberPoint()->x, 1000 * U);
@@ -241,7 +241,7 @@ TEST(StarHeightWord, ReadFromTheModelFileAtTheGivenPlace) {
     file_extent_note(file, kFileBytes);
     ListedActors listed;
     PowerStar* s = listed_as<PowerStar>(listed, kProfileStar);
-    ModelAnim::Construct(&s->modelNormal);
+    s->modelNormal.ModelAnim::Construct();
     s->modelNormal.data.file = file;
     s->position = {0, 100 * U, 0};
     struct Case {
@@ -276,7 +276,7 @@ TEST(StarHeightWord, APlaceOutsideTheFileIsRefusedWithOneLine) {
     file_extent_note(file, 16);
     ListedActors listed;
     PowerStar* s = listed_as<PowerStar>(listed, kProfileStar);
-    ModelAnim::Construct(&s->modelNormal);
+    s->modelNormal.ModelAnim::Construct();
     s->modelNormal.data.file = file;
     u32 place[1] = {16};
     TestGameData data;

@@ -231,7 +231,7 @@ TEST_F(Commands, TheAnimationSetChainIsBoundedByTheTable) {
     void* block = Memory::operator_new(sizeof(daDemo_c::anmModel_c));
     ASSERT_NE(block, nullptr);
     auto* m = static_cast<daDemo_c::anmModel_c*>(block);
-    ModelAnim::Construct(m);
+    m->ModelAnim::Construct();
     const struct {
         const char* name;
         std::vector<AnimSetEntry> table;
@@ -381,7 +381,7 @@ TEST_F(Commands, DamagedAnimationTablesStayInsideTheirTables) {
     void* block = Memory::operator_new(sizeof(daDemo_c::anmModel_c));
     ASSERT_NE(block, nullptr);
     auto* m = static_cast<daDemo_c::anmModel_c*>(block);
-    ModelAnim::Construct(m);
+    m->ModelAnim::Construct();
     static P32<SharedFilePtr> no_files[2];
     m->anims = no_files;
     m->animCount = 2;

@@ -22,7 +22,7 @@ TEST(ActorShadow, TheShadowListTakesTheActorsShadowUnlessItIsFar) {
     shadow_list_locked() = false;
     auto* actor = low_zeroed<dBgActor_c>();
     auto* shadow = low_zeroed<ShadowModel>();
-    ShadowModel::Construct(shadow);
+    shadow->Construct();
     const Matrix4x3* matrix = &actor->ModelMatrix();
 
     dActor_c::UpdateShadow(actor, shadow, matrix, 0x30000, 0x20000, 9);

@@ -85,8 +85,8 @@ class ArrowSign : public modeltest::ModelTest {
         s->position = {10 * U, 0, 20 * U};
         s->rotation[1] = 0x4000;
         dBgActor_c_ConstructMembers(s);
-        Model::Construct(model_member(s));
-        ShadowModel::Construct(&s->shadow);
+        model_member(s)->Model::Construct();
+        s->shadow.Construct();
         return s;
     }
     static inline FixtureCart* cart = nullptr;

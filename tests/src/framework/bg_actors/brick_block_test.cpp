@@ -132,7 +132,7 @@ class BrickBlock : public modeltest::ModelTest {
         b->rotation[1] = 0x2000;
         b->starSlot = 255;
         dBgActor_c_ConstructMembers(b);
-        Model::Construct(model_member(static_cast<dBgActor_c*>(b)));
+        model_member(static_cast<dBgActor_c*>(b))->Model::Construct();
         return b;
     }
     // Whether Render drew the block: its model's triangles reach the frame.

@@ -123,7 +123,7 @@ struct Framework : ::testing::Test {
         camera->mAspect = 0x1555;
         camera->mNear = 0x1000;
         camera->mFar = 0x1388000;
-        Camera::SetProjection(camera, 0x0E39);
+        camera->SetProjection(0x0E39);
         {
             testing::internal::CaptureStdout();
             actor_registry_install_rows(kRows);

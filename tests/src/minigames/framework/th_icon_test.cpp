@@ -45,7 +45,7 @@ class ThIconFire : public ::testing::TestWithParam<FireCase> {};
 TEST_P(ThIconFire, WhetherTheStylusFiresAndTheHeldFlag) {
     const FireCase& c = GetParam();
     dThIcon_c icon{};
-    dThIcon_c_Init(&icon, c.mode, 100, 50, 20, 10);
+    icon.Init(c.mode, 100, 50, 20, 10);
     icon.held = c.held_before;
     touch(2, c.x, c.y, c.down, c.fresh);
     EXPECT_EQ(MgPlayerNearRange(&icon, 2), c.fires);
@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ThIconFire, ::testing::ValuesIn(kFires));
 
 TEST(ThIcon, ADisabledIconNeverFiresAndAnotherPlayersTouchIsNotTheLocalOne) {
     dThIcon_c icon{};
-    dThIcon_c_Init(&icon, kThIconNewTouch, 100, 50, 20, 10);
+    icon.Init(kThIconNewTouch, 100, 50, 20, 10);
     touch(1, 100, 50, true, true);
     touch(0, 0, 0, false, false);
     EXPECT_FALSE(MgPlayerNearRange(&icon, 0));
@@ -69,7 +69,7 @@ TEST(ThIcon, AReleaseBlinksForTheReloadAtTheFrameStepThenFlipsBackAndEnables) {
     const u32 saved = game_frame_step_word();
     game_frame_step_word() = 2;
     dThIcon_c icon{};
-    dThIcon_c_Init(&icon, kThIconSlideIn, 0, 0, 8, 8);
+    icon.Init(kThIconSlideIn, 0, 0, 8, 8);
     EXPECT_EQ(icon.reload, 10);
     MgTouchHold_Toggle(&icon);  // selects
     EXPECT_EQ(icon.selected, 1);
@@ -94,7 +94,7 @@ TEST(ThIcon, AnIconThatCannotFireIsNotEnabledAgainAfterItsBlink) {
     dThIcon_c icon{};
     const u32 saved = game_frame_step_word();
     game_frame_step_word() = 1;
-    dThIcon_c_Init(&icon, kThIconNever, 0, 0, 8, 8);
+    icon.Init(kThIconNever, 0, 0, 8, 8);
     MgTouchHold_Release(&icon);
     for (int i = 0; i < 20; ++i) dThIcon::CountDownBlink(&icon);
     EXPECT_EQ(icon.blink, 0);

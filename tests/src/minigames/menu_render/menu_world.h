@@ -150,7 +150,7 @@ struct MenuWorld {
     // ---- One frame ----
     std::vector<Drawn> render() {
         OAM::HideAll();
-        dScMiniGm_c_Render(scene);
+        scene->Render();
         EXPECT_EQ(oam_list(0).count, 0u) << "nothing on the top screen";
         return list_entries(1);
     }

@@ -149,7 +149,7 @@ TEST_F(MgMenuFrame, TheTouchScreenOfOneFrameMatchesTheReferenceFrame) {
     mg_menu_layers_on();
 
     OAM::HideAll();
-    EXPECT_EQ(dScMiniGm_c_Render(scene), 1);
+    EXPECT_EQ(scene->Render(), 1);
     OAM::Flush();
     enga_compose_frame(picture.data());
     screen_compose_pass(picture.data(), 256, 192);

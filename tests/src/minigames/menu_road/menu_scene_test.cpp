@@ -92,7 +92,7 @@ void frame(Stylus s = {}) {
     record[2] = static_cast<u8>(s.x);
     record[3] = static_cast<u8>(s.y);
     g_last = s;
-    low([] { dScMiniGm_c_Behavior(&menu()); });
+    low([] { menu().Behavior(); });
 }
 void frames(int n, Stylus s = {}) {
     for (int i = 0; i < n; ++i) frame(s);
@@ -102,7 +102,7 @@ void frames(int n, Stylus s = {}) {
 void start_menu() {
     std::memset(&menu(), 0, sizeof(dScMiniGm_c));
     g_last = {};
-    low([] { dScMiniGm_c_InitResources(&menu()); });
+    low([] { menu().InitResources(); });
     idle_fader();
 }
 
@@ -222,7 +222,7 @@ TEST(MinigameMenu, APlayedGameLosesItsBadgeAndTheNextMenuWritesTheSave) {
                 const u32 word_before = *save.played;
                 const u8 byte_before = *save.playedByte;
                 mg_menu_selection() = c.row;
-                low([] { dScMiniGm_c_CleanupResources(&menu()); });
+                low([] { menu().CleanupResources(); });
                 checks.eq(int(mg_menu_save_pending()), c.pending ? 1 : 0, at + "save pending");
                 if (c.row >= 0) checks.expect(mg_menu_row_played(c.row), at + "played");
                 // No other bit changes.

@@ -83,7 +83,7 @@ fBase_c* factory() {
     void* block = Memory::operator_new(sizeof(ScoringGame));
     if (!block) return nullptr;
     auto* game = static_cast<ScoringGame*>(new (block) fBase_c);
-    dScMgBase_c_Construct(game, seat());
+    game->Construct(seat());
     ++g_log.constructed;
     return game;
 }

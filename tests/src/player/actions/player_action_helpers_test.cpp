@@ -137,7 +137,7 @@ protected:
 s32 spin_frame(Player* p, u16 yaw) {
     p->mPrevFacingYaw = s16(p->rotation[1]);
     p->rotation[1] = yaw;
-    return Player::DetectStickSpin(p);
+    return p->DetectStickSpin();
 }
 
 class StickSpin : public Actions {
@@ -154,7 +154,7 @@ TEST_F(StickSpin, FiveQuarterTurnsOneWayEnterTheSwingOnTheFrameOfTheFifth) {
     // Outside the window the first frame opens it: 60 frames, the counter at
     // 0 and the facing as the reference.
     p->rotation[1] = 0x1000;
-    EXPECT_EQ(Player::DetectStickSpin(p), 0);
+    EXPECT_EQ(p->DetectStickSpin(), 0);
     EXPECT_EQ(p->mTimer, 60);
     EXPECT_EQ(s8(p->mSubStep), 0);
     EXPECT_EQ(u16(p->mTurnRate), 0x1000);
@@ -172,7 +172,7 @@ TEST_F(StickSpin, FiveQuarterTurnsOneWayEnterTheSwingOnTheFrameOfTheFifth) {
         } else {
             EXPECT_EQ(frame, 40);
             EXPECT_EQ(r, 1);
-            EXPECT_TRUE(Player::IsInState(p, ST_SWINGPLAYER));
+            EXPECT_TRUE(p->IsInState(ST_SWINGPLAYER));
         }
         // The window's count-down belongs to the state: the detection leaves it.
         if (!r) {
@@ -183,7 +183,7 @@ TEST_F(StickSpin, FiveQuarterTurnsOneWayEnterTheSwingOnTheFrameOfTheFifth) {
 
 TEST_F(StickSpin, TheOtherWayCountsDownToMinusFive) {
     p->rotation[1] = 0;
-    Player::DetectStickSpin(p);
+    p->DetectStickSpin();
     u16 yaw = 0;
     s32 r = 0;
     int frames = 0;
@@ -210,12 +210,12 @@ TEST_F(StickSpin, OneFrameOfTurningBackClosesTheWindow) {
     for (const Case& c : cases) {
         fresh();
         p->rotation[1] = 0;
-        Player::DetectStickSpin(p);
+        p->DetectStickSpin();
         u16 yaw = 0;
         for (int i = 0; i < c.forward_frames; ++i) spin_frame(p, yaw = u16(yaw + 0x1000));
         EXPECT_EQ(spin_frame(p, u16(yaw + c.back)), 0) << c.what;
         EXPECT_EQ(p->mTimer, c.back ? 0 : 60) << c.what;
-        EXPECT_FALSE(Player::IsInState(p, ST_SWINGPLAYER)) << c.what;
+        EXPECT_FALSE(p->IsInState(ST_SWINGPLAYER)) << c.what;
     }
     fresh();
 }
@@ -242,7 +242,7 @@ TEST_F(StickSpin, NoStickOrAirborneClosesTheWindowAndOthersAreNotLookedAt) {
         pad().stickMagnitude = c.stick;
         p->mAirborne = c.airborne;
         p->mTimer = 33;
-        EXPECT_EQ(Player::DetectStickSpin(p), 0) << c.what;
+        EXPECT_EQ(p->DetectStickSpin(), 0) << c.what;
         EXPECT_EQ(p->mTimer, c.expect_window) << c.what;
     }
     fresh();
@@ -284,7 +284,7 @@ TEST_F(Actions, TheLeanFromTheSpeedStepsAndHoldsItsLimits) {
         p->motionAngle[1] = 0x3000;
         p->mLean = c.lean;
         p->mLeanPitch = c.pitch;
-        Player::LeanFromSpeed(p, u16(0x3000 + c.turn));
+        p->LeanFromSpeed(u16(0x3000 + c.turn));
         EXPECT_EQ(p->mLean, c.expect_lean) << c.what;
         EXPECT_EQ(p->mLeanPitch, c.expect_pitch) << c.what;
     }
@@ -292,13 +292,13 @@ TEST_F(Actions, TheLeanFromTheSpeedStepsAndHoldsItsLimits) {
     // Held long enough the words reach their limits and stay there.
     p->horzSpeed = 0x30000;
     p->motionAngle[1] = 0;
-    for (int i = 0; i < 100; ++i) Player::LeanFromSpeed(p, 0x800);
+    for (int i = 0; i < 100; ++i) p->LeanFromSpeed(0x800);
     EXPECT_EQ(p->mLean, 5461);
     EXPECT_EQ(p->mLeanPitch, 8192);
     // The giant does not lean.
     p->mGiantForm = 1;
     p->horzSpeed = 0;
-    Player::LeanFromSpeed(p, 0);
+    p->LeanFromSpeed(0);
     EXPECT_EQ(p->mLean, 5461);
 }
 
@@ -323,7 +323,7 @@ TEST_F(Actions, TheTiltFromTheStickTurnsOverWhenFacingAwayFromTheMotion) {
         p->horzSpeed = c.speed;
         p->rotation[1] = c.yaw;
         p->motionAngle[1] = 0x1000;
-        Player::TiltFromStick(p);
+        p->TiltFromStick();
         EXPECT_EQ(p->mLean, c.expect_lean) << c.what;
         EXPECT_EQ(p->mLeanPitch, c.expect_pitch) << c.what;
     }
@@ -347,7 +347,7 @@ TEST_F(Actions, TheComboStartsOnlyInTheAirWithAnIndexOfOneOrLess) {
         fresh();
         p->mAirborne = c.airborne;
         p->mComboStep = c.index;
-        Player::ComboStart(p);
+        p->ComboStart();
         EXPECT_EQ(p->mComboStep, c.expect_index) << c.what;
         EXPECT_EQ(p->mSubStep & 1, c.expect_flag) << c.what;
     }
@@ -355,7 +355,7 @@ TEST_F(Actions, TheComboStartsOnlyInTheAirWithAnIndexOfOneOrLess) {
     // Without the game's tables nothing starts.
     bind_tables(false);
     p->mAirborne = 1;
-    Player::ComboStart(p);
+    p->ComboStart();
     EXPECT_EQ(p->mComboStep, 0);
 }
 
@@ -382,7 +382,7 @@ TEST_F(Actions, TheSlowingOfAPunchFollowsTheComboIndexAndTheStoredSpeed) {
         p->horzSpeed = c.speed;
         p->mFlightSpeed = c.stored;
         p->velocity.y = c.vert;
-        EXPECT_EQ(Player::ComboSpeedStep(p), c.arrived) << c.what;
+        EXPECT_EQ(p->ComboSpeedStep(), c.arrived) << c.what;
         EXPECT_EQ(p->horzSpeed, c.expect_speed) << c.what;
         EXPECT_EQ(p->velocity.y, c.expect_vert) << c.what;
     }
@@ -402,7 +402,7 @@ TEST_F(Actions, TheFlightKeepsItsPitchAndItsBodyAngleInBounds) {
                 pad().stickY = sy;
                 p->horzSpeed = speed;
                 for (int frame = 0; frame < 90; ++frame) {
-                    Player::FlightStep(p);
+                    p->FlightStep();
                     const s16 pitch = s16(p->motionAngle[0]);
                     const fx32 f = p->mFlightSpeed;
                     ASSERT_GE(f, 0);
@@ -419,7 +419,7 @@ TEST_F(Actions, TheFlightKeepsItsPitchAndItsBodyAngleInBounds) {
     // At 32.0 and more the body may tip by the whole 10922.
     p->horzSpeed = 0x40000;
     p->motionAngle[0] = u16(-8000);
-    Player::FlightStep(p);
+    p->FlightStep();
     EXPECT_GE(p->mFlightSpeed, 0x20000);
     EXPECT_EQ(s16(p->rotation[0]), -s16(p->motionAngle[0]));
 }
@@ -498,7 +498,7 @@ TEST_F(Pose, TheLookModesDriveTheHeadAndTheLeanTheBody) {
         p->mLean = 0x40;
         p->mLeanPitch = 0x50;
         p->mBodyAngle = 0x60;
-        Player::ApplyBodyPose(p);
+        p->ApplyBodyPose();
         for (int k = 0; k < 3; ++k) {
             EXPECT_EQ(rot(15, k), c.head[k]) << c.what << " head " << k;
             EXPECT_EQ(rot(8, k), c.body[k]) << c.what << " body " << k;
@@ -510,7 +510,7 @@ TEST_F(Pose, TheLookModesDriveTheHeadAndTheLeanTheBody) {
 }
 
 TEST_F(Pose, EveryBoneButTheRootMotionGetsItsRestTranslationBack) {
-    Player::ApplyBodyPose(p);
+    p->ApplyBodyPose();
     for (u32 i = 0; i < kFakeBones; ++i)
         for (int k = 0; k < 3; ++k) {
             const fx32 expect = i == 1 ? kAnimated : fx32(i * (k + 1) * 4096);
@@ -519,7 +519,7 @@ TEST_F(Pose, EveryBoneButTheRootMotionGetsItsRestTranslationBack) {
     // A body of fewer bones than the head bone is left as it is.
     body->header.bone_count = 15;
     body->bones[2].translation[0] = 7;
-    Player::ApplyBodyPose(p);
+    p->ApplyBodyPose();
     EXPECT_EQ(body->bones[2].translation[0], 7);
 }
 
@@ -542,7 +542,7 @@ TEST_F(Pose, TheRootMotionMovesThePlayerAlongItsFacing) {
         p->mPoseFlag = c.mode;
         p->rotation[1] = c.yaw;
         p->position = {0x10000, 0x20000, 0x30000};
-        Player::ApplyBodyPose(p);
+        p->ApplyBodyPose();
         EXPECT_EQ(p->mPoseFlag, c.mode + 1) << c.what;
         EXPECT_EQ(p->position.x, 0x10000) << c.what << ": the first frame stores the point";
         EXPECT_EQ(body->bones[1].translation[0], 0) << c.what;
@@ -551,7 +551,7 @@ TEST_F(Pose, TheRootMotionMovesThePlayerAlongItsFacing) {
         body->bones[1].translation[0] = kAnimated + 4096;
         body->bones[1].translation[1] = kAnimated + 2 * 4096;
         body->bones[1].translation[2] = kAnimated + 3 * 4096;
-        Player::ApplyBodyPose(p);
+        p->ApplyBodyPose();
         EXPECT_EQ(p->mPoseFlag, c.mode + 1) << c.what;
         EXPECT_NEAR(p->position.x, 0x10000 + c.expect_move.x, 2) << c.what;
         EXPECT_NEAR(p->position.y, 0x20000 + c.expect_move.y, 2) << c.what;
@@ -584,7 +584,7 @@ TEST_F(Pose, TheBreathingScaleStaysWithinItsBounds) {
         body->model.anim.frame = c.frame * 4096 + 2048;
         p->mSleepModelScale = {c.before, c.before, c.before};
         p->mSoundCooldown = c.cooldown;
-        Player::Char3ScaleStep(p);
+        p->Char3ScaleStep();
         EXPECT_EQ(p->mSleepModelScale.x, c.after) << c.what;
         EXPECT_EQ(p->mSleepModelScale.y, c.after) << c.what;
         EXPECT_EQ(p->mSleepModelScale.z, c.after) << c.what;
@@ -593,7 +593,7 @@ TEST_F(Pose, TheBreathingScaleStaysWithinItsBounds) {
     p->param = kPello;
     body->model.anim.frame = 6 * 4096;
     p->mSleepModelScale = {0x2000, 0x2000, 0x2000};
-    Player::Char3ScaleStep(p);
+    p->Char3ScaleStep();
     EXPECT_EQ(p->mSleepModelScale.x, 0x2000);
 }
 
@@ -623,8 +623,8 @@ TEST_F(Actions, TheIdleStatesWakeOnButtonsOrTheStickAndFallWhenAirborne) {
         pad().pressed = c.pressed;
         pad().stickMagnitude = c.stick;
         p->mAirborne = c.airborne;
-        EXPECT_EQ(Player::WaitForInput(p), c.expect) << c.what;
-        EXPECT_EQ(Player::IsInState(p, ST_FALL), c.expect == 2) << c.what;
+        EXPECT_EQ(p->WaitForInput(), c.expect) << c.what;
+        EXPECT_EQ(p->IsInState(ST_FALL), c.expect == 2) << c.what;
     }
     fresh();
 }
@@ -636,7 +636,7 @@ TEST_F(Actions, CollectingAStarHoldsItAndStopsThePlayer) {
     p->velocity.y = 0x4000;
     p->gravity = -0x1000;
     p->terminalVelocity = -0x20000;
-    Player::CollectStar(p, star);
+    p->CollectStar(star);
     EXPECT_EQ(p->mHeldObj.get(), star);
     EXPECT_TRUE(p->actorFlags & 0x4000000);
     EXPECT_TRUE(star->actorFlags & 0x4000000);
@@ -691,7 +691,7 @@ TEST_F(Actions, TheTongueAimsAtTheEdibleActorNearestTheFacing) {
         p->rotation[1] = c.yaw;
         p->mHeadLookMode = 0;
         p->mHeadAngles[0] = p->mHeadAngles[1] = p->mHeadAngles[2] = 0x77;
-        dActor_c* target = Player::FindTongueTarget(p);
+        dActor_c* target = p->FindTongueTarget();
         EXPECT_EQ(target, c.expect ? e.actor : nullptr) << c.what;
         if (c.expect) {
             EXPECT_EQ(p->mHeadLookMode, 1) << c.what;
@@ -708,7 +708,7 @@ TEST_F(Actions, TheTongueAimsAtTheEdibleActorNearestTheFacing) {
     Edible near_aside({30 * 4096, 0, 40 * 4096});
     Edible far_ahead({0, 0, 300 * 4096});
     Edible behind({0, 0, -50 * 4096});
-    EXPECT_EQ(Player::FindTongueTarget(p), far_ahead.actor);
+    EXPECT_EQ(p->FindTongueTarget(), far_ahead.actor);
 }
 
 // ---- Hazards, bumps and launches ----
@@ -740,7 +740,7 @@ TEST_F(Actions, ARockPillarCeilingOrASlidingBoxWallHurtsThePlayer) {
         EXPECT_EQ(Player::HazardContacts(&checker, p), c.expect) << c.what;
         // The hurt entry's own answer: the knock-back state, the cost, the
         // push away from the hazard (unscaled without the share table).
-        EXPECT_EQ(Player::IsInState(p, ST_HURT), c.expect != 0) << c.what;
+        EXPECT_EQ(p->IsInState(ST_HURT), c.expect != 0) << c.what;
         EXPECT_EQ(*game_player_health(0), kPlayerFullHealth - s32(c.expect_damage) * 256) << c.what;
         if (c.expect) {
             const dActor_c* from = c.expect_damage == 3 ? ceiling : wall;
@@ -756,7 +756,7 @@ TEST_F(Actions, ARockPillarCeilingOrASlidingBoxWallHurtsThePlayer) {
     checker.sphere.ceiling.owner = actor_of(58, {});
     p->profileId = 206;
     EXPECT_EQ(Player::HazardContacts(&checker, p), 0);
-    EXPECT_FALSE(Player::IsInState(p, ST_HURT));
+    EXPECT_FALSE(p->IsInState(ST_HURT));
     EXPECT_EQ(*game_player_health(0), kPlayerFullHealth);
 }
 
@@ -779,7 +779,7 @@ TEST_F(Actions, TwoPlayersFacingIntoEachOtherBounceApart) {
         p->horzSpeed = q->horzSpeed = 0x3000;
         p->mBumped = q->mBumped = 0;
         p->motionAngle[1] = q->motionAngle[1] = 0x1234;
-        EXPECT_EQ(Player::BumpPlayer(p, q), c.expect) << c.what;
+        EXPECT_EQ(p->BumpPlayer(q), c.expect) << c.what;
         if (c.expect) {
             EXPECT_EQ(p->horzSpeed, 0xA000);
             EXPECT_EQ(q->horzSpeed, 0xA000);
@@ -794,7 +794,7 @@ TEST_F(Actions, TwoPlayersFacingIntoEachOtherBounceApart) {
         }
     }
     // Only a player is bumped.
-    EXPECT_EQ(Player::BumpPlayer(p, actor_of(206, {0, 0, 0x10000})), 0);
+    EXPECT_EQ(p->BumpPlayer(actor_of(206, {0, 0, 0x10000})), 0);
 }
 
 TEST_F(Actions, TheLaunchSpeedsComeFromTheGamesTables) {
@@ -804,13 +804,13 @@ TEST_F(Actions, TheLaunchSpeedsComeFromTheGamesTables) {
     }
     for (u32 i = 0; i < 3; ++i) {
         g_ground_effects = 0;
-        Player::SetLaunchSpeeds(p, i);
+        p->SetLaunchSpeeds(i);
         EXPECT_EQ(p->velocity.y, fx32(0x10000 * (i + 1))) << i;
         EXPECT_EQ(p->horzSpeed, fx32(0x1000 * (i + 1))) << i;
         EXPECT_EQ(g_ground_effects, i ? 1 : 0) << i;
     }
     // A number past the table changes nothing.
-    Player::SetLaunchSpeeds(p, 3);
+    p->SetLaunchSpeeds(3);
     EXPECT_EQ(p->velocity.y, 0x30000);
 }
 

@@ -108,13 +108,13 @@ protected:
         model_file = load_bmd(synthetic_model::bmd());
         for (int c = 0; c < 5; ++c) {
             ModelAnim* m = static_cast<ModelAnim*>(Memory::AllocFromHeap(sizeof(ModelAnim), 4, nullptr));
-            ModelAnim::Construct(m);
-            ASSERT_EQ(ModelAnim::DoSetFile(m, model_file, 0, -1), 1);
+            m->ModelAnim::Construct();
+            ASSERT_EQ(m->ModelAnim::DoSetFile(model_file, 0, -1), 1);
             p->mBodyModels[c] = m;
         }
     }
     void TearDown() override {
-        for (int c = 0; c < 5; ++c) ModelAnim::Destroy(p->mBodyModels[c].get());
+        for (int c = 0; c < 5; ++c) p->mBodyModels[c].get()->ModelAnim::Destroy();
         p->~Player();
         ModelTest::TearDown();
     }
@@ -147,13 +147,13 @@ TEST_F(PlayerAnim, TheSameNumberRunsOnAndAnotherRestartsAlsoOnTheSameFile) {
     fill_row(5);
     fill_row(6);
     g_anim_table[7 * 4 + kBrusk] = g_anim_table[6 * 4 + kBrusk];  // rows 6 and 7 name one file
-    Player::SetAnim(p, 5, 0, 4096, 2);
+    p->SetAnim(5, 0, 4096, 2);
     EXPECT_EQ(p->mAnimRow, 20);
     EXPECT_EQ(body(kBrusk)->bca.get(), g_anim_table[5 * 4 + kBrusk]->data.get());
     EXPECT_EQ(body(kBrusk)->anim.frame, 2 << 12);
-    EXPECT_EQ(Animation::GetFrameCount(&body(kBrusk)->anim), 10);
-    Player::AdvanceAnim(p);
-    Player::AdvanceAnim(p);
+    EXPECT_EQ(body(kBrusk)->anim.GetFrameCount(), 10);
+    p->AdvanceAnim();
+    p->AdvanceAnim();
     struct Case {
         s32 anim;
         u32 flags;
@@ -169,9 +169,9 @@ TEST_F(PlayerAnim, TheSameNumberRunsOnAndAnotherRestartsAlsoOnTheSameFile) {
         {7, kAnimHold, 4096, 9, 1 << 12, kAnimHold},  // and that one again: runs on
     };
     for (const Case& c : cases) {
-        Player::SetAnim(p, c.anim, c.flags, c.speed, c.start);
+        p->SetAnim(c.anim, c.flags, c.speed, c.start);
         EXPECT_EQ(body(kBrusk)->anim.frame, c.frame) << "animation " << c.anim;
-        EXPECT_EQ(Animation::GetFlags(&body(kBrusk)->anim), c.mode) << "animation " << c.anim;
+        EXPECT_EQ(body(kBrusk)->anim.GetFlags(), c.mode) << "animation " << c.anim;
         EXPECT_EQ(body(kBrusk)->anim.speed, c.speed) << "animation " << c.anim;
         EXPECT_EQ(p->mAnimRow, c.anim * 4);
     }
@@ -180,9 +180,9 @@ TEST_F(PlayerAnim, TheSameNumberRunsOnAndAnotherRestartsAlsoOnTheSameFile) {
     EXPECT_EQ(g_anim_table[5 * 4 + kBrusk]->ref_count, 1);
     EXPECT_EQ(g_anim_table[6 * 4 + kBrusk]->ref_count, 2) << "row 7 names row 6's file";
     EXPECT_EQ(g_anim_table[5 * 4 + kPello]->ref_count, 1) << "only the current character's column";
-    EXPECT_TRUE(Player::IsPlayingAnim(p, 7));
-    EXPECT_TRUE(Player::IsPlayingAnim(p, 6)) << "the same file";
-    EXPECT_FALSE(Player::IsPlayingAnim(p, 5));
+    EXPECT_TRUE(p->IsPlayingAnim(7));
+    EXPECT_TRUE(p->IsPlayingAnim(6)) << "the same file";
+    EXPECT_FALSE(p->IsPlayingAnim(5));
 }
 
 // The two animation pairs the shared actor routines ask about: 67 or 64, and
@@ -196,7 +196,7 @@ TEST_F(PlayerAnim, TheTwoAnimationPairs) {
     };
     const Case cases[] = {{5, false, false}, {64, true, false}, {67, true, false}, {24, false, true}, {139, false, true}};
     for (const Case& c : cases) {
-        Player::SetAnim(p, c.anim, 0, 4096, 0);
+        p->SetAnim(c.anim, 0, 4096, 0);
         EXPECT_EQ(Player_IsPlayingAnimPairA(p), c.a) << "animation " << c.anim;
         EXPECT_EQ(Player_IsPlayingAnimPairB(p), c.b) << "animation " << c.anim;
     }
@@ -213,14 +213,14 @@ TEST_F(PlayerAnim, TheTextureSequenceFollowsTheAnimation) {
     };
     const Case cases[] = {{0, 0, 0}, {1, 1, kAnimHold}, {23, 23, 0}, {24, 24, 0}, {30, 24, 0}, {193, 24, 0}};
     for (const Case& c : cases) {
-        Player::SetAnim(p, c.anim, 0, 4096, 0);
+        p->SetAnim(c.anim, 0, 4096, 0);
         EXPECT_EQ(p->mTexSeqs[kGarro].file.get(), rows[c.row]->data.get()) << "animation " << c.anim;
-        EXPECT_EQ(Animation::GetFlags(&p->mTexSeqs[kGarro].anim), c.mode) << "animation " << c.anim;
+        EXPECT_EQ(p->mTexSeqs[kGarro].anim.GetFlags(), c.mode) << "animation " << c.anim;
     }
     // 30 and 193 share row 24: the sequence ran on from 24 (frame kept).
-    Player::SetAnim(p, 24, 0, 4096, 0);
-    Player::AdvanceAnim(p);
-    Player::SetAnim(p, 40, 0, 4096, 0);
+    p->SetAnim(24, 0, 4096, 0);
+    p->AdvanceAnim();
+    p->SetAnim(40, 0, 4096, 0);
     EXPECT_EQ(p->mTexSeqs[kGarro].anim.frame, 1 << 12);
 }
 
@@ -235,7 +235,7 @@ TEST_F(PlayerAnim, VersusRefusesTheNumbersOutsideItsSet) {
     for (const Case& c : {Case{16, true}, Case{114, true}, Case{17, false}, Case{113, false}}) {
         p->mStateFlags = 0;
         const s32 row_before = p->mAnimRow;
-        Player::SetAnim(p, c.anim, 0, 4096, 0);
+        p->SetAnim(c.anim, 0, 4096, 0);
         EXPECT_EQ((p->mStateFlags & kStateFlagVersusAnim) != 0, c.refused) << "animation " << c.anim;
         EXPECT_EQ(p->mAnimRow, c.refused ? row_before : c.anim * 4) << "animation " << c.anim;
     }
@@ -246,19 +246,19 @@ TEST_F(PlayerAnim, VersusRefusesTheNumbersOutsideItsSet) {
 TEST_F(PlayerAnim, ANumberPastTheTableIsAHole) {
     p->param = kDinnet;
     fill_row(3);
-    Player::SetAnim(p, 3, 0, 4096, 0);
+    p->SetAnim(3, 0, 4096, 0);
     for (s32 a : {256, 300, -1}) {
         testing::internal::CaptureStderr();
-        Player::SetAnim(p, a, 0, 4096, 0);
+        p->SetAnim(a, 0, 4096, 0);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "  [anim] LoadFile on NULL fileptr (table hole)\n")
             << "animation " << a;
         EXPECT_EQ(body(kDinnet)->bca.get(), nullptr);
     }
     EXPECT_EQ(g_anim_table[3 * 4 + kDinnet]->ref_count, 1) << "row 3's reference was given back";
     // Back from past the table: nothing to give back, row 3 taken again.
-    Player::SetAnim(p, 3, 0, 4096, 0);
+    p->SetAnim(3, 0, 4096, 0);
     EXPECT_EQ(g_anim_table[3 * 4 + kDinnet]->ref_count, 2);
-    Player::AdvanceAnim(p);
+    p->AdvanceAnim();
 }
 
 TEST_F(PlayerAnim, TheAlternatingCharacterChangeStartsBothBodies) {
@@ -268,7 +268,7 @@ TEST_F(PlayerAnim, TheAlternatingCharacterChangeStartsBothBodies) {
     fill_row(8);
     fill_row(9);
     for (u32 ch = 0; ch < 4; ++ch) g_anim_table[8 * 4 + ch]->ref_count = 10;
-    Player::SetAnim(p, 8, 0, 4096, 0);
+    p->SetAnim(8, 0, 4096, 0);
     struct Case {
         u16 phase;
         u8 param;
@@ -281,13 +281,13 @@ TEST_F(PlayerAnim, TheAlternatingCharacterChangeStartsBothBodies) {
         p->mChangeTimer = 0;
         p->mAnimRow = 8 * 4;
         for (u32 ch = 0; ch < 4; ++ch) body(ch)->bca = nullptr;
-        Player::SetAnim(p, 9, kAnimHold, 4096, 2);
+        p->SetAnim(9, kAnimHold, 4096, 2);
         EXPECT_EQ(p->mChangeTimer, c.timer) << "phase " << c.phase;
         EXPECT_EQ(body(c.param)->bca.get(), g_anim_table[9 * 4 + c.param]->data.get());
         if (c.other < 4) {
             EXPECT_EQ(body(c.other)->bca.get(), g_anim_table[9 * 4 + c.other]->data.get()) << "phase " << c.phase;
             EXPECT_EQ(body(c.other)->anim.frame, 2 << 12);
-            EXPECT_EQ(Animation::GetFlags(&body(c.other)->anim), kAnimHold);
+            EXPECT_EQ(body(c.other)->anim.GetFlags(), kAnimHold);
         }
     }
 }
@@ -299,15 +299,15 @@ TEST_F(PlayerAnim, FilesWithNoFramesStandOnFrameZero) {
     g_anim_table[5 * 4] = anim_record(0);
     testing::internal::CaptureStderr();
     for (u32 mode : {0u, kAnimHold}) {
-        Player::SetAnim(p, 4, mode, 4096, 0);
-        for (int i = 0; i < 3; ++i) Player::AdvanceAnim(p);
+        p->SetAnim(4, mode, 4096, 0);
+        for (int i = 0; i < 3; ++i) p->AdvanceAnim();
         EXPECT_EQ(body(kPello)->anim.frame, 0);
         EXPECT_EQ(p->mTexSeqs[kPello].anim.frame, 0);
-        ModelAnim::ApplyFrame(body(kPello));
-        Player::SetAnim(p, 5, mode, 4096, 0);
-        Player::AdvanceAnim(p);
+        body(kPello)->ApplyFrame();
+        p->SetAnim(5, mode, 4096, 0);
+        p->AdvanceAnim();
         EXPECT_EQ(body(kPello)->anim.frame, 0);
-        Player::SetAnim(p, 4, mode, 4096, 0);
+        p->SetAnim(4, mode, 4096, 0);
     }
     const std::string err = testing::internal::GetCapturedStderr();
     auto count = [&](const char* what) {
@@ -325,20 +325,20 @@ TEST_F(PlayerAnim, TheHeldAnimationsHoldTheTextureSequenceOnItsFirstFrame) {
     for (s32 a : {154, 25, 172, 107, 133, 148, 152, 153, 26}) fill_row(a);
     g_texseq_table[24 * 4] = seq_record(6);
     for (s32 a : {154, 25, 172, 107, 133, 148, 152, 153, 26}) {
-        Player::SetAnim(p, a, 0, 4096, 0);
+        p->SetAnim(a, 0, 4096, 0);
         p->mTexSeqs[kPello].anim.frame = 3 << 12;
-        Player::AdvanceAnim(p);
+        p->AdvanceAnim();
         EXPECT_EQ(p->mTexSeqs[kPello].anim.frame, a == 26 ? 4 << 12 : 1 << 12) << "animation " << a;
     }
 }
 
 TEST_F(PlayerAnim, TheVersusRowsAreTakenAndGivenBackWhole) {
     for (s32 a = 16; a <= 114; ++a) fill_row(a);
-    Player::LoadVersusAnims(p);
+    p->LoadVersusAnims();
     for (s32 a = 16; a <= 114; ++a)
         for (u32 c = 0; c < 4; ++c)
             EXPECT_EQ(g_anim_table[a * 4 + c]->ref_count, a == 16 || a == 114 ? 1 : 2) << a << "/" << c;
-    Player::ReleaseVersusAnims(p);
+    p->ReleaseVersusAnims();
     for (s32 a = 16; a <= 114; ++a)
         for (u32 c = 0; c < 4; ++c) EXPECT_EQ(g_anim_table[a * 4 + c]->ref_count, 1) << a << "/" << c;
 }
@@ -349,11 +349,11 @@ TEST_F(PlayerAnim, TheSignAnimationsGoThroughTheirMap) {
     g_tables.signAnims[3] = 100;
     fill_row(71);
     fill_row(100);
-    Player::SetSignAnim(p, 3, kAnimHold, 4096, 0);
+    p->SetSignAnim(3, kAnimHold, 4096, 0);
     EXPECT_EQ(p->mAnimRow, 400);
-    EXPECT_TRUE(Player::IsPlayingSignAnim(p, 3));
-    EXPECT_FALSE(Player::IsPlayingSignAnim(p, 0));
-    EXPECT_FALSE(Player::IsPlayingSignAnim(p, 4));
+    EXPECT_TRUE(p->IsPlayingSignAnim(3));
+    EXPECT_FALSE(p->IsPlayingSignAnim(0));
+    EXPECT_FALSE(p->IsPlayingSignAnim(4));
 }
 
 TEST(PlayerBodyModel, TheVariantIndexOfEachFormAndCharacter) {
@@ -382,10 +382,10 @@ TEST(PlayerBodyModel, TheVariantIndexOfEachFormAndCharacter) {
         p->mStoredAltForm = c.s_alt;
         p->mStoredExtraForm = c.s_extra;
         p->mStoredCapVariant = c.s_variant;
-        EXPECT_EQ(Player::GetBodyModelIndex(p, c.character, false), c.live) << "character " << c.character;
-        EXPECT_EQ(Player::GetBodyModelIndex(p, c.character, true), c.stored) << "character " << c.character;
-        EXPECT_EQ(Player::BodyModelIndex(p, c.character, false), c.extra ? 4u : c.character);
-        EXPECT_EQ(Player::BodyModelIndex(p, c.character, true), c.s_extra ? 4u : c.character);
+        EXPECT_EQ(p->GetBodyModelIndex(c.character, false), c.live) << "character " << c.character;
+        EXPECT_EQ(p->GetBodyModelIndex(c.character, true), c.stored) << "character " << c.character;
+        EXPECT_EQ(p->BodyModelIndex(c.character, false), c.extra ? 4u : c.character);
+        EXPECT_EQ(p->BodyModelIndex(c.character, true), c.s_extra ? 4u : c.character);
     }
 }
 
@@ -408,22 +408,22 @@ TEST(PlayerFactors, RoundedProductsByCharacter) {
     for (const Case& c : {Case{kPello, 1, 1}, Case{kPello, -1, 0}, Case{kPello, 3, 2}, Case{kPello, -3, -1},
                           Case{kDinnet, 4096, 4915}, Case{kDinnet, 0x1C000, 137620}, Case{kGarro, 0x7FFFFFFF, 0x40000000}}) {
         p->param = c.character;
-        EXPECT_EQ(Player::ScaleByCharacter(p, c.value), c.by_char) << c.value;
+        EXPECT_EQ(p->ScaleByCharacter(c.value), c.by_char) << c.value;
     }
     p->param = kBrusk;
-    Player::SetVertSpeedByCharacter(p, 10 * 4096);
+    p->SetVertSpeedByCharacter(10 * 4096);
     EXPECT_EQ(p->velocity.y, 61440);
-    EXPECT_EQ(Player::ScaleBySwimFactor(p, 16 * 4096), 24 * 4096);
-    EXPECT_EQ(Player::ScaleBySwimFactor(p, -1), -1) << "-1.5 rounds half up to -1";
+    EXPECT_EQ(p->ScaleBySwimFactor(16 * 4096), 24 * 4096);
+    EXPECT_EQ(p->ScaleBySwimFactor(-1), -1) << "-1.5 rounds half up to -1";
     // Buoyancy: above the surface minus 580.0 it lifts; below it sinks at twice
     // the character's rate; no water at all counts as below.
     p->mWaterY = 1000 * 4096;
     p->position.y = 421 * 4096;
-    EXPECT_EQ(Player::GetBuoyancySpeed(p), 6144);
+    EXPECT_EQ(p->GetBuoyancySpeed(), 6144);
     p->position.y = 420 * 4096;
-    EXPECT_EQ(Player::GetBuoyancySpeed(p), -600);
+    EXPECT_EQ(p->GetBuoyancySpeed(), -600);
     p->mWaterY = kNoHeight;
-    EXPECT_EQ(Player::GetBuoyancySpeed(p), -600);
+    EXPECT_EQ(p->GetBuoyancySpeed(), -600);
     // The stick: the magnitude's share, never below the minimum.
     pad().stickMagnitude = 2048;
     EXPECT_EQ(Player::ScaleByStick(40 * 4096, 10 * 4096), 20 * 4096);
@@ -447,7 +447,7 @@ TEST(PlayerFactors, ScaleDownForCharacter) {
     for (const Case& c : cases) {
         p->param = c.character;
         p->mGiantForm = c.giant;
-        EXPECT_EQ(Player::ScaleDownForCharacter(p, c.value), c.result) << int(c.character) << " " << c.value;
+        EXPECT_EQ(p->ScaleDownForCharacter(c.value), c.result) << int(c.character) << " " << c.value;
     }
 }
 
@@ -474,11 +474,11 @@ TEST(PlayerVersusAnim, TheNextFrameAsksForTheRespawnState) {
     dBgCh_Actr::Setup(&p->mWallCheck, p, 50 * 4096, 50 * 4096, p32_narrow(p->motionAngle), p32_narrow(p->rotation));
     game_mode_set(1);
     p->mCurrentState = player_state_object_by_index(ST_WALK);
-    Player::SetAnim(p, 3, 0, 4096, 0);
+    p->SetAnim(3, 0, 4096, 0);
     ASSERT_TRUE(p->mStateFlags & kStateFlagVersusAnim);
-    Player::Behavior(p);
+    p->Behavior();
     testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(Player::IsInState(p, ST_RESPAWN)) << player_state_index_of(p->mCurrentState.get());
+    EXPECT_TRUE(p->IsInState(ST_RESPAWN)) << player_state_index_of(p->mCurrentState.get());
     EXPECT_FALSE(p->mStateFlags & kStateFlagVersusAnim);
     game_mode_set(0);
     p->~Player();

@@ -101,8 +101,8 @@ protected:
         p->mAlpha = 31;
         p->classVector = {kHalf, kHalf, kHalf};
         body = static_cast<ModelAnim*>(Memory::AllocFromHeap(sizeof(ModelAnim), 4, nullptr));
-        ModelAnim::Construct(body);
-        ASSERT_EQ(ModelAnim::DoSetFile(body, load_bmd(sm::bmd()), 0, -1), 1);
+        body->ModelAnim::Construct();
+        ASSERT_EQ(body->ModelAnim::DoSetFile(load_bmd(sm::bmd()), 0, -1), 1);
         Mtx43::LoadTranslation(&body->transform, kBodyX, 0, 0);
         Model::UpdateVerts(body);
         p->mBodyModels[kPello] = body;
@@ -110,7 +110,7 @@ protected:
     }
     void TearDown() override {
         game_player_actor_set(0, nullptr);
-        ModelAnim::Destroy(body);
+        body->ModelAnim::Destroy();
         p->~Player();
         ModelTest::TearDown();
     }

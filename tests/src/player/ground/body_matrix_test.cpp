@@ -36,7 +36,7 @@ TEST_F(BodyMatrix, TheShadowSizeByHeightAndForm) {
         p->mGiantForm = c.giant;
         p->classVector.x = c.giant ? 3 * 4096 : 4096;
         fx32 h = 0, r = 0;
-        Player::ShadowSize(p, &h, &r);
+        p->ShadowSize(&h, &r);
         EXPECT_EQ(h, c.height);
         EXPECT_EQ(r, c.radius);
     }
@@ -45,7 +45,7 @@ TEST_F(BodyMatrix, TheShadowSizeByHeightAndForm) {
 TEST_F(BodyMatrix, TheBodyStandsOnThePositionTurnedByTheFacing) {
     p->position = {64 * U, 0, -32 * U};
     p->rotation[1] = 0x4000;
-    Player::UpdateBodyMatrix(p);
+    p->UpdateBodyMatrix();
     const Matrix4x3& m = p->mBodyModels[kPello]->transform;
     // Translation in model units (an eighth), 112.0 up and 97.0 down.
     EXPECT_EQ(m.m[3][0], (64 * U) >> 3);
@@ -81,17 +81,17 @@ TEST_F(BodyMatrix, ALiftingFloorLiftsOnlyAnAirbornePlayerInNoOtherLift) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Player::ChangeState(p, c.state);
+        p->ChangeState(c.state);
         p->position.y = c.y;
         p->mAirborne = c.airborne;
         p->mAltForm = c.large;
         p->mGiantForm = c.giant;
-        EXPECT_EQ(Player::HandleLiftFloor(p), c.result);
+        EXPECT_EQ(p->HandleLiftFloor(), c.result);
         EXPECT_EQ(in(ST_WIND_LIFT), c.lifted);
         EXPECT_EQ(p->position.y, c.y_after);
         p->mAltForm = 0;
         p->mGiantForm = 0;
-        Player::ChangeState(p, ST_WAIT);
+        p->ChangeState(ST_WAIT);
     }
 }
 
@@ -127,7 +127,7 @@ TEST_F(BodyMatrix, DinnetsHeadSitsOnTheHeadBone) {
         SCOPED_TRACE(bones);
         h.header.bone_count = bones;
         std::memset(&h.head.transform, 0, sizeof h.head.transform);
-        Player::PoseDinnetHead(p);
+        p->PoseDinnetHead();
         const bool posed = bones > 15;
         EXPECT_EQ(h.head.transform.m[3][0], posed ? 11 * U : 0);
         EXPECT_EQ(h.head.transform.m[3][1], posed ? 22 * U : 0);

@@ -33,7 +33,7 @@ TEST_F(CameraViewTest, TheViewIsThePlayersRecord) {
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
-        Player::ChangeState(p, r.state);
+        p->ChangeState(r.state);
         p->mStep = r.step;
         p->mGroundY = r.ground;
         p->mFloorAttr15 = r.attribute;

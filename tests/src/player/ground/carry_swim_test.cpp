@@ -153,7 +153,7 @@ TEST_F(CarrySwimTest, CrouchPutsALightObjectDownAndAttackThrowsIt) {
 // carrying a thing, swinging one.
 TEST_F(CarrySwimTest, ThePowerStarsCarryTestHoldsInThePickUpsSpecialState) {
     EXPECT_FALSE(player_in_star_carry_state(nullptr));
-    ASSERT_EQ(Player::StartPickupState(p, 0, -1, false), 1);
+    ASSERT_EQ(p->StartPickupState(0, -1, false), 1);
     EXPECT_TRUE(player_in_star_carry_state(p)) << "landing in its pick-up state";
     enter(ST_WALK);
     EXPECT_FALSE(player_in_star_carry_state(p)) << "walking";
@@ -254,18 +254,18 @@ TEST_F(CarrySwimTest, AHeldPlayerIsLetGoFromAboveItsCarrier) {
         held->position = {0, 0, 0};
         p->position = {100 * U, 20 * U, 0};
         p->rotation[1] = 0x4000;
-        Player::LinkGrabber(held, p);
+        held->LinkGrabber(p);
         p->mHeldObj = held;
         held->actorFlags = kHeldFlag | kPose;
-        EXPECT_EQ(r.thrown ? Player::ThrowHeldActor(p) : Player::DropHeldActor(p), 1);
+        EXPECT_EQ(r.thrown ? p->ThrowHeldActor() : p->DropHeldActor(), 1);
         EXPECT_EQ(p->mHeldObj.get(), nullptr);
-        EXPECT_TRUE(Player::IsInState(held, ST_THROWN));
+        EXPECT_TRUE(held->IsInState(ST_THROWN));
         EXPECT_EQ(held->mGrabber.get(), nullptr);
         EXPECT_EQ(held->position.x, 100 * U);
         EXPECT_EQ(held->position.y, 120 * U) << "100 units above the carrier";
         EXPECT_EQ(held->motionAngle[1], 0x4000);
         EXPECT_EQ(held->actorFlags & (kHeldFlag | kPose), 0u);
-        EXPECT_EQ(Player::ThrowHeldActor(p), 0) << "nothing held any more";
+        EXPECT_EQ(p->ThrowHeldActor(), 0) << "nothing held any more";
         held->~Player();
     }
 }
@@ -367,11 +367,11 @@ TEST_F(CarrySwimTest, WithoutTheBigFormsTheSurfaceHandsOverToSwimmingAtOnce) {
 TEST_F(CarrySwimTest, UnderWaterFrom140BelowTheSurfaceAndHealingEvery15FramesAbove) {
     p->mWaterY = 1000 * U;
     p->position = {0, 860 * U, 0};
-    EXPECT_TRUE(Player::IsUnderWater(p)) << "140.0 under";
+    EXPECT_TRUE(p->IsUnderWater()) << "140.0 under";
     p->position.y = 860 * U + 41;  // 139.99 under
-    EXPECT_FALSE(Player::IsUnderWater(p));
+    EXPECT_FALSE(p->IsUnderWater());
     p->mWaterY = kNoHeight;
-    EXPECT_FALSE(Player::IsUnderWater(p)) << "no water";
+    EXPECT_FALSE(p->IsUnderWater()) << "no water";
 
     const struct {
         const char* name;
@@ -391,9 +391,9 @@ TEST_F(CarrySwimTest, UnderWaterFrom140BelowTheSurfaceAndHealingEvery15FramesAbo
         std::vector<int> heals;
         for (int f = 0; f < 50; ++f) {
             DecIfAbove0_Short(&p->mMoveTimer);  // the frame's timers
-            const s32 before = Player::GetHealth(p);
-            EXPECT_EQ(Player::UpdateAir(p), 0);
-            if (Player::GetHealth(p) > before) heals.push_back(f);
+            const s32 before = p->GetHealth();
+            EXPECT_EQ(p->UpdateAir(), 0);
+            if (p->GetHealth() > before) heals.push_back(f);
         }
         EXPECT_EQ(heals, r.heals);
     }
@@ -419,7 +419,7 @@ TEST_F(CarrySwimTest, TheDeepCameraKeepsItsStateBetween180And380) {
         SCOPED_TRACE(r.depth);
         camera->mState = nullptr;
         p->position.y = p->mWaterY - fx32(r.depth * U);
-        Player::UpdateDepthCamera(p);
+        p->UpdateDepthCamera();
         EXPECT_EQ((p->mSubStep & 2) != 0, r.on);
         EXPECT_EQ(camera->mState.get(), r.state == kNoView ? nullptr : camera_state(u32(r.state)));
     }
@@ -427,7 +427,7 @@ TEST_F(CarrySwimTest, TheDeepCameraKeepsItsStateBetween180And380) {
     camera->mState = nullptr;
     p->mSubStep = 0;
     p->position.y = p->mWaterY - 400 * U;
-    Player::UpdateDepthCamera(p);
+    p->UpdateDepthCamera();
     EXPECT_EQ(camera->mState.get(), nullptr) << "another player's depth moves no camera";
 }
 
@@ -445,13 +445,13 @@ TEST_F(CarrySwimTest, DrowningAtHealthOneOnThe240thFrameAndThe80thInLevel19) {
         p->mAirTimer = 0;
         health(1);
         loops().clear();
-        for (int i = 1; i < r.frames; ++i) ASSERT_EQ(Player::UpdateAir(p), 0) << i;
-        EXPECT_EQ(Player::GetHealth(p), 1);
+        for (int i = 1; i < r.frames; ++i) ASSERT_EQ(p->UpdateAir(), 0) << i;
+        EXPECT_EQ(p->GetHealth(), 1);
         EXPECT_TRUE(in(ST_SWIM));
         ASSERT_FALSE(loops().empty());
         EXPECT_EQ(loops().back().id, 39u) << "the warning";
-        EXPECT_EQ(Player::UpdateAir(p), 1);
-        EXPECT_EQ(Player::GetHealth(p), 0);
+        EXPECT_EQ(p->UpdateAir(), 1);
+        EXPECT_EQ(p->GetHealth(), 0);
         EXPECT_TRUE(in(ST_DEAD_PIT));
         EXPECT_EQ(p->mStep, 7) << "drowned";
         health(8);
@@ -528,12 +528,12 @@ TEST_F(CarrySwimTest, OnACeilingGridReleasingJumpEndsTheHang) {
 TEST_F(CarrySwimTest, TheTwoSongSlots) {
     // Two forms at once: the second's song takes over; ending either with no
     // state song empties slot A and returns to the base song.
-    Player::StartFormSong(p, 49);
-    Player::StartFormSong(p, 52);
+    p->StartFormSong(49);
+    p->StartFormSong(52);
     EXPECT_EQ(g_songs_started, (std::vector<u32>{49, 52}));
     EXPECT_EQ(g_songs_stopped, (std::vector<u32>{49}));
     EXPECT_EQ(p->mPlayingSong, 52);
-    Player::EndFormSong(p, 49);
+    p->EndFormSong(49);
     EXPECT_EQ(p->mFormSong, 0);
     EXPECT_EQ(p->mPlayingSong, 0);
     EXPECT_EQ(g_songs_stopped, (std::vector<u32>{49, 52})) << "the override that plays ends";
@@ -541,39 +541,39 @@ TEST_F(CarrySwimTest, TheTwoSongSlots) {
     // A state song equal to the form song is not restarted.
     g_songs_started.clear();
     g_songs_stopped.clear();
-    Player::StartStateSong(p, 51);
-    Player::StartFormSong(p, 51);
+    p->StartStateSong(51);
+    p->StartFormSong(51);
     EXPECT_EQ(g_songs_started, std::vector<u32>{51});
     EXPECT_TRUE(g_songs_stopped.empty());
     EXPECT_EQ(p->mFormSong, 51);
     EXPECT_EQ(p->mStateSong, 51);
-    Player::EndFormSong(p, 51);
+    p->EndFormSong(51);
     EXPECT_TRUE(g_songs_stopped.empty()) << "the state song plays on";
-    Player::EndStateSong(p, 51);
+    p->EndStateSong(51);
     EXPECT_EQ(g_songs_stopped, std::vector<u32>{51});
 
     // The state song gives way back to the form song it interrupted.
     g_songs_started.clear();
     g_songs_stopped.clear();
-    Player::StartFormSong(p, 49);
-    Player::StartStateSong(p, 47);
-    Player::EndStateSong(p, 47);
+    p->StartFormSong(49);
+    p->StartStateSong(47);
+    p->EndStateSong(47);
     EXPECT_EQ(g_songs_started, (std::vector<u32>{49, 47, 49}));
     EXPECT_EQ(g_songs_stopped, (std::vector<u32>{49, 47}));
     EXPECT_EQ(p->mPlayingSong, 49);
-    Player::EndFormSong(p, 49);
+    p->EndFormSong(49);
 
     // Another player's calls change its slots, not the music.
     g_songs_started.clear();
     g_songs_stopped.clear();
     p->mPlayerNo = 1;
-    Player::StartFormSong(p, 49);
-    Player::StartStateSong(p, 47);
+    p->StartFormSong(49);
+    p->StartStateSong(47);
     EXPECT_EQ(p->mFormSong, 49);
     EXPECT_EQ(p->mStateSong, 47);
     EXPECT_EQ(p->mPlayingSong, 47);
-    Player::EndStateSong(p, 47);
-    Player::EndFormSong(p, 49);
+    p->EndStateSong(47);
+    p->EndFormSong(49);
     EXPECT_TRUE(g_songs_started.empty());
     EXPECT_TRUE(g_songs_stopped.empty());
     p->mPlayerNo = 0;
@@ -587,7 +587,7 @@ TEST_F(CarrySwimTest, EndingAllFormsWithoutFormsOnlyZeroesTheTimers) {
     const u32 camera_before = camera_flags();
     sounds().clear();
     effects().clear();
-    Player::EndAllForms(p);
+    p->EndAllForms();
     EXPECT_EQ(p->mCapTimer, 0);
     EXPECT_EQ(p->mAltFormTimer, 0);
     EXPECT_TRUE(g_songs_started.empty());
@@ -599,8 +599,8 @@ TEST_F(CarrySwimTest, EndingAllFormsWithoutFormsOnlyZeroesTheTimers) {
 
     // With the giant form on, its end shrinks it back and gives way.
     p->mGiantForm = 1;
-    Player::StartFormSong(p, 49);
-    Player::EndAllForms(p);
+    p->StartFormSong(49);
+    p->EndAllForms();
     EXPECT_EQ(p->mGiantForm, 0);
     EXPECT_EQ(p->mSquashKind, 3);
     EXPECT_EQ(g_songs_stopped, std::vector<u32>{49});
@@ -638,7 +638,7 @@ TEST_F(CarrySwimTest, TheMushroomsEntryMakesThePlayerGiant) {
     Player_BecomeGiant(nullptr);
 
     // Its end gives the camera flag and the song back.
-    Player::EndGiantForm(p);
+    p->EndGiantForm();
     EXPECT_EQ(p->mGiantForm, 0);
     EXPECT_EQ(camera_flags(), camera_before);
     EXPECT_EQ(p->mFormSong, 0);
@@ -669,11 +669,11 @@ TEST_F(CarrySwimTest, TheCarrySpeedByStickAndRunButton) {
         p->param = r.character;
         stick(r.magnitude, 0, r.analog);
         world().pad->held = r.run ? 0x800 : 0;
-        EXPECT_EQ(Player::CarrySpeed(p, r.heavy), r.speed);
+        EXPECT_EQ(p->CarrySpeed(r.heavy), r.speed);
     }
     p->param = kPello;
     reset_game_data();
-    EXPECT_EQ(Player::CarrySpeed(p, false), 0) << "no tables";
+    EXPECT_EQ(p->CarrySpeed(false), 0) << "no tables";
 }
 
 TEST_F(CarrySwimTest, TheCrateBounceByCount) {
@@ -686,14 +686,14 @@ TEST_F(CarrySwimTest, TheCrateBounceByCount) {
     for (u32 n : {0u, 1u, 2u}) {
         SCOPED_TRACE(n);
         sounds().clear();
-        Player::CrateBounce(p, n);
+        p->CrateBounce(n);
         EXPECT_EQ(p->velocity.y, fx32(30 + n) * U);
         EXPECT_EQ(p->horzSpeed, fx32(5 + n) * U);
         EXPECT_TRUE(played(3, n == 2 ? 109 : 108));
     }
     p->velocity.y = p->horzSpeed = 0;
     sounds().clear();
-    Player::CrateBounce(p, 3);
+    p->CrateBounce(3);
     EXPECT_EQ(p->velocity.y, 0) << "past the table";
     EXPECT_TRUE(sounds().empty());
 }
@@ -710,9 +710,9 @@ TEST_F(CarrySwimTest, TheSmallStateTests) {
     for (const auto& r : rows) {
         SCOPED_TRACE(kPlayerStateNames[r.state]);
         p->mCurrentState = player_state_object_by_index(r.state);
-        EXPECT_EQ(Player::GetLookState(p), r.look);
-        EXPECT_EQ(Player::IsInEntranceState(p), r.entrance);
-        EXPECT_FALSE(Player::IsTalkOrSpecialKind(p));
+        EXPECT_EQ(p->GetLookState(), r.look);
+        EXPECT_EQ(p->IsInEntranceState(), r.entrance);
+        EXPECT_FALSE(p->IsTalkOrSpecialKind());
     }
 }
 
@@ -771,7 +771,7 @@ TEST_F(CarrySwimTest, TheSpitLaysAnEggOfTheSpatActorsKind) {
         level(r.level);
         p->param = p->mCharacter = kDinnet;
         Thing thing(r.profile);
-        Player::LinkCarried(p, thing.actor);
+        p->LinkCarried(thing.actor);
         p->mStateFlags = r.state_flags;
         p->mDinnetVariant = 1;
         p->mEggKind = 0;

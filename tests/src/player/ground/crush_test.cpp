@@ -79,7 +79,7 @@ TEST_F(CrushTest, SqueezedBetweenTwoActorsMeshes) {
         p->position = p->prevPosition = p->mPrevPos = {0, 0, 0};
         p->mInWater = 0;
         p->mBgContacts = kBgGround;
-        EXPECT_EQ(Player::CheckSqueeze(p), r.crushed ? 1 : 0);
+        EXPECT_EQ(p->CheckSqueeze(), r.crushed ? 1 : 0);
         EXPECT_EQ(in(ST_CRUSHED), r.crushed);
         if (r.crushed) {
             EXPECT_NEAR(p->position.y, fx32(r.floor_y * U), U / 32);
@@ -125,7 +125,7 @@ TEST_F(CrushTest, TheGiantAndAlternateFormsGiveWayToAFall) {
         p->mGiantForm = r.giant ? 1 : 0;
         p->mAltForm = r.alt ? 1 : 0;
         p->mBgContacts = r.contacts;
-        EXPECT_EQ(Player::CheckSqueeze(p), r.result);
+        EXPECT_EQ(p->CheckSqueeze(), r.result);
         EXPECT_TRUE(in(r.state));
         EXPECT_EQ(p->position.y, r.feet_after);
         if (r.feet_after == 0) EXPECT_EQ(p->mGroundY, 0);
@@ -147,9 +147,9 @@ TEST_F(CrushTest, TheAlternateFormIsStillCrushed) {
     p->mInWater = 0;
     p->mAltForm = 1;
     p->mBgContacts = kBgGround | kBgCeiling;
-    EXPECT_EQ(Player::CheckSqueeze(p), 1);
+    EXPECT_EQ(p->CheckSqueeze(), 1);
     EXPECT_TRUE(in(ST_CRUSHED));
-    EXPECT_TRUE(Player::WasInState(p, ST_FALL));
+    EXPECT_TRUE(p->WasInState(ST_FALL));
     p->mAltForm = 0;
     remove_mesh(lower);
     remove_mesh(upper);

@@ -121,8 +121,8 @@ protected:
             const u16 phase = p->mChangePhase & 7;
             if (each) each(phase);
             ++r.steps[phase];
-            Player::UpdateCharacterChange(p);
-            if (phase == 4) r.phase4_chars.push_back(Player::CurrentCharacter(p));
+            p->UpdateCharacterChange();
+            if (phase == 4) r.phase4_chars.push_back(p->CurrentCharacter());
             if (phase == 6) r.phase6_fades.push_back(p->mChangeFade);
         }
         return r;
@@ -138,7 +138,7 @@ protected:
 
     void press(u16 keys) {
         world().pad->pressed = keys;
-        Player::UpdateLookToggle(p);
+        p->UpdateLookToggle();
         world().pad->pressed = 0;
     }
 };
@@ -159,7 +159,7 @@ TEST_F(EventTest, ABackToOwnChangeUsesRowZeroAndPeriodThreeAnotherRowOnePeriodTw
         next_case();
         p->mCharacter = 0;
         p->param = c.from;
-        Player::BeginCharacterChange(p, c.to, 0);
+        p->BeginCharacterChange(c.to, 0);
         EXPECT_EQ(p->mChangePhase, c.to == 0 ? 1 : 0x8001);
         EXPECT_EQ(g_game.interface_sounds, std::vector<u32>{c.sound});
         const Run r = run_change();
@@ -176,7 +176,7 @@ TEST_F(EventTest, ABackToOwnChangeUsesRowZeroAndPeriodThreeAnotherRowOnePeriodTw
         }
         ASSERT_GE(switches.size(), 2u);
         for (size_t i = 1; i < switches.size(); ++i) EXPECT_EQ(switches[i] - switches[i - 1], c.period);
-        EXPECT_EQ(Player::CurrentCharacter(p), c.to);
+        EXPECT_EQ(p->CurrentCharacter(), c.to);
         EXPECT_EQ(played(1, 33), c.voice);
     }
 }
@@ -193,17 +193,17 @@ TEST_F(EventTest, TheChangeTestCountsPhasesOneToFourOnly) {
     for (const auto& r : rows) {
         SCOPED_TRACE(r.phase);
         p->mChangePhase = r.phase;
-        EXPECT_EQ(Player::IsChangingCharacter(p), r.changing);
+        EXPECT_EQ(p->IsChangingCharacter(), r.changing);
     }
     // A real change answers 1 from its start until its fade-out.
     p->mChangePhase = 0;
     p->mCharacter = 0;
     p->param = 0;
-    Player::BeginCharacterChange(p, 1, Player::kChangeQuiet);
+    p->BeginCharacterChange(1, Player::kChangeQuiet);
     int changing_steps = 0;
     for (int i = 0; i < 400 && p->mChangePhase; ++i) {
-        if (Player::IsChangingCharacter(p)) ++changing_steps;
-        Player::UpdateCharacterChange(p);
+        if (p->IsChangingCharacter()) ++changing_steps;
+        p->UpdateCharacterChange();
     }
     EXPECT_EQ(changing_steps, 1 + kRowOther[0] + kRowOther[1] + kRowOther[2]);
 }
@@ -211,13 +211,13 @@ TEST_F(EventTest, TheChangeTestCountsPhasesOneToFourOnly) {
 TEST_F(EventTest, NoChangeVoiceWhileTheEntranceRuns) {
     g_game.kinds = {0};
     bind_game();
-    Player::StartEntrance(p, 0);
+    p->StartEntrance(0);
     ASSERT_TRUE(in(ST_ENTRANCE));
     p->mCharacter = 0;
     p->param = 0;
-    Player::BeginCharacterChange(p, 1, 0);
+    p->BeginCharacterChange(1, 0);
     run_change();
-    EXPECT_EQ(Player::CurrentCharacter(p), 1);
+    EXPECT_EQ(p->CurrentCharacter(), 1);
     EXPECT_FALSE(played(1, 33));
 }
 
@@ -226,11 +226,11 @@ TEST_F(EventTest, EverySetAnimInPhaseFourLengthensItByOneStep) {
         SCOPED_TRACE(anims);
         next_case();
         p->param = 0;
-        Player::BeginCharacterChange(p, 2, 0);
+        p->BeginCharacterChange(2, 0);
         bool done = false;
         const Run r = run_change([&](int phase) {
             if (phase != 4 || done) return;
-            for (int i = 0; i < anims; ++i) Player::SetAnim(p, 30 + i, 0, 4096, 0);
+            for (int i = 0; i < anims; ++i) p->SetAnim(30 + i, 0, 4096, 0);
             done = true;
         });
         EXPECT_EQ(r.steps[4], kRowOther[2] + anims);
@@ -240,7 +240,7 @@ TEST_F(EventTest, EverySetAnimInPhaseFourLengthensItByOneStep) {
 TEST_F(EventTest, AFadeLengthOfZeroLeavesTheSparkleUntilPhaseSixEnds) {
     g_game.timing[1][4] = 0;
     p->param = 0;
-    Player::BeginCharacterChange(p, 3, 0);
+    p->BeginCharacterChange(3, 0);
     u16 before = 0;
     const Run r = run_change([&](int phase) {
         if (phase == 5) before = p->mChangeFade;
@@ -254,7 +254,7 @@ TEST_F(EventTest, AFadeLengthOfZeroLeavesTheSparkleUntilPhaseSixEnds) {
 TEST_F(EventTest, AskingForTheCurrentCharacterDoesNothing) {
     p->param = 2;
     p->mLeavingChar = p->mHatCharacter = 7;
-    Player::BeginCharacterChange(p, 2, 0);
+    p->BeginCharacterChange(2, 0);
     EXPECT_EQ(p->mChangePhase, 0);
     EXPECT_EQ(p->mLeavingChar, 7);
     EXPECT_TRUE(g_game.interface_sounds.empty());
@@ -268,7 +268,7 @@ TEST_F(EventTest, AVersusEntranceWaitsForCountdownDigitZero) {
     g_game.kinds = {0};
     bind_game();
     game_versus_countdown_digit_set(2);
-    Player::StartEntrance(p, 0);
+    p->StartEntrance(0);
     ASSERT_TRUE(in(ST_ENTRANCE));
     for (int i = 0; i < 5; ++i) main_once();
     EXPECT_TRUE(in(ST_ENTRANCE));
@@ -291,10 +291,10 @@ TEST_F(EventTest, AfterALostLifeTheKindsTurnAndHealthIsOneUnit) {
         game_entry_reason_set(c.reason);
         g_game.kinds = {7, c.kind};
         bind_game();
-        Player::StartEntrance(p, 1);
+        p->StartEntrance(1);
         EXPECT_TRUE(in(ST_ENTRANCE));
         EXPECT_EQ(p->mStep, c.step);
-        EXPECT_EQ(Player::GetHealth(p), c.health);
+        EXPECT_EQ(p->GetHealth(), c.health);
     }
 }
 
@@ -311,9 +311,9 @@ TEST_F(EventTest, TheEntryReasonIsTheReasonTheLevelWasBootedWith) {
         game_level_words().current_reason = c.reason;
         g_game.kinds = {7, 4};
         bind_game();
-        Player::StartEntrance(p, 1);
+        p->StartEntrance(1);
         EXPECT_EQ(p->mStep, c.step);
-        EXPECT_EQ(Player::GetHealth(p), c.health);
+        EXPECT_EQ(p->GetHealth(), c.health);
         EXPECT_EQ(game_entry_reason(), c.reason);
     }
 }
@@ -354,7 +354,7 @@ TEST_F(EventTest, TheEntranceSoundsByLevelKindAndEntranceByte) {
         g_game.kinds = {c.kind};
         bind_game();
         sounds().clear();
-        Player::StartEntrance(p, 0);
+        p->StartEntrance(0);
         ASSERT_TRUE(in(ST_ENTRANCE));
         std::vector<u32> bank2;
         for (const Sound& s : sounds())
@@ -370,8 +370,8 @@ TEST_F(EventTest, TheLandingOfAnEntranceRestoresFullHealth) {
     bind_game();
     p->position = {0, 300 * U, 0};
     p->prevPosition = p->mPrevPos = p->position;
-    Player::StartEntrance(p, 0);
-    EXPECT_EQ(Player::GetHealth(p), 1);
+    p->StartEntrance(0);
+    EXPECT_EQ(p->GetHealth(), 1);
     for (int i = 0; i < 60 && p->mSubStep == 0; ++i) frame();
     EXPECT_EQ(p->mSubStep, 1) << "landed";
     EXPECT_EQ(*game_player_health(0), kPlayerFullHealth);
@@ -381,15 +381,15 @@ TEST_F(EventTest, TheLandingOfAnEntranceRestoresFullHealth) {
 TEST_F(EventTest, HintsOneToSixShowOncePerSaveSevenToTwelveEachTime) {
     for (u8 kind = 1; kind <= 12; ++kind) {
         SCOPED_TRACE(int(kind));
-        EXPECT_EQ(Player::RequestHint(p, kind), 1);
+        EXPECT_EQ(p->RequestHint(kind), 1);
         EXPECT_EQ(p->mEntryKind, kind);
         p->mEntryKind = 0;
-        EXPECT_EQ(Player::RequestHint(p, kind), kind <= 6 ? 0 : 1);
+        EXPECT_EQ(p->RequestHint(kind), kind <= 6 ? 0 : 1);
         EXPECT_EQ(p->mEntryKind, kind <= 6 ? 0 : kind);
         p->mEntryKind = 0;
     }
     versus(true);
-    EXPECT_EQ(Player::RequestHint(p, 8), 0) << "no hint in versus mode";
+    EXPECT_EQ(p->RequestHint(8), 0) << "no hint in versus mode";
 }
 
 // The framework's own spawn as a level has it: the program's row of the sound
@@ -464,10 +464,10 @@ TEST_F(EventTest, HintSixsSoundObjectStopsWhenItsMessageCloses) {
             ASSERT_TRUE(level.up()) << "a scene of the scene base is current";
         }
         p->mPlayerNo = 0;
-        ASSERT_EQ(Player::RequestHint(p, r.kind), 1);
+        ASSERT_EQ(p->RequestHint(r.kind), 1);
         text_state().opening = 1;  // the hint's message shows
         on_game_stack([&] {
-            for (int i = 0; i < 40 && p->mEntryStep < 3; ++i) Player::UpdateHint(p);
+            for (int i = 0; i < 40 && p->mEntryStep < 3; ++i) p->UpdateHint();
         });
         ASSERT_EQ(p->mEntryStep, 3);
         int asked = 0;
@@ -481,7 +481,7 @@ TEST_F(EventTest, HintSixsSoundObjectStopsWhenItsMessageCloses) {
             EXPECT_EQ(object->playFlag, 1) << "its start took cue 5's record";
         }
         // While the message shows the sound plays on.
-        for (int i = 0; i < 5; ++i) Player::UpdateHint(p);
+        for (int i = 0; i < 5; ++i) p->UpdateHint();
         EXPECT_EQ(p->mEntryStep, 3);
         if (object) EXPECT_EQ(object->playFlag, 1);
         if (object && r.gone_before_close) {
@@ -489,7 +489,7 @@ TEST_F(EventTest, HintSixsSoundObjectStopsWhenItsMessageCloses) {
             object->playFlag = 1;
         }
         text_state().opening = 0;  // its window has closed
-        Player::UpdateHint(p);
+        p->UpdateHint();
         EXPECT_EQ(p->mEntryStep, 4);
         if (object) EXPECT_EQ(object->playFlag, r.gone_before_close ? 1 : 0);
         if (object && !r.gone_before_close) object->~daSoundObj_c();
@@ -512,12 +512,12 @@ TEST_F(EventTest, TheCastlesFirstVisitMessageIsATalkWithItselfOncePerSave) {
         next_case();
         extended_idle(true);
         level(2);
-        Player::ChangeState(p, c.state);
+        p->ChangeState(c.state);
         p->position = {0, 0, 0};
         p->rotation[1] = 0;
         game_talk_bit_set(false);
-        EXPECT_EQ(Player::ShowLevelMessage(p), c.shown);
-        EXPECT_EQ(Player::IsInState(p, ST_TALK), c.shown == 1);
+        EXPECT_EQ(p->ShowLevelMessage(), c.shown);
+        EXPECT_EQ(p->IsInState(ST_TALK), c.shown == 1);
         EXPECT_EQ(game_talk_bit(), c.shown == 1) << "the message sets the talk flag itself";
         if (c.shown) {
             EXPECT_EQ(p->mTalkActor.get(), p) << "the partner is the player itself";
@@ -526,7 +526,7 @@ TEST_F(EventTest, TheCastlesFirstVisitMessageIsATalkWithItselfOncePerSave) {
             EXPECT_EQ(p->mEventPoint.z, 100 * U);
             EXPECT_EQ(p->mEventFlag, 2 << 2);
         }
-        EXPECT_EQ(Player::ShowLevelMessage(p), 0) << "once per save";
+        EXPECT_EQ(p->ShowLevelMessage(), 0) << "once per save";
     }
 }
 
@@ -537,11 +537,11 @@ TEST_F(EventTest, TheGrowthNeverLeavesTheScaleAboveThree) {
         enter(ST_WALK);
         p->classVector = {start, start, start};
         p->mStep = 17;
-        Player::SetAnim(p, 154, kAnimHold, 4096, 0);
+        p->SetAnim(154, kAnimHold, 4096, 0);
         fx32 most = 0;
         for (int i = 0; i < 60; ++i) {
-            Player::EventMode17(p);
-            Player::AdvanceAnim(p);
+            p->EventMode17();
+            p->AdvanceAnim();
             most = p->classVector.x > most ? p->classVector.x : most;
             if (!in(ST_WALK)) break;
         }
@@ -579,7 +579,7 @@ TEST_F(EventTest, PellosFlyingEntranceStartsTheFlightFormForItsTime) {
         EXPECT_EQ(p->mCapTimer, c.cap_timer);
         EXPECT_EQ(p->mFormSong, c.song);
         p->mGiantForm = 0;
-        Player::ChangeState(p, ST_WAIT);
+        p->ChangeState(ST_WAIT);
     }
     versus(false);
 }
@@ -710,13 +710,13 @@ TEST_F(EventTest, TheLookKeyCyclesOneTwoZeroWithItsSounds) {
     EXPECT_EQ(p->mLookToggle, 1);
     press(kLookKey);
     EXPECT_EQ(p->mLookToggle, 2);
-    ASSERT_EQ(Player::EnterLookIfAsked(p), 1);
+    ASSERT_EQ(p->EnterLookIfAsked(), 1);
     ASSERT_TRUE(in(ST_LOOK));
     // Dinnet's animated head part, its mouth halfway through a loop.
     static ModelAnim head;
-    ModelAnim::Construct(&head);
+    head.ModelAnim::Construct();
     head.anim.frame = 5 * 4096;
-    Animation::SetFlags(&head.anim, 0);
+    head.anim.SetFlags(0);
     Model* const own_head = p->mHeadModels[kDinnet].get();
     p->mHeadModels[kDinnet] = &head;
     *game_look_byte(0) = 0x80;
@@ -726,7 +726,7 @@ TEST_F(EventTest, TheLookKeyCyclesOneTwoZeroWithItsSounds) {
     main_once();
     EXPECT_TRUE(in(ST_WALK));
     EXPECT_EQ(head.anim.frame, 0) << "leaving the look plays the head part's animation from frame 0";
-    EXPECT_EQ(Animation::GetFlags(&head.anim), kAnimHold) << "once";
+    EXPECT_EQ(head.anim.GetFlags(), kAnimHold) << "once";
     p->mHeadModels[kDinnet] = own_head;
     press(kLookKey);
     EXPECT_EQ(p->mLookToggle, 0);
@@ -756,10 +756,10 @@ TEST_F(EventTest, APoleLetGoOfIsNotGrabbedAgainInTheSameFall) {
     ClimbNode* node = pole.node();
     p->mPoleNode = node;
     enter(ST_CLIMB);
-    Player::DetachFromNode(p);
+    p->DetachFromNode();
     enter(ST_FALL);
     p->mAirborne = p->mJumped = 1;
-    EXPECT_EQ(Player::AttachToNode(p, node), 0);
+    EXPECT_EQ(p->AttachToNode(node), 0);
     EXPECT_TRUE(in(ST_FALL));
     enter(ST_JUMP);
     p->mAirborne = p->mJumped = 1;
@@ -767,10 +767,10 @@ TEST_F(EventTest, APoleLetGoOfIsNotGrabbedAgainInTheSameFall) {
     // count it down): no pole is grabbed before it has run out.
     EXPECT_EQ(p->mHoldTimer, 8);
     while (p->mHoldTimer) {
-        EXPECT_EQ(Player::AttachToNode(p, node), 0);
+        EXPECT_EQ(p->AttachToNode(node), 0);
         DecIfAbove0_Short(&p->mHoldTimer);
     }
-    EXPECT_EQ(Player::AttachToNode(p, node), 1);
+    EXPECT_EQ(p->AttachToNode(node), 1);
     EXPECT_TRUE(in(ST_CLIMB));
     EXPECT_EQ(p->mPoleNode.get(), node);
 }
@@ -787,7 +787,7 @@ TEST_F(EventTest, TheCeilingClearanceIsCappedAt160) {
         if (c.ceiling != 0) ceiling_at(&t, c.ceiling);
         use_mesh(t);
         p->position = {0, 0, 0};
-        EXPECT_EQ(Player::CeilingClearance(p, 0), c.clearance);
+        EXPECT_EQ(p->CeilingClearance(0), c.clearance);
     }
 }
 
@@ -799,7 +799,7 @@ TEST_F(EventTest, AnEntranceSlotPastTheKindsDropsInWithOneLine) {
     for (u8 slot : {u8(2), u8(9), u8(15)}) {
         SCOPED_TRACE(int(slot));
         testing::internal::CaptureStderr();
-        Player::StartEntrance(p, slot);
+        p->StartEntrance(slot);
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(err, "[player] entrance slot " + std::to_string(slot) +
                            " is past the 2 entrance kinds: the player drops in\n");
@@ -833,14 +833,14 @@ TEST_F(EventTest, EventKindsAndSubStepsPastTheirTablesRunNothing) {
     bind_game();
     p->mStep = 5;
     testing::internal::CaptureStderr();
-    Player::EventEnterByTable(p);
+    p->EventEnterByTable();
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "[player] event animation 7 is past the 4 event animations: none plays\n");
     EXPECT_EQ(p->mStep, 12);
     // A sub-step past the entrance's seven.
     g_game.kinds = {3};
     bind_game();
-    Player::StartEntrance(p, 0);
+    p->StartEntrance(0);
     p->mSubStep = 9;
     testing::internal::CaptureStderr();
     main_once();
@@ -862,7 +862,7 @@ TEST_F(EventTest, TheSpawnWordsEntranceSlotBringsThePlayerInAndItWalks) {
     p->prevPosition = p->mPrevPos = p->position;
     p->param = (1u << 8) | 0;  // entrance slot 1, player 0, character 0
     testing::internal::CaptureStderr();
-    Player::InitResources(p);
+    p->InitResources();
     testing::internal::GetCapturedStderr();
     ASSERT_TRUE(in(ST_ENTRANCE));
     EXPECT_EQ(p->mStep, 3);
@@ -924,24 +924,24 @@ TEST_F(EventTest, TheExtraBodyDuringAChangeToBruskRestoresBothCharactersDrawing)
             Model* m = p->mBodyModels[ch].get();
             ASSERT_NE(m->data.materials.get(), nullptr);
             m->data.materials.get()[0].teximage_param = saved_param;
-            p->mMatBuffers[0][ch] = Model::SaveTexImageParams(m);
+            p->mMatBuffers[0][ch] = m->SaveTexImageParams();
         }
         const Model* body_of_to = p->mBodyModels[c.to].get();
         const Model* body_of_from = p->mBodyModels[kPello].get();
         p->mCharacter = kPello;
         p->param = kPello;
         p->mTexSeqs[c.to].file = nullptr;
-        Player::BeginCharacterChange(p, c.to, 0);
+        p->BeginCharacterChange(c.to, 0);
         // Into phase 4: both bodies in the highlight mode, flashed off.
-        for (int i = 0; i < 100 && (p->mChangePhase & 7) != 4; ++i) Player::UpdateCharacterChange(p);
+        for (int i = 0; i < 100 && (p->mChangePhase & 7) != 4; ++i) p->UpdateCharacterChange();
         ASSERT_EQ(p->mChangePhase & 7, 4);
         for (const Model* m : {body_of_to, body_of_from})
             ASSERT_EQ(m->data.materials.get()[0].teximage_param, 0u);
         ASSERT_EQ(body_of_to->data.materials.get()[0].polygon_attr & 0x30, 0x20u);
-        EXPECT_EQ(Player::StartExtraBodyForm(p), c.completes ? 0 : 1);
+        EXPECT_EQ(p->StartExtraBodyForm(), c.completes ? 0 : 1);
         if (c.completes) {
             EXPECT_EQ(p->mChangePhase, 0);
-            EXPECT_EQ(Player::CurrentCharacter(p), kBrusk);
+            EXPECT_EQ(p->CurrentCharacter(), kBrusk);
             EXPECT_EQ(p->mExtraBodyForm, 1);
             for (const Model* m : {body_of_to, body_of_from}) {
                 EXPECT_EQ(m->data.materials.get()[0].polygon_attr & 0x30, 0u);
@@ -987,10 +987,10 @@ TEST_F(EventTest, Mode26LooksAtThePointAndReportsItsAnswerToAnInstalledHook) {
     g_mode26_reports.clear();
     p->mEventPoint = {0, 400 * U, 400 * U};
     p->mTurnRate = 0;
-    EXPECT_EQ(Player::RunSpecialMode(p, 26), 0);
+    EXPECT_EQ(p->RunSpecialMode(26), 0);
     EXPECT_TRUE(g_mode26_reports.empty()) << "no hook, no report";
     narrowret_hook_install(record_report);
-    EXPECT_EQ(Player::RunSpecialMode(p, 26), 0);
+    EXPECT_EQ(p->RunSpecialMode(26), 0);
     narrowret_hook_install(nullptr);
     EXPECT_EQ(g_mode26_reports, std::vector<std::string>{"0/0/1 func_ov002_020c84b0"});
     EXPECT_EQ(p->mHeadLookMode, 3);
@@ -1008,21 +1008,21 @@ TEST_F(EventTest, TheFramesModeRoutinesFloatInWaterOnlyAndWalkAfterTheWait) {
         p->mWaterY = 100 * U;
         p->position.y = c.y;
         p->velocity.y = 0;
-        Player::SpecialWaterFloat(p);
+        p->SpecialWaterFloat();
         EXPECT_EQ(p->position.y, c.expect_y);
         if (c.in_water && c.y > 20 * U) EXPECT_LE(p->velocity.y, 0) << "no rise past the line 80.0 under the surface";
         if (!c.in_water) EXPECT_EQ(p->velocity.y, 0) << "out of water nothing floats";
     }
     p->mTimer = 3;
     p->mStep = 14;
-    EXPECT_EQ(Player::RunSpecialMode(p, 14), 0);
+    EXPECT_EQ(p->RunSpecialMode(14), 0);
     EXPECT_EQ(p->mStep, 14);
     p->mTimer = 0;
-    Player::RunSpecialMode(p, 14);
+    p->RunSpecialMode(14);
     EXPECT_EQ(p->mStep, 15);
     EXPECT_EQ(p->horzSpeed, 10 * U);
     p->mStep = 40;
-    EXPECT_EQ(Player::RunSpecialMode(p, 40), 0);
+    EXPECT_EQ(p->RunSpecialMode(40), 0);
     EXPECT_EQ(p->mStep, 40);
 }
 

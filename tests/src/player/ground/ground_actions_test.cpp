@@ -18,7 +18,7 @@ protected:
         ready(ST_WAIT);
     }
     void ready(PlayerStateId s) {
-        Player::ChangeState(p, s);
+        p->ChangeState(s);
         p->position = {0, 0, 0};
         p->velocity = {0, 0, 0};
         p->horzSpeed = 0;
@@ -54,7 +54,7 @@ TEST_F(GroundActionsTest, TheCrouchAttackBySpeedAndForm) {
         p->mGiantForm = r.giant;
         p->horzSpeed = r.speed;
         world().pad->pressed = r.attack ? 0x1 : 0;
-        EXPECT_EQ(Player::TryCrouchAttack(p), r.attack ? 1 : 0);
+        EXPECT_EQ(p->TryCrouchAttack(), r.attack ? 1 : 0);
         EXPECT_TRUE(in(r.after));
         if (r.giant) EXPECT_EQ(p->mComboStep, 2);
         p->mGiantForm = 0;
@@ -146,15 +146,15 @@ TEST_F(GroundActionsTest, TheVersusStarDrop) {
     versus(true);
     counts[0] = 2;
     s32 dropped = 0;
-    on_game_stack([&] { dropped = Player::DropVsStar(p); });
+    on_game_stack([&] { dropped = p->DropVsStar(); });
     EXPECT_EQ(dropped, 1);
     EXPECT_EQ(counts[0], 1);
     counts[0] = 0;
-    on_game_stack([&] { dropped = Player::DropVsStar(p); });
+    on_game_stack([&] { dropped = p->DropVsStar(); });
     EXPECT_EQ(dropped, 0);
     EXPECT_EQ(counts[0], 0);
     p->mPlayerNo = 200;
-    on_game_stack([&] { dropped = Player::DropVsStar(p); });
+    on_game_stack([&] { dropped = p->DropVsStar(); });
     EXPECT_EQ(dropped, 0) << "a player number past the counts";
     p->mPlayerNo = 0;
 }
@@ -166,12 +166,12 @@ TEST_F(GroundActionsTest, AHitLetsGoOfTheCarriedPlayer) {
     carrier->profileId = kPlayerProfileId;
     carrier->mPlayerNo = 1;
     *game_player_health(1) = kPlayerFullHealth;
-    ASSERT_EQ(Player::EnterCaught(p, carrier), 1);
-    Player::LinkCarried(carrier, p);
+    ASSERT_EQ(p->EnterCaught(carrier), 1);
+    carrier->LinkCarried(p);
     p->mStep = 1;
     const Vec3 source{0, 0, 100 * U};
-    ASSERT_EQ(Player::Hurt(carrier, &source, 1, 10 * U, 0, 0, 0), 1);
-    EXPECT_TRUE(Player::IsInState(carrier, ST_HURT));
+    ASSERT_EQ(carrier->Hurt(&source, 1, 10 * U, 0, 0, 0), 1);
+    EXPECT_TRUE(carrier->IsInState(ST_HURT));
     EXPECT_EQ(carrier->mCarriedPlayer.get(), nullptr);
     EXPECT_EQ(p->mCarrier.get(), nullptr);
     EXPECT_TRUE(in(ST_CARRIED));
@@ -193,7 +193,7 @@ protected:
         reset(ST_WAIT);
     }
     void reset(PlayerStateId s) {
-        Player::ChangeState(p, s);
+        p->ChangeState(s);
         p->position = {0, 0, 0};
         p->velocity = {0, 0, 0};
         p->horzSpeed = 0;
@@ -234,12 +234,12 @@ TEST_F(LandingAndBurnTest, TheStuckLanding) {
         SCOPED_TRACE(r.name);
         reset(ST_WAIT);
         level(r.level);
-        Player::ChangeState(p, r.from);
+        p->ChangeState(r.from);
         p->mFloorKind = r.floor_kind;
         p->mFloorNormal = {0, r.normal_y, 0};
         p->position = {0, 0, 0};
         p->mFallTop = r.fall;
-        EXPECT_EQ(Player::TryStuckLanding(p), r.stuck ? 1 : 0);
+        EXPECT_EQ(p->TryStuckLanding(), r.stuck ? 1 : 0);
         EXPECT_EQ(in(ST_STUCK), r.stuck);
         if (r.stuck) {
             EXPECT_EQ(p->mStep, r.step);
@@ -256,12 +256,12 @@ TEST_F(LandingAndBurnTest, TheStuckLanding) {
 TEST_F(LandingAndBurnTest, TheBurningRun) {
     health(8);
     p->mInWater = 1;
-    EXPECT_EQ(Player::StartBurning(p), 0);
+    EXPECT_EQ(p->StartBurning(), 0);
     p->mInWater = 0;
     p->mExtraBodyForm = 1;
-    EXPECT_EQ(Player::StartBurning(p), 0);
+    EXPECT_EQ(p->StartBurning(), 0);
     p->mExtraBodyForm = 0;
-    ASSERT_EQ(Player::StartBurning(p), 1);
+    ASSERT_EQ(p->StartBurning(), 1);
     ASSERT_TRUE(in(ST_BURNING));
     EXPECT_EQ(p->mTimer, 81);
     EXPECT_EQ(p->mHurtReact, 1);
@@ -269,12 +269,12 @@ TEST_F(LandingAndBurnTest, TheBurningRun) {
         p->mTimer = t;
         main_once();
     }
-    EXPECT_EQ(Player::GetHealth(p), 8) << "off the three frames";
+    EXPECT_EQ(p->GetHealth(), 8) << "off the three frames";
     for (u16 t : {80, 50, 20}) {
         p->mTimer = t;
         main_once();
     }
-    EXPECT_EQ(Player::GetHealth(p), 5);
+    EXPECT_EQ(p->GetHealth(), 5);
     health(1);
     p->mTimer = 50;
     main_once();
@@ -310,7 +310,7 @@ TEST_F(LandingAndBurnTest, ASlideBouncesOffAWall) {
         p->mWallNormal = {0, 0, -4096};  // the wall faces back along -z
         p->motionAngle[1] = r.motion;
         p->horzSpeed = r.speed;
-        Player::BounceOffWall(p);
+        p->BounceOffWall();
         EXPECT_EQ(p->horzSpeed, r.speed_after);
         EXPECT_EQ(p->motionAngle[1], r.motion_after);
     }

@@ -16,7 +16,7 @@ protected:
         stand(p, ST_WAIT);
     }
     void stand(Player* q, PlayerStateId s) {
-        Player::ChangeState(q, s);
+        q->ChangeState(s);
         q->velocity = {0, 0, 0};
         q->horzSpeed = 0;
         q->mAirborne = 0;
@@ -55,14 +55,14 @@ TEST_F(GroundAttacksTest, APunchBetweenTwoPlayersIsResolvedOnce) {
     };
     // The higher number's frame first: nothing happens.
     hit(q, p);
-    Player::OnPunchHit(q);
+    q->OnPunchHit();
     EXPECT_EQ(q->mHitDone, 0);
     EXPECT_EQ(p->mHitDone, 0);
     EXPECT_EQ(p->horzSpeed, 0);
     // The lower number's frame resolves it.
     hit(p, q);
     effects().clear();
-    Player::OnPunchHit(p);
+    p->OnPunchHit();
     EXPECT_EQ(p->mHitDone, 1);
     EXPECT_EQ(q->mHitDone, 1);
     EXPECT_EQ(p->horzSpeed, 10 * U);
@@ -78,16 +78,16 @@ TEST_F(GroundAttacksTest, APunchBetweenTwoPlayersIsResolvedOnce) {
     p->horzSpeed = q->horzSpeed = 0;
     hit(p, q);
     hit(q, p);
-    Player::UpdateAttackWindow(p, 0);
-    Player::UpdateAttackWindow(q, 0);
+    p->UpdateAttackWindow(0);
+    q->UpdateAttackWindow(0);
     EXPECT_EQ(p->horzSpeed, 0);
     EXPECT_EQ(q->horzSpeed, 0);
     EXPECT_TRUE(effects().empty());
     // Unmarked, the lower number's window resolves the same hits.
     p->mHitDone = q->mHitDone = 0;
-    Player::UpdateAttackWindow(q, 0);
+    q->UpdateAttackWindow(0);
     EXPECT_EQ(p->mHitDone, 0) << "the higher number's frame leaves it";
-    Player::UpdateAttackWindow(p, 0);
+    p->UpdateAttackWindow(0);
     EXPECT_EQ(p->mHitDone, 1);
     EXPECT_EQ(q->mHitDone, 1);
     EXPECT_EQ(effects(), (std::vector<u32>{298, 299}));
@@ -99,7 +99,7 @@ TEST_F(GroundAttacksTest, OnlyPunchKindsResolveBetweenPlayers) {
     p->mAttackCyl.hitOwnerId = q->serialId;
     p->mAttackCyl.hitFlags = 1;
     p->mAttackCyl.kind = 2 | 32;  // the ground pound
-    Player::OnPunchHit(p);
+    p->OnPunchHit();
     EXPECT_EQ(p->mHitDone, 0);
     EXPECT_EQ(q->mHitDone, 0);
 }
@@ -125,15 +125,15 @@ TEST_F(GroundAttacksTest, AVersusGroundPoundShakesPlayersOffPoles) {
         SCOPED_TRACE(r.name);
         versus(r.versus);
         Player* q = other(u8(others.size() + 1), r.at);
-        Player::ChangeState(q, r.state);
+        q->ChangeState(r.state);
         stand(p, ST_WAIT);
         p->position = {0, 0, 0};
-        Player::ChangeState(p, ST_GROUND_POUND);
+        p->ChangeState(ST_GROUND_POUND);
         p->mStep = 0;      // falling
         p->mAirborne = 0;  // and landed
         p->mTimer = 0;
         main_once();
-        EXPECT_EQ(Player::IsInState(q, ST_FALL), r.falls);
+        EXPECT_EQ(q->IsInState(ST_FALL), r.falls);
         EXPECT_EQ(p->mTimer, 6) << "the landing";
         q->~Player();
         others.pop_back();
@@ -148,7 +148,7 @@ TEST_F(GroundAttacksTest, ADiveSlideWaitsOnASteepFloor) {
         stand(p, ST_WAIT);
         p->mSlopeClass = steep ? 5 : 0;
         p->mOnSteepFloor = steep;
-        Player::ChangeState(p, ST_DIVE_SLIDE);
+        p->ChangeState(ST_DIVE_SLIDE);
         const int wait = steep ? 30 : 1;
         for (int i = 1; i < wait; ++i) {
             main_once();
@@ -163,7 +163,7 @@ TEST_F(GroundAttacksTest, ADiveSlideWaitsOnASteepFloor) {
     stand(p, ST_WAIT);
     p->mSlopeClass = 5;
     p->mOnSteepFloor = 1;
-    Player::ChangeState(p, ST_DIVE_SLIDE);
+    p->ChangeState(ST_DIVE_SLIDE);
     for (int i = 0; i < 20; ++i) main_once();
     EXPECT_EQ(p->mIdleCount, 20);
     p->horzSpeed = 20 * U;
@@ -181,7 +181,7 @@ class PushTest : public GroundTest {
 protected:
     void SetUp() override {
         GroundTest::SetUp();
-        Player::ChangeState(p, ST_WAIT);
+        p->ChangeState(ST_WAIT);
         p->mAirborne = 0;
         p->horzSpeed = 0;
     }
@@ -217,9 +217,9 @@ TEST_F(PushTest, TheStickAgainstTheWall) {
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
-        Player::ChangeState(p, ST_WAIT);
+        p->ChangeState(ST_WAIT);
         p->mStep = r.step;
-        Player::ChangeState(p, ST_PUSH);
+        p->ChangeState(ST_PUSH);
         p->mStep = r.step;
         stick(r.magnitude, r.yaw);
         p->mDesiredYaw = s16(r.yaw);
@@ -236,15 +236,15 @@ TEST_F(PushTest, TheStickAgainstTheWall) {
 TEST_F(PushTest, TheCrateRideStartsOnlyWithTheCrate) {
     auto* crate = new (low_map(sizeof(dActor_c))) dActor_c();
     crate->profileId = 193;
-    EXPECT_EQ(Player::CheckCrateRide(p, crate), 1);
+    EXPECT_EQ(p->CheckCrateRide(crate), 1);
     EXPECT_TRUE(in(ST_CRATE_BOUNCE));
     EXPECT_TRUE(p->mAirborne);
     EXPECT_EQ(p->mBodyCyl.kind & 0x20, 0x20u);
-    Player::ChangeState(p, ST_WAIT);
+    p->ChangeState(ST_WAIT);
     EXPECT_EQ(p->mBodyCyl.kind & 0x20, 0u) << "its Cleanup";
     crate->profileId = 192;
-    EXPECT_EQ(Player::CheckCrateRide(p, crate), 0);
-    EXPECT_EQ(Player::CheckCrateRide(p, nullptr), 0);
+    EXPECT_EQ(p->CheckCrateRide(crate), 0);
+    EXPECT_EQ(p->CheckCrateRide(nullptr), 0);
     EXPECT_TRUE(in(ST_WAIT));
     crate->~dActor_c();
 }

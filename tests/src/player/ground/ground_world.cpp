@@ -299,8 +299,8 @@ void GroundTest::SetUp() {
     model_file = load_bmd(synthetic_model::bmd());
     for (int c = 0; c < 5; ++c) {
         ModelAnim* m = static_cast<ModelAnim*>(Memory::AllocFromHeap(sizeof(ModelAnim), 4, nullptr));
-        ModelAnim::Construct(m);
-        ASSERT_EQ(ModelAnim::DoSetFile(m, model_file, 0, -1), 1);
+        m->ModelAnim::Construct();
+        ASSERT_EQ(m->ModelAnim::DoSetFile(model_file, 0, -1), 1);
         p->mBodyModels[c] = m;
     }
     // The new body stands on row 0 (animation 0): it holds that row's files,
@@ -310,7 +310,7 @@ void GroundTest::SetUp() {
 
 void GroundTest::TearDown() {
     for (int c = 0; c < 5; ++c)
-        if (p->mBodyModels[c]) ModelAnim::Destroy(p->mBodyModels[c].get());
+        if (p->mBodyModels[c]) p->mBodyModels[c].get()->ModelAnim::Destroy();
     p->~Player();
     g_records.clear();
     g_test = nullptr;
@@ -340,7 +340,7 @@ u32 GroundTest::camera_flags() const {
     return c ? c->mFlags : 0;
 }
 
-void GroundTest::enter(PlayerStateId s) { Player::ChangeState(p, s); }
+void GroundTest::enter(PlayerStateId s) { p->ChangeState(s); }
 
 void GroundTest::main_once() {
     if (Player::State* s = p->mCurrentState; s && s->main.function) state_call(p, s->main);
@@ -352,7 +352,7 @@ void GroundTest::frame() {
     // What the actor's pre-behaviour step of the process list keeps: the
     // position the frame starts from (this program runs no process list).
     p->prevPosition = p->position;
-    Player::Behavior(p);
+    p->Behavior();
 }
 void GroundTest::frames(int n) {
     for (int i = 0; i < n; ++i) frame();
@@ -360,23 +360,23 @@ void GroundTest::frames(int n) {
 
 s32 GroundTest::anim() const {
     for (u32 anim = 0; anim < kAnimRows; ++anim)
-        if (Player::IsPlayingAnim(p, s32(anim))) return s32(anim);
+        if (p->IsPlayingAnim(s32(anim))) return s32(anim);
     return -1;
 }
-s32 GroundTest::anim_frame() const { return Player::BodyFrame(p); }
+s32 GroundTest::anim_frame() const { return p->BodyFrame(); }
 bool GroundTest::anim_once() const {
-    const ModelAnim* m = p->mBodyModels[Player::BodyModelIndex(p, Player::CurrentCharacter(p), false)].get();
-    return m && (Animation::GetFlags(&m->anim) & kAnimHold) != 0;
+    const ModelAnim* m = p->mBodyModels[p->BodyModelIndex(p->CurrentCharacter(), false)].get();
+    return m && (m->anim.GetFlags() & kAnimHold) != 0;
 }
 
 fx32 GroundTest::body_speed() const {
-    const ModelAnim* m = p->mBodyModels[Player::BodyModelIndex(p, Player::CurrentCharacter(p), false)].get();
+    const ModelAnim* m = p->mBodyModels[p->BodyModelIndex(p->CurrentCharacter(), false)].get();
     return m ? m->anim.speed : 0;
 }
 
 void GroundTest::until_anim_ends(int limit) {
-    const ModelAnim* m = p->mBodyModels[Player::BodyModelIndex(p, Player::CurrentCharacter(p), false)].get();
-    for (int i = 0; i < limit && m && !Animation::IsAtEnd(&m->anim); ++i) main_once();
+    const ModelAnim* m = p->mBodyModels[p->BodyModelIndex(p->CurrentCharacter(), false)].get();
+    for (int i = 0; i < limit && m && !m->anim.IsAtEnd(); ++i) main_once();
 }
 
 }  // namespace ground

@@ -187,7 +187,7 @@ protected:
     s32 anim_frame() const;
     bool anim_once() const;
     fx32 body_speed() const;
-    bool in(PlayerStateId s) const { return Player::IsInState(p, s); }
+    bool in(PlayerStateId s) const { return p->IsInState(s); }
     // Runs the state's Main until the body animation ends (at most `limit`).
     void until_anim_ends(int limit = 400);
 

@@ -33,10 +33,10 @@ protected:
         enter(ST_FREE_MOVE);
     }
     void replace_body(int c, void* file) {
-        ModelAnim::Destroy(p->mBodyModels[c].get());
+        p->mBodyModels[c].get()->ModelAnim::Destroy();
         ModelAnim* m = static_cast<ModelAnim*>(Memory::AllocFromHeap(sizeof(ModelAnim), 4, nullptr));
-        ModelAnim::Construct(m);
-        ASSERT_EQ(ModelAnim::DoSetFile(m, file, 0, -1), 1);
+        m->ModelAnim::Construct();
+        ASSERT_EQ(m->ModelAnim::DoSetFile(file, 0, -1), 1);
         p->mBodyModels[c] = m;
     }
     ModelAnim* body(int c) const { return p->mBodyModels[c].get(); }
@@ -73,8 +73,8 @@ TEST_F(HandPose, NodeEightFollowsTheBodyWhileTheHandsHoldSomething) {
         SCOPED_TRACE(r.name);
         p->param = r.character;
         p->mHeldObj = r.holding ? held.actor : nullptr;
-        Player::SetAnim(p, r.anim, 0, 4096, 0);
-        ASSERT_TRUE(Player::IsPlayingAnim(p, r.anim));
+        p->SetAnim(r.anim, 0, 4096, 0);
+        ASSERT_TRUE(p->IsPlayingAnim(r.anim));
         // The frame in the state's Main does not advance the animation.
         body(r.character)->anim.frame = r.frame * 4096 + 2048;
         frame();
@@ -101,13 +101,13 @@ TEST_F(HandPose, ABodyWithoutNodeEightTakesNothing) {
     Held held;
     p->param = kPello;
     p->mHeldObj = held.actor;
-    Player::SetAnim(p, 20, 0, 4096, 0);
+    p->SetAnim(20, 0, 4096, 0);
     frame();
     // What lies past the eight bones stays as it is.
     const u8* past = reinterpret_cast<const u8*>(m->data.bones.get() + 8);
     u8 before[sizeof(ModelBone)];
     std::memcpy(before, past, sizeof before);
-    EXPECT_EQ(Player::UpdateHandTexture(p), 1) << "the hands hold and the animation has no pose of its own";
+    EXPECT_EQ(p->UpdateHandTexture(), 1) << "the hands hold and the animation has no pose of its own";
     Player::SetMaterialTexturePair(m, 8, m->bca.get(), 3);
     Player::SetMaterialTexturePair(m, 0xFFFFFFFF, m->bca.get(), 3);
     EXPECT_EQ(std::memcmp(before, past, sizeof before), 0);

@@ -47,7 +47,7 @@ TEST_F(HarmSandTest, TheHarmTimerByDepthBelowTheSurface) {
         p->mExtraBodyForm = r.extra_body ? 1 : 0;
         p->mHarmfulY = r.surface == kNone ? kNone : p->position.y + r.surface;
         p->mHarmTimer = 10;
-        Player::UpdateHarmfulVolume(p);
+        p->UpdateHarmfulVolume();
         EXPECT_EQ(p->mHarmTimer, r.timer_after);
         p->mExtraBodyForm = 0;
     }
@@ -79,7 +79,7 @@ TEST_F(HarmSandTest, TheWarningSoundAtTwoHealthOrLess) {
         p->mHarmfulY = p->position.y + r.surface;
         p->mHarmTimer = 10;  // no hit this frame
         loops().clear();
-        Player::UpdateHarmfulVolume(p);
+        p->UpdateHarmfulVolume();
         EXPECT_EQ(loops().size(), r.warns ? 1u : 0u);
         if (r.warns) {
             EXPECT_EQ(loops()[0].bank, 0u);
@@ -118,7 +118,7 @@ TEST_F(HarmSandTest, GarrosSandGraceIsDecidedOnce) {
         p->mFloorKind = 7;
         p->mSinkGrace = 0;
         p->mGarroFloorFlags = 0x01;
-        Player::UpdateGarroSinkGrace(p);
+        p->UpdateGarroSinkGrace();
         EXPECT_EQ(p->mSinkGrace, r.grace);
         EXPECT_EQ(p->mGarroFloorFlags, r.flags_after);
     }
@@ -145,7 +145,7 @@ TEST_F(HarmSandTest, GarrosSandGraceEndsOffTheSand) {
         p->mFloorKind = r.kind;
         p->mSinkGrace = 25;
         p->mGarroFloorFlags = 0x80;
-        Player::UpdateGarroSinkGrace(p);
+        p->UpdateGarroSinkGrace();
         EXPECT_EQ(p->mSinkGrace, r.kept ? 25 : 0);
         EXPECT_EQ(p->mGarroFloorFlags, r.kept ? 0x80 : 0);
     }
@@ -186,7 +186,7 @@ TEST_F(HarmSandTest, GarrosWaterRunByItsSpeed) {
         p->mBodyLift = 0;
         p->mSunk = 0;
         p->mFloorNormal = {0, 3000, 1000};
-        Player::UpdateGarroWaterRun(p);
+        p->UpdateGarroWaterRun();
         EXPECT_EQ(p->mWaterRunTimer, r.timer);
         EXPECT_EQ(p->mWaterRun != 0, r.running);
         if (r.running && r.speed >= U) {
@@ -222,7 +222,7 @@ TEST_F(HarmSandTest, TheWaterRunEndsOnDryLandInTheWalk) {
         p->mWaterRun = 1;
         p->mWaterRunTimer = 0;
         p->mWaterRunDone = 1;
-        Player::UpdateGarroWaterRun(p);
+        p->UpdateGarroWaterRun();
         EXPECT_EQ(p->mWaterRun, r.ends ? 0 : 1);
         EXPECT_EQ(p->mWaterRunDone, r.ends ? 1 : 0);
     }
@@ -231,7 +231,7 @@ TEST_F(HarmSandTest, TheWaterRunEndsOnDryLandInTheWalk) {
     p->mWaterY = 0;
     p->mWaterRun = 1;
     p->mWaterRunTimer = 0;
-    Player::UpdateGarroWaterRun(p);
+    p->UpdateGarroWaterRun();
     EXPECT_EQ(p->mWaterRun, 1);
     EXPECT_EQ(p->mWaterRunTimer, 0);
 }
@@ -271,7 +271,7 @@ TEST_F(HarmSandTest, TheWaterRunsLastThirtyFramesSlowAndLowerGarro) {
         const fx32 cap = fx32(s64(r.timer) * 40 * U / 30);
         const fx32 before = r.capped ? cap + U / 2 : 20 * U;
         p->horzSpeed = before;
-        Player::UpdateWalkSpeed(p);
+        p->UpdateWalkSpeed();
         EXPECT_EQ(p->mBodyLift, r.lift);
         EXPECT_EQ(p->horzSpeed, r.capped ? cap : before + U);
     }

@@ -32,7 +32,7 @@ protected:
         p->mBgContacts = kBgGround;
     }
     s32 hurt(const Vec3& source, u32 damage, fx32 knock, u32 scale = 0, u32 kind = 0) {
-        return Player::Hurt(p, &source, damage, knock, scale, kind, 1);
+        return p->Hurt(&source, damage, knock, scale, kind, 1);
     }
     static constexpr Vec3 kAhead{0, 0, 100 * U}, kBehind{0, 0, -100 * U};
 };
@@ -120,8 +120,8 @@ TEST_F(HealthTest, AGuardedPlayerIsNotHurt) {
         if (r.byte) p->*r.byte = 1;
         if (r.half) p->*r.half = 1;
         EXPECT_EQ(hurt(kAhead, 3, 20 * U), 0);
-        EXPECT_EQ(Player::StartCrush(p, 3), 0);
-        EXPECT_EQ(Player::StartShock(p, 3), 0);
+        EXPECT_EQ(p->StartCrush(3), 0);
+        EXPECT_EQ(p->StartShock(3), 0);
         EXPECT_TRUE(in(ST_WAIT));
         EXPECT_EQ(p->horzSpeed, 0);
         EXPECT_EQ(health_word(), kPlayerFullHealth);
@@ -182,7 +182,7 @@ TEST_F(HealthTest, TheLastUnitKills) {
         EXPECT_EQ(in(ST_HURT), !r.dies);
         EXPECT_EQ(health_word(), r.after);
         if (r.dies) EXPECT_EQ(p->mStep, 1) << "only the side of the hit is kept";
-        EXPECT_EQ(Player::GetHealth(p), r.after >> 8);
+        EXPECT_EQ(p->GetHealth(), r.after >> 8);
     }
 }
 
@@ -193,7 +193,7 @@ TEST_F(HealthTest, AVersusHitNeverKills) {
     ASSERT_EQ(hurt(kAhead, 3, 20 * U), 1);
     EXPECT_TRUE(in(ST_HURT));
     EXPECT_EQ(health_word(), 256);
-    EXPECT_EQ(Player::ApplyDamage(p, 5000, 0), 0);
+    EXPECT_EQ(p->ApplyDamage(5000, 0), 0);
     EXPECT_EQ(health_word(), 256);
 }
 
@@ -217,7 +217,7 @@ TEST_F(HealthTest, HealsClampAndTheDeadAreNotHealed) {
         SCOPED_TRACE(r.name);
         enter(r.state);
         health_word() = r.before;
-        EXPECT_EQ(Player::Heal(p, r.amount), r.answer);
+        EXPECT_EQ(p->Heal(r.amount), r.answer);
         EXPECT_EQ(health_word(), r.after);
         p->mIsNoControl = 0;
     }
@@ -275,7 +275,7 @@ TEST_F(HealthTest, FallDamageByHeight) {
         health_word() = kPlayerFullHealth;
         p->mGiantForm = r.giant;
         p->mFallTop = r.fall;
-        EXPECT_EQ(Player::CheckFallDamage(p), r.result);
+        EXPECT_EQ(p->CheckFallDamage(), r.result);
         EXPECT_EQ(health_word(), r.health_after);
         EXPECT_EQ(in(ST_HURT), r.hurt);
         if (r.hurt) EXPECT_EQ(p->mStep & 7, 2) << "a heavy hit";
@@ -289,7 +289,7 @@ TEST_F(HealthTest, FallDamageByHeight) {
 TEST_F(HealthTest, AFallThatKills) {
     health_word() = 512;
     p->mFallTop = 1500 * U;
-    EXPECT_EQ(Player::CheckFallDamage(p), 1);
+    EXPECT_EQ(p->CheckFallDamage(), 1);
     EXPECT_TRUE(in(ST_DEAD_PIT));
     EXPECT_EQ(p->mStep, 2);
 
@@ -298,7 +298,7 @@ TEST_F(HealthTest, AFallThatKills) {
     p->mIsNoControl = 0;
     health_word() = 1024;
     p->mFallTop = 3500 * U;
-    EXPECT_EQ(Player::CheckFallDamage(p), 1);
+    EXPECT_EQ(p->CheckFallDamage(), 1);
     EXPECT_TRUE(in(ST_DEAD_HIT));
 }
 
@@ -307,18 +307,18 @@ TEST_F(HealthTest, AFallThatKills) {
 TEST_F(HealthTest, TheChainBonus) {
     u8& lives = pending_level().lives;
     lives = 4;
-    on_game_stack([&] { Player::AwardChainBonus(p); });
+    on_game_stack([&] { p->AwardChainBonus(); });
     EXPECT_EQ(p->mChainCount, 0) << "outside the giant form";
     p->mGiantForm = 1;
     for (int i = 1; i <= 10; ++i) {
-        on_game_stack([&] { Player::AwardChainBonus(p); });
+        on_game_stack([&] { p->AwardChainBonus(); });
         EXPECT_EQ(p->mChainCount, i < 8 ? i : 8) << i;
         EXPECT_EQ(lives, i < 8 ? 4 : 4 + i - 7) << i;
         EXPECT_EQ(played(3, 110), i >= 8) << i;
         sounds().clear();
     }
     lives = 0xFF;
-    on_game_stack([&] { Player::AwardChainBonus(p); });
+    on_game_stack([&] { p->AwardChainBonus(); });
     EXPECT_EQ(lives, 0xFF) << "the count stops at its top";
     lives = 4;
 }
@@ -328,20 +328,20 @@ TEST_F(HealthTest, TheChainBonus) {
 TEST_F(HealthTest, TheCrushEntry) {
     health_word() = 1024;
     p->mBgContacts = 0;
-    EXPECT_EQ(Player::StartCrush(p, 1), 0) << "in the air";
+    EXPECT_EQ(p->StartCrush(1), 0) << "in the air";
     p->mBgContacts = kBgGround;
-    EXPECT_EQ(Player::StartCrush(p, 1), 1);
+    EXPECT_EQ(p->StartCrush(1), 1);
     EXPECT_TRUE(in(ST_CRUSHED));
     EXPECT_EQ(p->mEventFlag, 1);
     EXPECT_EQ(p->mStep, 4);
     EXPECT_EQ(p->mTimer, 30);
     EXPECT_EQ(p->classVector.y, 256);
     EXPECT_EQ(health_word(), 768);
-    EXPECT_EQ(Player::StartCrush(p, 1), 0) << "crushed already";
+    EXPECT_EQ(p->StartCrush(1), 0) << "crushed already";
 
     enter(ST_WAIT);
     health_word() = 256;
-    EXPECT_EQ(Player::StartCrush(p, 1), 1);
+    EXPECT_EQ(p->StartCrush(1), 1);
     EXPECT_EQ(p->mEventFlag, 0) << "the crush took the last unit";
 }
 
@@ -411,12 +411,12 @@ TEST_F(HealthTest, TheBurnOfTheFireHazards) {
         if (r.half) p->*r.half = 1;
         const u16 timer = p->mTimer;
         const auto* before = p->mPrevState.get();
-        EXPECT_EQ(Player::TryBurnState(p), r.answer);
+        EXPECT_EQ(p->TryBurnState(), r.answer);
         EXPECT_TRUE(in(r.answer ? ST_BURNING : r.from));
         if (r.answer) {
-            EXPECT_TRUE(Player::WasInState(p, r.from)) << "one change, from where it stood";
-            EXPECT_EQ(Player::TryBurnState(p), 0) << "a burn already running is not started again";
-            EXPECT_TRUE(Player::WasInState(p, r.from));
+            EXPECT_TRUE(p->WasInState(r.from)) << "one change, from where it stood";
+            EXPECT_EQ(p->TryBurnState(), 0) << "a burn already running is not started again";
+            EXPECT_TRUE(p->WasInState(r.from));
         } else {
             EXPECT_EQ(p->mPrevState.get(), before) << "a refused burn changes no state";
             EXPECT_EQ(p->mTimer, timer);

@@ -85,7 +85,7 @@ TEST_F(HeldQueries, APlayerInAnEggHoldsItAndItsStruggleWobblesIt) {
         } else {
             EXPECT_EQ(direction, 99u) << "nothing is written without a wobble";
         }
-        Player::ChangeState(p, ST_WAIT);
+        p->ChangeState(ST_WAIT);
     }
 }
 
@@ -132,7 +132,7 @@ TEST_F(HeldQueries, AnEggReadsItsOwnersAlphaTrailAndStates) {
     EXPECT_EQ(egg_owner_view(p).trailIndex, 0) << "no trail record";
     p->mAirborne = p->mInWater = p->mFreezeTimers = 0;
     p->mAlpha = 31;
-    Player::ChangeState(p, ST_WAIT);
+    p->ChangeState(ST_WAIT);
 }
 
 TEST_F(HeldQueries, TheHandIsTheHoldBoneThroughTheBodysMatrix) {
@@ -144,14 +144,14 @@ TEST_F(HeldQueries, TheHandIsTheHoldBoneThroughTheBodysMatrix) {
     static File file{};
     static Matrix4x3 bones[16];
     static ModelAnim body;
-    ModelAnim::Construct(&body);
+    body.ModelAnim::Construct();
     file.header.bone_count = 16;
     for (Matrix4x3& m : bones) Mtx43::LoadTranslation(&m, 0, 0, 0);
     Mtx43::LoadTranslation(&bones[14], 4096, 0, 0);
     body.data.file = reinterpret_cast<u8*>(&file);
     body.data.matrices = bones;
     Mtx43::LoadTranslation(&body.transform, 10 * 4096, 20 * 4096, 30 * 4096);
-    const u32 column = Player::CharacterColumn(Player::CurrentCharacter(p));
+    const u32 column = Player::CharacterColumn(p->CurrentCharacter());
     ModelAnim* own = p->mBodyModels[column].get();
     p->mBodyModels[column] = &body;
     Matrix4x3 hand{};
@@ -179,15 +179,15 @@ TEST_F(HeldQueries, AHeldPlayerFollowsTheHandItsHolderPointsItAt) {
     auto* q = new (low_map(sizeof(Player))) Player();
     q->profileId = kPlayerProfile;
     q->mPlayerNo = 1;
-    Player::LinkGrabber(q, p);
+    q->LinkGrabber(p);
     EXPECT_EQ(actor_carried_matrix(q), nullptr) << "no hand shown yet";
-    EXPECT_EQ(Player::FollowHolder(q), 0);
+    EXPECT_EQ(q->FollowHolder(), 0);
     actor_carried_matrix_set(q, &p->mHoldMatrix);
     EXPECT_EQ(actor_carried_matrix(q), &p->mHoldMatrix);
     EXPECT_EQ(actor_carried_matrix(p), nullptr) << "each player its own";
-    EXPECT_EQ(Player::FollowHolder(q), 1) << "it takes the hand's place";
+    EXPECT_EQ(q->FollowHolder(), 1) << "it takes the hand's place";
     // Let go (or taken by another): the old hand is forgotten.
-    Player::LinkGrabber(q, nullptr);
+    q->LinkGrabber(nullptr);
     EXPECT_EQ(actor_carried_matrix(q), nullptr);
     // An actor that is not a player keeps no such pointer, and has no hand.
     dEnemyBase_c* crate = star(194, p);
@@ -213,7 +213,7 @@ TEST_F(HeldQueries, TheTwoCarryAnimationsAreTheLightAndTheHeavyStand) {
     } rows[] = {{51, true}, {135, true}, {71, false}, {47, false}};
     for (const auto& r : rows) {
         SCOPED_TRACE(r.anim);
-        Player::SetAnim(p, r.anim, 0, 4096, 0);
+        p->SetAnim(r.anim, 0, 4096, 0);
         EXPECT_EQ(Player_IsPlayingCarryAnim(p), r.carrying);
     }
 }

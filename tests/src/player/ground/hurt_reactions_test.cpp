@@ -13,7 +13,7 @@ protected:
         ready();
     }
     void ready() {
-        Player::ChangeState(p, ST_WAIT);
+        p->ChangeState(ST_WAIT);
         p->position = {0, 0, 0};
         p->velocity = {0, 0, 0};
         p->horzSpeed = 0;
@@ -47,7 +47,7 @@ TEST_F(HurtReactionsTest, TheShocksOutcomes) {
         ready();
         health(r.units);
         p->mInWater = r.in_water;
-        ASSERT_EQ(Player::StartShock(p, 1), 1);
+        ASSERT_EQ(p->StartShock(1), 1);
         ASSERT_TRUE(in(ST_SHOCKED));
         EXPECT_EQ(p->mInvincibleTimer, 30);
         EXPECT_EQ(p->mHurtReact, 1);
@@ -66,18 +66,18 @@ TEST_F(HurtReactionsTest, TheShocksOutcomes) {
 // runs out.
 TEST_F(HurtReactionsTest, TheKnockDownAndTheStagger) {
     health(8);
-    ASSERT_EQ(Player::HurtAndKnockDown(p, 0), 1);
+    ASSERT_EQ(p->HurtAndKnockDown(0), 1);
     EXPECT_TRUE(in(ST_STAGGER));
-    EXPECT_EQ(Player::GetHealth(p), 5);
+    EXPECT_EQ(p->GetHealth(), 5);
     ready();
     health(3);
-    ASSERT_EQ(Player::HurtAndKnockDown(p, 0), 1);
+    ASSERT_EQ(p->HurtAndKnockDown(0), 1);
     EXPECT_TRUE(in(ST_DEAD_HIT));
     ready();
     health(8);
-    ASSERT_EQ(Player::HurtAndKnockDown(p, 1), 1);
+    ASSERT_EQ(p->HurtAndKnockDown(1), 1);
     ASSERT_TRUE(in(ST_STAGGER));
-    EXPECT_EQ(Player::GetHealth(p), 8) << "a mode costs nothing";
+    EXPECT_EQ(p->GetHealth(), 8) << "a mode costs nothing";
     EXPECT_EQ(p->mTimer, 48);
     p->mGroundY = 10 * U;
     const struct {
@@ -106,7 +106,7 @@ TEST_F(HurtReactionsTest, TheHitDeathLandsOnce) {
         SCOPED_TRACE(r.fall);
         ready();
         p->mLaunchVy = r.fall;
-        Player::ChangeState(p, ST_DEAD_HIT);
+        p->ChangeState(ST_DEAD_HIT);
         EXPECT_EQ(p->mIsNoControl, 1);
         sounds().clear();
         p->horzSpeed = 3 * U;
@@ -128,7 +128,7 @@ TEST_F(HurtReactionsTest, TheHitDeathLandsOnce) {
 // loses speed by 4014/4096 a frame in the air.
 TEST_F(HurtReactionsTest, TheFlightAfterBeingLetGo) {
     p->mAirborne = 1;
-    Player::LetGoWithVelocity(p, 16 * U, 16 * U, 0x4000);
+    p->LetGoWithVelocity(16 * U, 16 * U, 0x4000);
     ASSERT_TRUE(in(ST_THROWN));
     EXPECT_EQ(p->motionAngle[1], 0x4000);
     EXPECT_EQ(p->rotation[1], 0x4000);

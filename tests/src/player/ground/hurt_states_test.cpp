@@ -57,7 +57,7 @@ protected:
         held_health() = kPlayerFullHealth;
     }
     void hurt_from(const Vec3& source, u32 damage) {
-        ASSERT_EQ(Player::Hurt(p, &source, damage, 20 * U, 0, 0, 0), 1);
+        ASSERT_EQ(p->Hurt(&source, damage, 20 * U, 0, 0, 0), 1);
         ASSERT_TRUE(in(ST_HURT));
     }
 };
@@ -126,7 +126,7 @@ TEST_F(HurtStatesTest, TheKnockBackEndsFacing) {
 
 // A death by the whirlpool only plays its animation; the level ends it.
 TEST_F(HurtStatesTest, TheWhirlpoolDeathOnlyAnimates) {
-    ASSERT_EQ(Player::Die(p, 9), 1);
+    ASSERT_EQ(p->Die(9), 1);
     ASSERT_TRUE(in(ST_DEAD_PIT));
     pending_level().lives = 3;
     pending_level().pendingExitKind = 0;
@@ -149,7 +149,7 @@ TEST_F(HurtStatesTest, TheSinkingSandDeath) {
     pending_level().lives = 3;
     pending_level().pendingExitKind = 0;
     if (u8* latch = game_restart_latch()) *latch = 0;
-    ASSERT_EQ(Player::Die(p, kDeathSand), 1);
+    ASSERT_EQ(p->Die(kDeathSand), 1);
     ASSERT_TRUE(in(ST_DEAD_PIT));
     p->mSinkDepth = 0;
     for (int i = 1; i <= 25; ++i) {
@@ -172,7 +172,7 @@ TEST_F(HurtStatesTest, AStrugglePast255Frees) {
     auto* holder = new (low_map(sizeof(Player))) Player();
     holder->profileId = kPlayerProfileId;
     holder->position = {0, 0, 0};
-    ASSERT_EQ(Player::EnterGrabbed(p, holder), 1);
+    ASSERT_EQ(p->EnterGrabbed(holder), 1);
     ASSERT_TRUE(in(ST_GRABBED));
     world().pad->pressed = 0x0C03;  // four points a frame
     for (int i = 1; i < 64; ++i) {
@@ -244,7 +244,7 @@ TEST_F(HurtStatesTest, TheCrushedPlayersRoom) {
 TEST_F(HurtStatesTest, AGrabberDestroyedWhileHolding) {
     void* block = low_map(sizeof(dActor_c));
     auto* grabber = new (block) dActor_c();
-    ASSERT_EQ(Player::EnterGrabbed(p, grabber), 1);
+    ASSERT_EQ(p->EnterGrabbed(grabber), 1);
     ASSERT_TRUE(in(ST_GRABBED));
     main_once();
     ASSERT_TRUE(in(ST_GRABBED)) << "held while the grabber lives";
@@ -263,8 +263,8 @@ TEST_F(HurtStatesTest, ACarrierDestroyedWhileCarrying) {
     auto* carrier = new (block) Player();
     carrier->profileId = kPlayerProfileId;
     carrier->param = kDinnet;
-    ASSERT_EQ(Player::EnterCaught(p, carrier), 1);
-    Player::LinkCarried(carrier, p);
+    ASSERT_EQ(p->EnterCaught(carrier), 1);
+    carrier->LinkCarried(p);
     p->mStep = 1;
     main_once();
     ASSERT_TRUE(in(ST_CARRIED));

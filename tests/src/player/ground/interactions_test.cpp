@@ -123,12 +123,12 @@ TEST_F(Interactions, ThePickUpKindsAgainstControlAndForce) {
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         p->mStateFlags |= kStateFlagLeaveSpecial;  // any state may follow the special state here
-        Player::ClearNoControl(p);
+        p->ClearNoControl();
         enter(r.from);
         p->mSpecialKind = 0;
         p->mEventMessage = 0;
         p->mIsNoControl = r.no_control;
-        EXPECT_EQ(Player::StartPickupState(p, r.kind, 0x1234, r.force), r.result);
+        EXPECT_EQ(p->StartPickupState(r.kind, 0x1234, r.force), r.result);
         EXPECT_EQ(in(ST_SPECIAL), r.result == 1);
         if (r.result) {
             EXPECT_EQ(p->mSpecialKind, r.kind);
@@ -156,24 +156,24 @@ TEST_F(Interactions, TheSpecialKindTestByKindAndMode) {
         {16, 25, true},  {16, 26, false},
     };
     p->mStateFlags |= kStateFlagLeaveSpecial;
-    ASSERT_EQ(Player::StartPickupState(p, 0, 0, false), 1);
+    ASSERT_EQ(p->StartPickupState(0, 0, false), 1);
     for (const auto& r : rows) {
         SCOPED_TRACE(testing::Message() << "kind " << int(r.kind) << " mode " << int(r.mode));
         p->mSpecialKind = r.kind;
         p->mStep = r.mode;
-        EXPECT_EQ(Player::IsSpecialStateKind(p, r.kind), r.active);
-        EXPECT_FALSE(Player::IsSpecialStateKind(p, u8(r.kind + 1))) << "another kind is never active";
+        EXPECT_EQ(p->IsSpecialStateKind(r.kind), r.active);
+        EXPECT_FALSE(p->IsSpecialStateKind(u8(r.kind + 1))) << "another kind is never active";
     }
     for (u8 kind : {18, 19, 40, 255})
         for (u8 mode = 0; mode < 30; ++mode) {
             p->mSpecialKind = kind;
             p->mStep = mode;
-            EXPECT_FALSE(Player::IsSpecialStateKind(p, kind)) << int(kind) << " " << int(mode);
+            EXPECT_FALSE(p->IsSpecialStateKind(kind)) << int(kind) << " " << int(mode);
         }
     p->mSpecialKind = 17;
     p->mStep = 24;
     enter(ST_WAIT);
-    EXPECT_FALSE(Player::IsSpecialStateKind(p, 17)) << "only in the special state";
+    EXPECT_FALSE(p->IsSpecialStateKind(17)) << "only in the special state";
 }
 
 // The special state's frame turns a player collecting a star or a key (kinds
@@ -186,7 +186,7 @@ TEST_F(Interactions, TheCollectAndLevelEndEventsFaceTheRecordsAngle) {
     } rows[] = {{0, 3, true}, {1, 3, true}, {17, 3, true}, {17, 24, false}, {2, 3, false}, {6, 3, false}};
     constexpr u16 kRecordAngle = 0x4321, kOwnFacing = 0x1111;
     p->mStateFlags |= kStateFlagLeaveSpecial;
-    ASSERT_EQ(Player::StartPickupState(p, 0, -1, false), 1);
+    ASSERT_EQ(p->StartPickupState(0, -1, false), 1);
     u8* record = game_player_record(p->mPlayerNo);
     ASSERT_NE(record, nullptr);
     for (const s8 number : {5, 33}) {
@@ -212,30 +212,30 @@ TEST_F(Interactions, TheCollectAndLevelEndEventsFaceTheRecordsAngle) {
 
 TEST_F(Interactions, ATalkAskedAgainWhileWaitingForThePartner) {
     ListedActor partner(100), other(101);
-    ASSERT_EQ(Player::StartTalk(p, partner.actor, 7, nullptr, 0, 1), 1);
+    ASSERT_EQ(p->StartTalk(partner.actor, 7, nullptr, 0, 1), 1);
     ASSERT_TRUE(in(ST_TALK));
     EXPECT_EQ(p->mEventFlag, (1 << 2) | 0);
     EXPECT_EQ(p->mEventPoint.z, 100 * U) << "the point 100 ahead";
     EXPECT_EQ(p->mEventPoint.y, 100 * U) << "and 100 up";
     p->mStep = 3;  // waiting for the partner
-    EXPECT_EQ(Player::GetHoldKind(p), 2);
-    EXPECT_EQ(Player::StartTalk(p, other.actor, 8, nullptr, 1, 0), 0) << "another partner is refused";
+    EXPECT_EQ(p->GetHoldKind(), 2);
+    EXPECT_EQ(p->StartTalk(other.actor, 8, nullptr, 1, 0), 0) << "another partner is refused";
     EXPECT_EQ(p->mStep, 3);
     EXPECT_EQ(p->mEventMessage, 7);
     EXPECT_EQ(p->mTalkActor.get(), partner.actor);
-    EXPECT_EQ(Player::StartTalk(p, partner.actor, 9, nullptr, 0, 0), 1) << "the own partner goes on";
+    EXPECT_EQ(p->StartTalk(partner.actor, 9, nullptr, 0, 0), 1) << "the own partner goes on";
     EXPECT_TRUE(in(ST_TALK));
     EXPECT_EQ(p->mTalkActor.get(), partner.actor);
-    EXPECT_EQ(Player::CanGrab(p, other.actor, false), 0);
+    EXPECT_EQ(p->CanGrab(other.actor, false), 0);
     p->mStep = 0;
-    EXPECT_EQ(Player::CanGrab(p, partner.actor, false), 1);
-    EXPECT_EQ(Player::CanGrab(p, other.actor, false), 0);
+    EXPECT_EQ(p->CanGrab(partner.actor, false), 1);
+    EXPECT_EQ(p->CanGrab(other.actor, false), 0);
 }
 
 TEST_F(Interactions, ATalkRunsFromTheMessageToTheWalk) {
     ListedActor partner(100);
     with_camera();
-    ASSERT_EQ(Player::StartGrab(p, partner.actor, 12, nullptr, 0, 0), 1);
+    ASSERT_EQ(p->StartGrab(partner.actor, 12, nullptr, 0, 0), 1);
     EXPECT_EQ(p->mSubStep, 1);
     main_once();  // the flags of the first frame; the head starts to turn
     EXPECT_EQ(partner.actor->actorFlags & 0x800000, 0x800000u);
@@ -267,7 +267,7 @@ TEST_F(Interactions, ATalkRunsFromTheMessageToTheWalk) {
 TEST_F(Interactions, APartnerSeesTheTalkEndOnceThePlayerStandsIdle) {
     ListedActor partner(100);
     with_camera();
-    ASSERT_EQ(Player::StartTalk(p, partner.actor, 12, nullptr, 0, 0), 1);
+    ASSERT_EQ(p->StartTalk(partner.actor, 12, nullptr, 0, 0), 1);
     int frames = 0;
     while (!in(ST_WAIT) && ++frames < 200) {
         EXPECT_FALSE(Player_IsInTalkEndIdle(p)) << "frame " << frames;
@@ -289,7 +289,7 @@ TEST_F(Interactions, TheReadingWaitsWhileAMessageIsOpen) {
         SCOPED_TRACE(c.name);
         ListedActor partner(100);
         with_camera();
-        ASSERT_EQ(Player::StartGrab(p, partner.actor, 12, nullptr, 0, 0), 1);
+        ASSERT_EQ(p->StartGrab(partner.actor, 12, nullptr, 0, 0), 1);
         for (int frames = 0; p->mStep != 2 && frames < 64; ++frames) main_once();
         ASSERT_EQ(p->mStep, 2);
         *c.flag = 1;
@@ -329,7 +329,7 @@ protected:
     }
     // The other player comes down onto this one after a jump.
     void falling_onto(PlayerStateId state) {
-        Player::ChangeState(other, state);
+        other->ChangeState(state);
         other->position = {0, 100 * U, 0};
         other->velocity.y = -4 * U;
         other->mAirborne = 1;
@@ -343,7 +343,7 @@ protected:
 TEST_F(Stomp, AGroundPoundingStompNeitherBouncesNorSquashes) {
     falling_onto(ST_GROUND_POUND);
     EXPECT_EQ(Player_UpdateHeldObject(p), 1);
-    EXPECT_TRUE(Player::IsInState(other, ST_GROUND_POUND));
+    EXPECT_TRUE(other->IsInState(ST_GROUND_POUND));
     EXPECT_EQ(p->mSquashStep, 0) << "no squash";
     EXPECT_TRUE(effects().empty());
     EXPECT_FALSE(played(0, 18));
@@ -353,7 +353,7 @@ TEST_F(Stomp, AGroundPoundingStompNeitherBouncesNorSquashes) {
 TEST_F(Stomp, AStompBouncesTheOtherAndSquashesThisOne) {
     falling_onto(ST_FALL);
     EXPECT_EQ(Player_UpdateHeldObject(p), 1);
-    EXPECT_TRUE(Player::IsInState(other, ST_JUMP)) << player_state_index_of(other->mCurrentState);
+    EXPECT_TRUE(other->IsInState(ST_JUMP)) << player_state_index_of(other->mCurrentState);
     EXPECT_EQ(p->mSquashStep, 1);
     EXPECT_EQ(p->mSquashKind, 0);
     EXPECT_EQ(effects(), std::vector<u32>{178});
@@ -366,11 +366,11 @@ TEST_F(Stomp, NoStompFromBelowOrWithoutAJumpOrUnderNoControl) {
     falling_onto(ST_FALL);
     other->mJumped = 0;
     EXPECT_EQ(Player_UpdateHeldObject(p), 0) << "a fall that did not start with a jump";
-    EXPECT_TRUE(Player::IsInState(other, ST_FALL));
+    EXPECT_TRUE(other->IsInState(ST_FALL));
     falling_onto(ST_FALL);
     other->position.y = 0;
     EXPECT_EQ(Player_UpdateHeldObject(p), 1) << "the bodies' hit test fails";
-    EXPECT_TRUE(Player::IsInState(other, ST_FALL));
+    EXPECT_TRUE(other->IsInState(ST_FALL));
     falling_onto(ST_FALL);
     p->mIsNoControl = 1;
     EXPECT_EQ(Player_UpdateHeldObject(p), 0);
@@ -415,7 +415,7 @@ TEST_F(Stomp, AnotherPlayersAttackKnocksBackByBothCharacters) {
         p->mInvincibleTimer = 0;
         p->mAirborne = 0;
         health(8);
-        ASSERT_EQ(Player::ReactToPlayerAttack(p, other, r.flags), 1);
+        ASSERT_EQ(p->ReactToPlayerAttack(other, r.flags), 1);
         EXPECT_EQ(p->horzSpeed, r.forward);
         EXPECT_EQ(p->velocity.y, r.vertical);
         EXPECT_EQ(p->mAirborne, r.airborne);
@@ -428,7 +428,7 @@ TEST_F(Stomp, AnotherPlayersAttackKnocksBackByBothCharacters) {
     p->mExtraBodyForm = 1;
     p->horzSpeed = 0;
     p->velocity.y = 0;
-    EXPECT_EQ(Player::ReactToPlayerAttack(p, other, 0x20), 1);
+    EXPECT_EQ(p->ReactToPlayerAttack(other, 0x20), 1);
     EXPECT_EQ(p->horzSpeed, 0);
     EXPECT_EQ(p->velocity.y, 0);
 }
@@ -439,7 +439,7 @@ TEST_F(Stomp, AnAttackOnAGuardedPlayerDoesNothing) {
     enter(ST_WAIT);
     p->mInvincibleTimer = 100;
     p->horzSpeed = 0;
-    EXPECT_EQ(Player::ReactToPlayerAttack(p, other, 0x20), 0);
+    EXPECT_EQ(p->ReactToPlayerAttack(other, 0x20), 0);
     EXPECT_EQ(p->horzSpeed, 0);
     EXPECT_TRUE(in(ST_WAIT));
 }
@@ -468,7 +468,7 @@ TEST_F(Interactions, TheKnockBackByParameterAndCharacter) {
         p->mHurtReact = 0;
         p->mInvincibleTimer = 0;
         health(8);
-        ASSERT_EQ(Player::OnActorContact(p, enemy.actor, r.flags), 1);
+        ASSERT_EQ(p->OnActorContact(enemy.actor, r.flags), 1);
         EXPECT_EQ(p->horzSpeed, r.forward);
         EXPECT_EQ(p->velocity.y, r.vertical);
     }
@@ -492,7 +492,7 @@ TEST_F(Interactions, AnyParameterTouchesThePlayerWithoutAReadPastTheTable) {
             p->param = p->mCharacter = character;
             p->mHurtReact = 0;
             health(8);
-            ASSERT_EQ(Player::OnActorContact(p, enemy.actor, 0), 1);
+            ASSERT_EQ(p->OnActorContact(enemy.actor, 0), 1);
             const u64 index = u64(param) * 4 + character;
             const u16 d = index < 8 ? g_knock[index] : g_knock[character];
             EXPECT_EQ(p->horzSpeed, fx32(d) << 3);
@@ -526,18 +526,18 @@ TEST_F(Interactions, WhatTheHandsOrTheTongueHoldIsReleased) {
         enter(r.from);
         p->mHeldObj = thing.actor;
         thing.actor->actorFlags = r.flags;
-        EXPECT_EQ(Player::ReleaseHeld(p), r.result);
+        EXPECT_EQ(p->ReleaseHeld(), r.result);
         EXPECT_TRUE(in(r.to));
         EXPECT_EQ(thing.actor->actorFlags, r.flags_after);
         EXPECT_EQ(p->mHeldObj.get() == thing.actor, r.still_held);
         p->mHeldObj = nullptr;
     }
     enter(ST_WAIT);
-    EXPECT_EQ(Player::ReleaseHeld(p), 0) << "nothing held";
-    EXPECT_EQ(Player::DropCarried(p), 0);
+    EXPECT_EQ(p->ReleaseHeld(), 0) << "nothing held";
+    EXPECT_EQ(p->DropCarried(), 0);
     thing.actor->actorFlags = 0x4000 | 0x100 | 0x8;
     p->mHeldObj = thing.actor;
-    EXPECT_EQ(Player::DropCarried(p), 1);
+    EXPECT_EQ(p->DropCarried(), 1);
     EXPECT_EQ(thing.actor->actorFlags, 0x8u);
     EXPECT_EQ(p->mHeldObj.get(), nullptr);
 }
@@ -569,14 +569,14 @@ TEST_F(Interactions, AFlowerOnTheTongueSetsSpitCountAndTimerInOneFrame) {
     p->mSpitCount = 0;
     p->mMouthPowerTimer = 0;
     g_eat_answer = 5;
-    Player::HandleTongueHeld(p);
+    p->HandleTongueHeld();
     EXPECT_EQ(p->mSpitCount, 1);
     EXPECT_EQ(p->mMouthPowerTimer, 600);
     EXPECT_EQ(p->mMouthPower, 1);
     EXPECT_EQ(g_songs_started, std::vector<u32>{50});
     EXPECT_EQ(g_eggs_made, 1);
     EXPECT_EQ(p->mHeldObj.get(), nullptr) << "the tongue is emptied";
-    Player::EndPowerFlower(p);
+    p->EndPowerFlower();
     EXPECT_EQ(p->mMouthPowerTimer, 0);
     EXPECT_EQ(p->mSpitCount, 0);
     EXPECT_EQ(g_songs_stopped, std::vector<u32>{50});
@@ -590,13 +590,13 @@ TEST_F(Interactions, ATongueAnswerOf7IsMarkedOncePerHold) {
     p->mTongueHold = 0;
     g_eat_answer = 7;
     thing.actor->actorFlags = 0x20000;
-    Player::HandleTongueHeld(p);
+    p->HandleTongueHeld();
     EXPECT_EQ(thing.actor->actorFlags, 0x40000u);
     thing.actor->actorFlags = 0x20000;
-    Player::HandleTongueHeld(p);
+    p->HandleTongueHeld();
     EXPECT_EQ(thing.actor->actorFlags, 0x20000u) << "the same hold marks once";
     p->mTongueHold = 0;  // a new hold
-    Player::HandleTongueHeld(p);
+    p->HandleTongueHeld();
     EXPECT_EQ(thing.actor->actorFlags, 0x40000u);
 }
 
@@ -610,7 +610,7 @@ TEST_F(Interactions, InvincibilityOutsideVersusIsPellosAlone) {
             p->mCapTimer = 0;
             g_songs_started.clear();
             const bool allowed = vs || character == kPello;
-            EXPECT_EQ(Player::StartInvincibility(p, false), allowed ? 1 : 0);
+            EXPECT_EQ(p->StartInvincibility(false), allowed ? 1 : 0);
             EXPECT_EQ(p->mCapTimer, allowed ? 1800 : 0);
             EXPECT_EQ(p->mTextureForm, allowed ? 1 : 0);
             if (allowed) EXPECT_EQ(g_songs_started.back(), vs ? 78u : 51u);
@@ -636,7 +636,7 @@ TEST_F(Interactions, TheCapIsDroppedOnlyFromABorrowedCharacter) {
         p->param = r.current;
         p->mCapLost = 0;
         s32 dropped = -1;
-        on_game_stack([&] { dropped = Player::DropCap(p); });
+        on_game_stack([&] { dropped = p->DropCap(); });
         EXPECT_EQ(dropped, r.result);
         EXPECT_EQ(p->mCapLost, r.result);
         if (r.result) {

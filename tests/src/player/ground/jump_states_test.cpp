@@ -41,7 +41,7 @@ TEST_F(JumpStatesTest, TheLongJumpTakesHalfAgainTheSpeedUpTo60) {
         SCOPED_TRACE(r.before);
         on_ground();
         p->horzSpeed = r.before;
-        Player::ChangeState(p, ST_LONG_JUMP);
+        p->ChangeState(ST_LONG_JUMP);
         ASSERT_TRUE(in(ST_LONG_JUMP));
         EXPECT_EQ(p->horzSpeed, r.after);
         EXPECT_EQ(p->velocity.y, 30 * U);
@@ -62,7 +62,7 @@ TEST_F(JumpStatesTest, TheSideFlipGoesAlongTheStickFacingBack) {
         p->horzSpeed = 20 * U;
         p->mDesiredYaw = s16(yaw);
         stick(4096, yaw);
-        Player::ChangeState(p, ST_SIDE_FLIP);
+        p->ChangeState(ST_SIDE_FLIP);
         ASSERT_TRUE(in(ST_SIDE_FLIP));
         EXPECT_EQ(p->horzSpeed, 8 * U);
         EXPECT_EQ(p->velocity.y, 62 * U);
@@ -84,7 +84,7 @@ TEST_F(JumpStatesTest, TheSpinTurnsFasterWithJumpHeld) {
         SCOPED_TRACE(r.jump_held);
         on_ground();
         p->mPhase = 1;
-        Player::ChangeState(p, ST_SPIN);
+        p->ChangeState(ST_SPIN);
         ASSERT_TRUE(in(ST_SPIN));
         EXPECT_EQ(p->velocity.y, 80 * U);
         EXPECT_EQ(anim(), 95);
@@ -108,7 +108,7 @@ TEST_F(JumpStatesTest, TheWallSlideKicksOffAlongTheKeptYaw) {
     p->velocity.y = 5 * U;
     p->mWallKickYaw = 0x3000;
     p->rotation[1] = 0x9000;
-    Player::ChangeState(p, ST_WALL_SLIDE);
+    p->ChangeState(ST_WALL_SLIDE);
     ASSERT_TRUE(in(ST_WALL_SLIDE));
     EXPECT_EQ(anim(), 41);
     EXPECT_EQ(p->horzSpeed, 0);
@@ -117,7 +117,7 @@ TEST_F(JumpStatesTest, TheWallSlideKicksOffAlongTheKeptYaw) {
     // A fall already under way keeps its speed.
     enter(ST_FALL);
     p->velocity.y = -7 * U;
-    Player::ChangeState(p, ST_WALL_SLIDE);
+    p->ChangeState(ST_WALL_SLIDE);
     EXPECT_EQ(p->velocity.y, -7 * U);
 
     p->mAirborne = 1;
@@ -139,7 +139,7 @@ TEST_F(JumpStatesTest, PullingFreeClimbsSixFramesOutOfTheSand) {
         SCOPED_TRACE(r.depth);
         on_ground();
         p->mSinkDepth = fx32(r.depth * U);
-        Player::ChangeState(p, ST_JUMP);
+        p->ChangeState(ST_JUMP);
         ASSERT_TRUE(in(ST_PULL_FREE));
         double expected = r.depth;
         for (int n = 1; n <= 6; ++n) {
@@ -157,7 +157,7 @@ TEST_F(JumpStatesTest, PullingFreeClimbsSixFramesOutOfTheSand) {
 // A depth below 11.0 jumps as usual.
 TEST_F(JumpStatesTest, ShallowSandJumpsAsUsual) {
     p->mSinkDepth = 11 * U - 1;
-    Player::ChangeState(p, ST_JUMP);
+    p->ChangeState(ST_JUMP);
     EXPECT_TRUE(in(ST_JUMP));
 }
 
@@ -180,7 +180,7 @@ TEST_F(JumpStatesTest, TheSideFlipsAirMainGravityAndLanding) {
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         on_ground();
-        Player::ChangeState(p, r.state);
+        p->ChangeState(r.state);
         ASSERT_TRUE(in(r.state));
         p->mAirborne = 1;
         p->velocity.y = r.vertical;
@@ -190,7 +190,7 @@ TEST_F(JumpStatesTest, TheSideFlipsAirMainGravityAndLanding) {
         EXPECT_EQ(p->gravity, r.gravity);
     }
     on_ground();
-    Player::ChangeState(p, ST_SIDE_FLIP);
+    p->ChangeState(ST_SIDE_FLIP);
     p->mAirborne = 0;
     main_once();
     EXPECT_TRUE(in(ST_LAND));
@@ -230,7 +230,7 @@ TEST_F(JumpStatesTest, EachFormRisesWithItsRisingBody) {
         p->param = p->mCharacter = r.character;
         p->mExtraBodyForm = r.form == kExtra ? 1 : 0;
         p->mGiantForm = r.form == kGiant ? 1 : 0;
-        Player::ChangeState(p, ST_JUMP);
+        p->ChangeState(ST_JUMP);
         ASSERT_TRUE(in(ST_JUMP));
         p->mJumpStage = 0;
         p->mAirborne = 1;
@@ -239,7 +239,7 @@ TEST_F(JumpStatesTest, EachFormRisesWithItsRisingBody) {
         world().pad->pressed = 0;
         main_once();
         ASSERT_TRUE(in(ST_JUMP));
-        EXPECT_EQ(p->gravity, r.gravity == -1 ? Player::ScaleDownForCharacter(p, -3 * U) : r.gravity);
+        EXPECT_EQ(p->gravity, r.gravity == -1 ? p->ScaleDownForCharacter(-3 * U) : r.gravity);
         if (r.anim >= 0) EXPECT_EQ(anim(), r.anim);
         if (r.form == kExtra) EXPECT_NE(anim(), 63) << "Pello's body plays no scuttle";
     }
@@ -249,7 +249,7 @@ TEST_F(JumpStatesTest, EachFormRisesWithItsRisingBody) {
 
 // The side flip whooshes once, as its animation passes frame 16.
 TEST_F(JumpStatesTest, TheSideFlipWhooshesAtFrame16) {
-    Player::ChangeState(p, ST_SIDE_FLIP);
+    p->ChangeState(ST_SIDE_FLIP);
     p->mAirborne = 1;
     sounds().clear();
     int whooshes = 0, frame_at = -1;
@@ -277,7 +277,7 @@ TEST_F(JumpStatesTest, TheSideFlipsAirActionsTurnAround) {
     for (const auto& r : rows) {
         SCOPED_TRACE(int(r.state));
         on_ground();
-        Player::ChangeState(p, ST_SIDE_FLIP);
+        p->ChangeState(ST_SIDE_FLIP);
         p->mAirborne = 1;
         p->velocity.y = 10 * U;
         p->rotation[1] = 0x1000;
@@ -301,7 +301,7 @@ TEST_F(JumpStatesTest, TheSpinLandsFacingItsMotionWithoutFallDamage) {
         SCOPED_TRACE(int(r.from));
         on_ground();
         p->mPhase = 0;
-        Player::ChangeState(p, r.from);
+        p->ChangeState(r.from);
         ASSERT_TRUE(in(r.from));
         p->mFallTop = 5000 * U;
         p->rotation[1] = 0x4321;
@@ -331,7 +331,7 @@ TEST_F(JumpStatesTest, TheSpinAsksForTheSpinView) {
         on_ground();
         camera->mTiltAmp = 0;
         p->mPlayerNo = r.player_no;
-        Player::ChangeState(p, ST_SPIN);
+        p->ChangeState(ST_SPIN);
         ASSERT_TRUE(in(ST_SPIN));
         EXPECT_EQ(camera->mTiltAmp, r.wobble);
         p->mPlayerNo = 0;
@@ -367,11 +367,11 @@ TEST_F(JumpStatesTest, AFastThirdJumpsLandingBiasesTheCamera) {
         p->mJumpStage = r.stage_before;
         p->horzSpeed = 30 * U;
         p->rotation[1] = p->motionAngle[1] = 0;
-        Player::ChangeState(p, ST_JUMP);
+        p->ChangeState(ST_JUMP);
         ASSERT_TRUE(in(ST_JUMP));
         ASSERT_EQ(p->mJumpStage, u8(r.stage_before + 1));
         p->mAirborne = 0;
-        Player::ChangeState(p, ST_LAND);
+        p->ChangeState(ST_LAND);
         ASSERT_TRUE(in(ST_LAND));
         p->mTimer = 0;
         p->mStateFlags = 0;
@@ -402,7 +402,7 @@ TEST_F(JumpStatesTest, TheWallSlidesDustAndSound) {
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         on_ground();
-        Player::ChangeState(p, ST_WALL_SLIDE);
+        p->ChangeState(ST_WALL_SLIDE);
         ASSERT_TRUE(in(ST_WALL_SLIDE));
         p->mAirborne = 1;
         p->mBgContacts = kBgWall;
@@ -432,10 +432,10 @@ TEST_F(JumpStatesTest, TheLandingAnimationByTheStateLeft) {
         SCOPED_TRACE(int(r.from));
         on_ground();
         p->horzSpeed = 10 * U;
-        Player::ChangeState(p, r.from);
+        p->ChangeState(r.from);
         ASSERT_TRUE(in(r.from));
         p->mAirborne = 0;
-        Player::ChangeState(p, ST_LAND);
+        p->ChangeState(ST_LAND);
         ASSERT_TRUE(in(ST_LAND));
         EXPECT_EQ(anim(), r.anim);
     }

@@ -22,13 +22,13 @@ protected:
     u8 jump_at(fx32 speed) {
         p->horzSpeed = speed;
         p->motionAngle[1] = p->rotation[1] = 0;
-        Player::ChangeState(p, ST_JUMP);
+        p->ChangeState(ST_JUMP);
         EXPECT_TRUE(in(ST_JUMP));
         return p->mJumpStage;
     }
     void land() {
         p->mAirborne = 0;
-        Player::ChangeState(p, ST_LAND);
+        p->ChangeState(ST_LAND);
     }
 };
 
@@ -86,7 +86,7 @@ TEST_F(JumpsTest, ASteepFloorGivesTheSlopeHop) {
         enter(ST_WAIT);
         p->mSlopeClass = r.slope_class;
         p->mFloorNormal = {0, r.normal_y, 0};
-        Player::ChangeState(p, ST_JUMP);
+        p->ChangeState(ST_JUMP);
         EXPECT_EQ(in(ST_SLOPE_HOP), r.hop);
         EXPECT_EQ(in(ST_JUMP), !r.hop);
     }
@@ -125,12 +125,12 @@ TEST_F(JumpsTest, AStageTwoJumpDivesAndAFallDoesNothingOnAttack) {
     land();
     ASSERT_EQ(jump_at(30 * U), 2);
     world().pad->pressed = 0x1;  // attack
-    EXPECT_EQ(Player::TryAirAction(p), 1);
+    EXPECT_EQ(p->TryAirAction(), 1);
     EXPECT_TRUE(in(ST_DIVE));
 
-    Player::ChangeState(p, ST_FALL);
+    p->ChangeState(ST_FALL);
     world().pad->pressed = 0x1;
-    EXPECT_EQ(Player::TryAirAction(p), 0);
+    EXPECT_EQ(p->TryAirAction(), 0);
     EXPECT_TRUE(in(ST_FALL));
 }
 
@@ -138,14 +138,14 @@ TEST_F(JumpsTest, AStageTwoJumpDivesAndAFallDoesNothingOnAttack) {
 // back a third of the fall, nothing when that is 1.0 or less.
 TEST_F(JumpsTest, ALaunchBouncesAThirdOfItsFall) {
     p->mFlightForm = 1;
-    EXPECT_EQ(Player::StartLaunched(p, 0x4000), 0);
+    EXPECT_EQ(p->StartLaunched(0x4000), 0);
     p->mFlightForm = 0;
     const struct {
         fx32 fall, bounce;
     } rows[] = {{-30 * U, 10 * U}, {-3 * U - 3, U + 1}, {-3 * U, 0}, {-U, 0}};
     for (const auto& r : rows) {
         SCOPED_TRACE(r.fall);
-        ASSERT_EQ(Player::StartLaunched(p, 0x4000), 1);
+        ASSERT_EQ(p->StartLaunched(0x4000), 1);
         EXPECT_TRUE(in(ST_LAUNCHED));
         EXPECT_EQ(p->rotation[1], 0xC000);
         p->mTimer = 0;
@@ -167,7 +167,7 @@ TEST_F(JumpsTest, ALongLaunchShakesTheCameraOnLanding) {
     } rows[] = {{3000 * U + 1, true}, {3000 * U, false}, {100 * U, false}};
     for (const auto& r : rows) {
         SCOPED_TRACE(r.fall);
-        ASSERT_EQ(Player::StartLaunched(p, 0x4000), 1);
+        ASSERT_EQ(p->StartLaunched(0x4000), 1);
         p->mTimer = 0;
         p->mAirborne = 1;
         p->velocity.y = -30 * U;

@@ -42,7 +42,7 @@ protected:
         g_kept.actor()->profileId = 100;
         g_kept.actor()->actorFlags = kOnTongue;
         enter(ST_WALK);
-        Player::LinkCarried(p, kept());
+        p->LinkCarried(kept());
     }
     dActor_c* kept() { return g_kept.actor(); }
 };
@@ -64,14 +64,14 @@ TEST_F(Mouth, EachEatAnswerDecidesWhatBecomesOfTheKeptActor) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "answer " << c.answer);
-        Player::ChangeState(p, ST_WALK);
-        Player::LinkCarried(p, kept());
+        p->ChangeState(ST_WALK);
+        p->LinkCarried(kept());
         kept()->actorFlags = kOnTongue;
         p->mMouthFull = 0;
         p->mDinnetVariant = 0;
         g_answer = c.answer;
         g_eggs_made = 0;
-        EXPECT_EQ(Player::CheckMouthContents(p), c.result);
+        EXPECT_EQ(p->CheckMouthContents(), c.result);
         EXPECT_TRUE(in(c.state));
         EXPECT_EQ(p->mCarriedPlayer.get() != nullptr, c.still_kept);
         EXPECT_EQ(g_eggs_made, c.eggs);
@@ -83,14 +83,14 @@ TEST_F(Mouth, EachEatAnswerDecidesWhatBecomesOfTheKeptActor) {
 
 TEST_F(Mouth, TheSwallowedActorPlaysTheSwallowVoice) {
     g_answer = 4;
-    Player::CheckMouthContents(p);
+    p->CheckMouthContents();
     EXPECT_TRUE(played(1, 253));
 }
 
 TEST_F(Mouth, AHarmfulActorHurtsTheEater) {
     g_answer = 2;
     const s32 before = p->mLastDamage;
-    EXPECT_EQ(Player::CheckMouthContents(p), 1);
+    EXPECT_EQ(p->CheckMouthContents(), 1);
     EXPECT_FALSE(in(ST_WALK)) << "the hurt reaction";
     EXPECT_NE(p->mLastDamage, before);
 }
@@ -99,31 +99,31 @@ TEST_F(Mouth, TheActorIsAskedOnlyWhileWalkingWaitingOrSwimming) {
     g_answer = 1;
     for (PlayerStateId s : {ST_JUMP, ST_FALL, ST_CROUCH}) {
         SCOPED_TRACE(int(s));
-        Player::ChangeState(p, s);
-        Player::LinkCarried(p, kept());
+        p->ChangeState(s);
+        p->LinkCarried(kept());
         g_asked = 0;
-        EXPECT_EQ(Player::CheckMouthContents(p), 0);
+        EXPECT_EQ(p->CheckMouthContents(), 0);
         EXPECT_EQ(g_asked, 0);
         EXPECT_TRUE(in(s));
     }
-    Player::ChangeState(p, ST_WAIT);
-    Player::LinkCarried(p, kept());
-    EXPECT_EQ(Player::CheckMouthContents(p), 1);
+    p->ChangeState(ST_WAIT);
+    p->LinkCarried(kept());
+    EXPECT_EQ(p->CheckMouthContents(), 1);
     EXPECT_TRUE(in(ST_SPIT));
 }
 
 TEST_F(Mouth, ThePowerFlowerStartsTheMouthPowerBeforeItsEgg) {
     g_answer = 5;
     kept()->profileId = 306;
-    Player::CheckMouthContents(p);
+    p->CheckMouthContents();
     EXPECT_EQ(p->mMouthPower, 1);
     EXPECT_EQ(p->mMouthPowerTimer, 600);
     EXPECT_EQ(g_eggs_made, 1);
     kept()->profileId = 100;
     p->mMouthPower = 0;
     p->mMouthPowerTimer = 0;
-    Player::LinkCarried(p, kept());
-    Player::CheckMouthContents(p);
+    p->LinkCarried(kept());
+    p->CheckMouthContents();
     EXPECT_EQ(p->mMouthPower, 0) << "only the power flower";
 }
 
@@ -143,12 +143,12 @@ TEST_F(Mouth, ASwallowStartsTheMouthPowerForAControllableDinnet) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "character " << int(c.character) << " state " << int(c.state));
         p->param = c.character;
-        Player::ChangeState(p, c.state);
+        p->ChangeState(c.state);
         p->mIsNoControl = c.no_control;
         p->mMouthPower = p->mMouthFull = p->mDinnetVariant = 0;
         p->mMouthPowerTimer = 0;
         p->mStateFlags = c.flag ? 0x1000 : 0;
-        Player::UpdateSwallow(p);
+        p->UpdateSwallow();
         EXPECT_EQ(p->mMouthPower, c.starts ? 1 : 0);
         EXPECT_EQ(p->mMouthPowerTimer, c.starts ? 600 : 0);
         EXPECT_EQ(p->mMouthFull, c.starts ? 1 : 0);
@@ -160,12 +160,12 @@ TEST_F(Mouth, ASwallowStartsTheMouthPowerForAControllableDinnet) {
 
 TEST_F(Mouth, TheTongueFormIsDinnetsSecondHead) {
     p->mDinnetVariant = 1;
-    EXPECT_TRUE(Player::IsTongueForm(p));
+    EXPECT_TRUE(p->IsTongueForm());
     p->param = kGarro;
-    EXPECT_FALSE(Player::IsTongueForm(p));
+    EXPECT_FALSE(p->IsTongueForm());
     p->param = kDinnet;
     p->mDinnetVariant = 0;
-    EXPECT_FALSE(Player::IsTongueForm(p));
+    EXPECT_FALSE(p->IsTongueForm());
 }
 
 }  // namespace mouth

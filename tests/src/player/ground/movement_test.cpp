@@ -16,7 +16,7 @@ protected:
     fx32 settled_speed() {
         p->mDesiredYaw = 0;
         p->motionAngle[1] = 0;
-        for (int i = 0; i < 60; ++i) EXPECT_EQ(Player::UpdateWalkSpeed(p), 0);
+        for (int i = 0; i < 60; ++i) EXPECT_EQ(p->UpdateWalkSpeed(), 0);
         return p->horzSpeed;
     }
 };
@@ -77,14 +77,14 @@ TEST_F(Movement, ASharpTurnSkidsAtSpeedAndTurnsBelowIt) {
         p->motionAngle[1] = 0;
         p->mDesiredYaw = 0x7000;
         p->horzSpeed = c.speed;
-        const s32 changed = Player::UpdateWalkSpeed(p);
+        const s32 changed = p->UpdateWalkSpeed();
         EXPECT_EQ(changed, c.skid ? 1 : 0);
         EXPECT_EQ(in(ST_SKID), c.skid);
         if (!c.skid) {
             EXPECT_EQ(p->motionAngle[1], c.move_after);
         }
         p->mGiantForm = 0;
-        Player::ChangeState(p, ST_WAIT);
+        p->ChangeState(ST_WAIT);
     }
     // A turn inside the sharp mark at a low stick steps by a quarter with
     // 2048 at least.
@@ -93,7 +93,7 @@ TEST_F(Movement, ASharpTurnSkidsAtSpeedAndTurnsBelowIt) {
     p->motionAngle[1] = 0;
     p->mDesiredYaw = 0x1000;
     p->horzSpeed = 0x28000;
-    Player::UpdateWalkSpeed(p);
+    p->UpdateWalkSpeed();
     EXPECT_EQ(p->motionAngle[1], 2048);
 }
 
@@ -134,7 +134,7 @@ TEST_F(Movement, FindLedgeWantsAnUprightWallAndAFlatTop) {
         // Below the top, 54 units out from the wall's top, facing it.
         p->position = {0, -150 * U, 1590 * U};
         p->rotation[1] = 0x8000;
-        const s32 found = Player::FindLedge(p, p->position.y, false);
+        const s32 found = p->FindLedge(p->position.y, false);
         EXPECT_EQ(found, c.found ? 1 : 0);
         if (c.found) {
             // On the edge of the top, facing the wall's way in.
@@ -152,7 +152,7 @@ TEST_F(Movement, FindLedgeWantsAnUprightWallAndAFlatTop) {
         SCOPED_TRACE(y);
         p->position = {0, y, 1590 * U};
         p->rotation[1] = 0x8000;
-        EXPECT_EQ(Player::FindLedge(p, p->position.y, false), 0);
+        EXPECT_EQ(p->FindLedge(p->position.y, false), 0);
     }
 }
 
@@ -172,7 +172,7 @@ TEST_F(Movement, FootstepParticlesByFloorKindButNeverInLevel46) {
         p->mFloorKind = c.kind;
         effects().clear();
         sounds().clear();
-        Player::FootstepEffects(p);
+        p->FootstepEffects();
         if (c.effect < 0) {
             EXPECT_TRUE(effects().empty());
         } else {
@@ -185,7 +185,7 @@ TEST_F(Movement, FootstepParticlesByFloorKindButNeverInLevel46) {
     p->mFloorKind = 6;
     level(5);
     effects().clear();
-    Player::FootstepEffects(p);
+    p->FootstepEffects();
     ASSERT_EQ(effects().size(), 1u);
     EXPECT_EQ(effects()[0], 222u);
 }
@@ -226,14 +226,14 @@ TEST_F(Movement, TheWalkAndRunAnimationsAndTheirSpeeds) {
         p->mSinkDepth = c.sink;
         p->mSlopeClass = c.slope;
         effects().clear();
-        Player::WalkAnim(p);
+        p->WalkAnim();
         EXPECT_EQ(anim(), c.anim);
         EXPECT_EQ(body_speed(), c.anim_speed);
         EXPECT_FALSE(anim_once());
         if (c.slope == 4) {
             EXPECT_EQ(effects(), std::vector<u32>{kKeptDust});
         }
-        Player::SetAnim(p, 0, 0, 4096, 0);  // another animation in between
+        p->SetAnim(0, 0, 4096, 0);  // another animation in between
     }
 }
 
@@ -261,12 +261,12 @@ TEST_F(Movement, TheWallContactCountsToThePushAnimation) {
         p->mPushCount = 0;
         p->mBgContacts = c.contacts;
         for (int frame = 1; frame < 23; ++frame) {
-            Player::WalkAnim(p);
+            p->WalkAnim();
             ASSERT_NE(anim(), 97) << "frame " << frame;
         }
-        Player::WalkAnim(p);
+        p->WalkAnim();
         EXPECT_EQ(anim() == 97, c.pushes);
-        Player::SetAnim(p, 0, 0, 4096, 0);
+        p->SetAnim(0, 0, 4096, 0);
     }
     p->mBgContacts = kBgGround;
 }
@@ -306,7 +306,7 @@ TEST_F(Movement, TheBodyLeansIntoTheStickWhileMoving) {
         p->rotation[1] = c.facing;
         p->motionAngle[1] = 0;
         p->mLean = p->mLeanPitch = 0;
-        Player::LeanWithStick(p);
+        p->LeanWithStick();
         EXPECT_EQ(p->mLean, c.lean);
         EXPECT_EQ(p->mLeanPitch, c.pitch);
     }

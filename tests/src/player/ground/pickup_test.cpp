@@ -70,7 +70,7 @@ TEST_F(PickUp, TheStatesThatTakeAnOfferedActorAndTheStateThatFollows) {
         p->mGiantForm = r.giant;
         p->mHeldObj = r.holding ? held_before.actor : nullptr;
         p->horzSpeed = 12 << 12;
-        EXPECT_EQ(Player::TryPickUp(p, o.actor), r.result);
+        EXPECT_EQ(p->TryPickUp(o.actor), r.result);
         EXPECT_TRUE(in(r.after));
         if (r.result) {
             EXPECT_EQ(p->mHeldObj.get(), o.actor);
@@ -84,7 +84,7 @@ TEST_F(PickUp, TheStatesThatTakeAnOfferedActorAndTheStateThatFollows) {
         p->mHeldObj = nullptr;
         p->mGiantForm = 0;
     }
-    EXPECT_EQ(Player::TryPickUp(p, nullptr), 0);
+    EXPECT_EQ(p->TryPickUp(nullptr), 0);
 }
 
 // The entry the shell, the crate and the castle's rabbit call: an offered
@@ -93,7 +93,7 @@ TEST_F(PickUp, TheOtherActorsEntryLiftsTheActorIntoTheCarryingWalk) {
     Offered o(kPlainProfile, kOffers);
     enter(ST_PUNCH);
     p->mComboStep = 0;
-    EXPECT_NE(Player::TryPickUp(p, o.actor), 0);
+    EXPECT_NE(p->TryPickUp(o.actor), 0);
     EXPECT_TRUE(in(ST_CARRY));
     EXPECT_EQ(p->mStep, 0) << "the lift starts from its first step";
     EXPECT_EQ(anim(), 47) << "the light lift";
@@ -103,9 +103,9 @@ TEST_F(PickUp, TheOtherActorsEntryLiftsTheActorIntoTheCarryingWalk) {
     EXPECT_EQ(p->mHeldObj.get(), o.actor);
     // A second actor is refused while the first is carried.
     Offered other(kPlainProfile, kOffers);
-    EXPECT_EQ(Player::TryPickUp(p, other.actor), 0);
+    EXPECT_EQ(p->TryPickUp(other.actor), 0);
     EXPECT_EQ(other.actor->actorFlags, kOffers);
-    EXPECT_EQ(Player::ReleaseHeld(p), 1);
+    EXPECT_EQ(p->ReleaseHeld(), 1);
     EXPECT_TRUE(in(ST_WALK));
     EXPECT_EQ(o.actor->actorFlags & kHeld, 0u);
 }

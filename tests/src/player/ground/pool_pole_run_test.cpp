@@ -94,7 +94,7 @@ TEST_F(PoolPoleRun, SwimsSurfacesClimbsOutGrabsThePoleAndJumpsOff) {
         // The pole's contact: an airborne player that reaches it takes hold.
         const fx32 dz = p->position.z - g_pole.cylinder.position.z;
         if (jumped_at_pole && !p->mPoleNode && climb_frames == 0 && p->mAirborne && dz > -kPoleReach && dz < kPoleReach)
-            Player::AttachToNode(p, pole);
+            p->AttachToNode(pole);
         const u32 s = player_state_index_of(p->mCurrentState);
         if (s != last_state || f % 25 == 0) course.push_back(line_of(f, p));
         if (s != last_state) visited.push_back(PlayerStateId(s));

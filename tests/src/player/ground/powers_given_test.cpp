@@ -28,7 +28,7 @@ TEST_F(PowersGiven, AFlowerGivesEachCharacterItsOwnForm) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         enter(ST_WALK);
-        Player::EndAllForms(p);
+        p->EndAllForms();
         Player_GivePowerOfCharacter(p, c.character);
         EXPECT_EQ(p->*c.form, 1);
         EXPECT_EQ(p->*c.timer, 600);
@@ -37,7 +37,7 @@ TEST_F(PowersGiven, AFlowerGivesEachCharacterItsOwnForm) {
     }
     // A character past the four has no power.
     enter(ST_WALK);
-    Player::EndAllForms(p);
+    p->EndAllForms();
     Player_GivePowerOfCharacter(p, 4);
     EXPECT_EQ(p->mAltForm | p->mTextureForm | p->mExtraBodyForm | p->mMouthPower, 0);
     EXPECT_TRUE(in(ST_WALK));
@@ -54,7 +54,7 @@ TEST_F(PowersGiven, ACapsFormsLastTheCapsFrames) {
     EXPECT_EQ(p->mTextureForm, 1);
     EXPECT_EQ(p->mCapTimer, 300);
     EXPECT_TRUE(Player_IsUntouchable(p));
-    EXPECT_FALSE(Player::CanBeHurt(p)) << "nothing hurts the untouchable player";
+    EXPECT_FALSE(p->CanBeHurt()) << "nothing hurts the untouchable player";
     // The first texture form of a save shows its hint, and the form's frames
     // wait while it runs: only the frame the hint ends on counts one.
     ASSERT_EQ(p->mEntryKind, 3);

@@ -45,7 +45,7 @@ TEST_F(SlopeAccelTest, TheGainByClassSpeedAndDirection) {
         p->mMoveTimer = r.move_timer;
         p->horzSpeed = r.speed;
         p->motionAngle[1] = r.motion;
-        Player::AccelerateOnSlope(p);
+        p->AccelerateOnSlope();
         EXPECT_EQ(p->horzSpeed - r.speed, r.gain);
     }
 }
@@ -85,7 +85,7 @@ TEST_F(SlopeAccelTest, TheGainInTheDeadHitShellRideAndCrawl) {
         p->mMoveTimer = 0;
         p->horzSpeed = 10 * U;
         p->motionAngle[1] = 0;
-        Player::AccelerateOnSlope(p);
+        p->AccelerateOnSlope();
         EXPECT_EQ(p->horzSpeed - 10 * U, r.gain);
     }
 }

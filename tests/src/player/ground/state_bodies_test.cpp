@@ -45,11 +45,11 @@ TEST_F(StateBodies, APoleIsGrabbedByItsCylindersPointAndRefusedByItsNoGrabFlag) 
         p->mJumped = 1;
         p->mHoldTimer = 0;
         p->position.y = c.from_y;
-        EXPECT_EQ(Player::AttachToNode(p, pole().node()), c.grabbed ? 1 : 0);
+        EXPECT_EQ(p->AttachToNode(pole().node()), c.grabbed ? 1 : 0);
         EXPECT_EQ(p->position.y, c.y);
         EXPECT_EQ(in(ST_CLIMB), c.grabbed);
         p->mPoleNode = nullptr;
-        Player::ChangeState(p, ST_WAIT);
+        p->ChangeState(ST_WAIT);
     }
 }
 
@@ -76,7 +76,7 @@ TEST_F(StateBodies, OnAPoleTheCrouchKeyLeapsAHundredUnitsAwayFirst) {
         EXPECT_EQ(p->position.x, c.x);
         EXPECT_EQ(p->position.z, c.z);
         world().pad->pressed = 0;
-        Player::ChangeState(p, ST_WAIT);
+        p->ChangeState(ST_WAIT);
     }
     // Without the key the player stays on the pole at its point.
     enter(ST_CLIMB);
@@ -134,7 +134,7 @@ TEST_F(StateBodies, ClimbingUpAndSlidingDownThePole) {
         EXPECT_EQ(p->velocity.y, c.speed);
         EXPECT_EQ(anim(), c.anim);
         EXPECT_EQ(body_speed(), c.anim_speed);
-        Player::ChangeState(p, ST_WAIT);
+        p->ChangeState(ST_WAIT);
     }
     *world().pad = {};
     // At the top the height stops at the pole's length and the climb stops.
@@ -176,7 +176,7 @@ TEST_F(StateBodies, ClimbingUpAndSlidingDownThePole) {
         if (l.to == ST_CLIMB_JUMP) {
             EXPECT_EQ(p->motionAngle[1], 0x3000);
         }
-        Player::ChangeState(p, ST_WAIT);
+        p->ChangeState(ST_WAIT);
     }
 }
 
@@ -213,7 +213,7 @@ TEST_F(StateBodies, TheSwingSpinStaysWithinItsLimits) {
         EXPECT_EQ(p->mTurnRate, c.after);
         EXPECT_EQ(p->rotation[1], u16(facing + c.after)) << "the facing turns by the spin";
         EXPECT_EQ(p->mSwingStickAngle, world().pad->stickAngle);
-        Player::ChangeState(p, ST_WAIT);
+        p->ChangeState(ST_WAIT);
     }
 }
 
@@ -268,9 +268,9 @@ TEST_F(StateBodies, TheDivesJumpStartNeverPassesForty) {
     for (const Case c : {Case{0, 61440}, Case{0x19000, 0x28000}, Case{0x19001, 0x28000}, Case{0x28000, 0x28000},
                          Case{0x30000, 0x28000}}) {
         SCOPED_TRACE(c.before);
-        Player::ChangeState(p, ST_WAIT);
+        p->ChangeState(ST_WAIT);
         p->horzSpeed = c.before;
-        Player::ChangeState(p, ST_DIVE);
+        p->ChangeState(ST_DIVE);
         EXPECT_EQ(p->horzSpeed, c.after);
         EXPECT_EQ(p->velocity.y, 0x1E000);
         EXPECT_EQ(p->mAirborne, 1);
@@ -295,11 +295,11 @@ TEST_F(StateBodies, TheOtherJumpStarts) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(kPlayerStateNames[c.state]);
-        Player::ChangeState(p, ST_WAIT);
+        p->ChangeState(ST_WAIT);
         p->horzSpeed = 0x7000;
         p->rotation[1] = 0x1000;
         sounds().clear();
-        Player::ChangeState(p, c.state);
+        p->ChangeState(c.state);
         EXPECT_EQ(anim(), c.anim);
         EXPECT_TRUE(anim_once());
         EXPECT_EQ(p->velocity.y, c.rise);
@@ -318,7 +318,7 @@ TEST_F(StateBodies, TheOtherJumpStarts) {
 TEST_F(StateBodies, GarrosBackFlipRisesHigher) {
     p->param = kGarro;
     enter(ST_WAIT);
-    Player::ChangeState(p, ST_BACK_FLIP);
+    p->ChangeState(ST_BACK_FLIP);
     EXPECT_EQ(anim(), 42);
     EXPECT_EQ(p->velocity.y, 0x4C000);
     EXPECT_EQ(p->horzSpeed, 0x10000);
@@ -338,7 +338,7 @@ TEST_F(StateBodies, TheJumpsSecondStageFallsFasterAndALandingEndsInTheLanding) {
         main_once();
         EXPECT_EQ(p->gravity, c.gravity);
         EXPECT_EQ(p->terminalVelocity, -307200);
-        Player::ChangeState(p, ST_WAIT);
+        p->ChangeState(ST_WAIT);
     }
     struct Landing {
         PlayerStateId from;
@@ -355,7 +355,7 @@ TEST_F(StateBodies, TheJumpsSecondStageFallsFasterAndALandingEndsInTheLanding) {
         main_once();
         EXPECT_TRUE(in(ST_LAND));
         EXPECT_EQ((p->mStateFlags & 0x100) != 0, l.jumps_again);
-        Player::ChangeState(p, ST_WAIT);
+        p->ChangeState(ST_WAIT);
     }
 }
 
@@ -375,9 +375,9 @@ TEST_F(StateBodies, ThePowerTimerReArmsTheSpitsAtEachPress) {
     for (const Press& pr : presses) {
         SCOPED_TRACE(n++);
         p->mMouthPowerTimer = pr.power_timer;
-        Player::ChangeState(p, ST_WAIT);
+        p->ChangeState(ST_WAIT);
         sounds().clear();
-        Player::ChangeState(p, ST_TONGUE);
+        p->ChangeState(ST_TONGUE);
         EXPECT_EQ(p->mStep, pr.step);
         EXPECT_EQ(p->mSpitCount, pr.spits_left);
         EXPECT_EQ(anim(), pr.step == 5 ? 109 : 108);

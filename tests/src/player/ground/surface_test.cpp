@@ -64,7 +64,7 @@ protected:
         p->horzSpeed = 0;
     }
     // The surface response once; n times, stopping when the player dies.
-    void respond() { Player::UpdateBgResponse(p); }
+    void respond() { p->UpdateBgResponse(); }
     int respond_until_dead(int limit) {
         for (int n = 1; n <= limit; ++n) {
             respond();
@@ -213,7 +213,7 @@ TEST_F(SurfaceTest, CrossingTheSurfaceInTheAirSplashes) {
         p->mGiantForm = r.giant;
         effects().clear();
         sounds().clear();
-        EXPECT_EQ(Player::CheckWaterEntry(p, p->mWaterY), 0) << "not deep enough to swim";
+        EXPECT_EQ(p->CheckWaterEntry(p->mWaterY), 0) << "not deep enough to swim";
         EXPECT_EQ(effects(), r.effects);
         EXPECT_EQ(r.sound != 0, played(0, r.sound ? r.sound : 22));
         p->mGiantForm = 0;
@@ -244,7 +244,7 @@ TEST_F(SurfaceTest, FallingOutOfTheLevelKillsOnce) {
     EXPECT_TRUE(p->mStateFlags & kStateFlagLeaveSpecial);
     // Already in that death: no second entry (the state before stays ST_FALL).
     for (int i = 0; i < 5; ++i) respond();
-    EXPECT_TRUE(Player::WasInState(p, ST_FALL));
+    EXPECT_TRUE(p->WasInState(ST_FALL));
 }
 
 // The displacement floor moves every character but Pello with 80 stars.
@@ -355,7 +355,7 @@ TEST_F(SurfaceTest, TheFloorMusicBySoundClass) {
         sound_entry_state().music_.musicVolume = r.music_at << 12;
         sound_entry_state().music_.eventVolume = r.event_volume;
         fades().clear();
-        Player::UpdateFloorMusic(p);
+        p->UpdateFloorMusic();
         if (r.fades) {
             ASSERT_EQ(fades().size(), 1u);
             EXPECT_EQ(fades()[0].song, 53);
@@ -394,12 +394,12 @@ TEST_F(SurfaceTest, SteepFloorWithin80) {
         kcl_fixture::quad(&t, a, b, c, d, 0);
         use_mesh(t, {attribute({.slope = r.slope})});
         place(200 * U);
-        Player::ProbeSurfaces(p);
+        p->ProbeSurfaces();
         ASSERT_NE(p->mGroundY, kNoHeight);
         p->position.y = p->mGroundY + r.height;
-        Player::ProbeSurfaces(p);
+        p->ProbeSurfaces();
         p->mAirborne = 0;
-        EXPECT_EQ(Player::IsOnTooSteepFloor(p), r.steep) << "normal y " << p->mFloorNormal.y;
+        EXPECT_EQ(p->IsOnTooSteepFloor(), r.steep) << "normal y " << p->mFloorNormal.y;
         EXPECT_EQ((p->mStateFlags & 1) != 0, r.steep);
     }
 }
@@ -439,14 +439,14 @@ TEST_F(SurfaceTest, AGiantOnTheWaterBottomStandsOnFloorKindThree) {
     for (const auto& r : rows) {
         SCOPED_TRACE(r.what);
         level_of({.kind = 0}, r.water_y);
-        if (r.giant) Player::BecomeGiant(p);
-        else Player::EndAllForms(p);
+        if (r.giant) p->BecomeGiant();
+        else p->EndAllForms();
         place(r.feet, r.state);
         frame();
         EXPECT_EQ(p->mGiantForm, r.giant);
         EXPECT_EQ(p->mFloorKind, r.kind);
     }
-    Player::EndAllForms(p);
+    p->EndAllForms();
 }
 
 TEST_F(SurfaceTest, PlayerFrameRunsTheSurfaceResponse) {

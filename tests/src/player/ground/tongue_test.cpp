@@ -65,13 +65,13 @@ TEST_F(Tongue, AnActorAlreadyOnATongueOrInAMouthIsRefused) {
     for (u32 marks : {kOnTongue, kInMouth, kOnTongue | kInMouth}) {
         SCOPED_TRACE(marks);
         prey()->actorFlags = marks;
-        EXPECT_EQ(Player::TongueGrab(p, prey()), 0);
+        EXPECT_EQ(p->TongueGrab(prey()), 0);
         EXPECT_EQ(p->mHeldObj.get(), nullptr);
         EXPECT_EQ(p->mStep, 0);
         EXPECT_EQ(prey()->actorFlags, marks);
     }
     prey()->actorFlags = 0x1;
-    EXPECT_EQ(Player::TongueGrab(p, prey()), 1);
+    EXPECT_EQ(p->TongueGrab(prey()), 1);
     EXPECT_EQ(p->mHeldObj.get(), prey());
     EXPECT_EQ(prey()->actorFlags, 0x1 | kOnTongue);
     EXPECT_EQ(p->mStep, 1) << "pulling";
@@ -93,15 +93,15 @@ TEST_F(Tongue, ThePullPutsTheCatchInTheMouthOnFrame10) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "answer " << c.answer << " profile " << c.profile);
-        Player::ChangeState(p, ST_WAIT);
-        Player::ChangeState(p, ST_TONGUE);
+        p->ChangeState(ST_WAIT);
+        p->ChangeState(ST_TONGUE);
         g_answer = c.answer;
         prey()->profileId = c.profile;
         prey()->actorFlags = 0;
         prey()->position = {0, 0, 300 * U};
         p->mTongueHold = 0;
         p->mTimer = 0;
-        ASSERT_EQ(Player::TongueGrab(p, prey()), 1);
+        ASSERT_EQ(p->TongueGrab(prey()), 1);
         pull_past(10);
         EXPECT_EQ(prey()->position.z, 0) << "placed at the player";
         EXPECT_EQ(prey()->actorFlags & (kOnTongue | kInMouth), kInMouth);
@@ -114,7 +114,7 @@ TEST_F(Tongue, ThePullPutsTheCatchInTheMouthOnFrame10) {
 
 TEST_F(Tongue, AnAnswerOfFiveMakesAnEggOnFrame12) {
     g_answer = 5;
-    ASSERT_EQ(Player::TongueGrab(p, prey()), 1);
+    ASSERT_EQ(p->TongueGrab(prey()), 1);
     pull_past(12);
     EXPECT_EQ(g_eggs_made, 1);
     EXPECT_EQ(p->mHeldObj.get(), nullptr);
@@ -131,12 +131,12 @@ TEST_F(Tongue, AtThePullsEndTheTongueGoesAgainOrTheCatchIsLetGo) {
     // What stays in the mouth is carried: the walk becomes ST_CARRY.
     for (const Case c : {Case{3, ST_TONGUE, 0}, Case{1, ST_CARRY, 90}}) {
         SCOPED_TRACE(c.answer);
-        Player::ChangeState(p, ST_WAIT);
-        Player::ChangeState(p, ST_TONGUE);
+        p->ChangeState(ST_WAIT);
+        p->ChangeState(ST_TONGUE);
         g_answer = c.answer;
         prey()->actorFlags = 0;
         p->mAreaTimer = 0;
-        ASSERT_EQ(Player::TongueGrab(p, prey()), 1);
+        ASSERT_EQ(p->TongueGrab(prey()), 1);
         for (int i = 0; i < 60 && in(ST_TONGUE) && p->mStep == 1; ++i) main_once();
         EXPECT_TRUE(in(c.after));
         EXPECT_EQ(p->mAreaTimer, c.area_timer);
@@ -150,8 +150,8 @@ TEST_F(Tongue, AtThePullsEndTheTongueGoesAgainOrTheCatchIsLetGo) {
 TEST_F(Tongue, APlayerStillOnTheTongueAtThePullsEndIsCaughtAgain) {
     auto* q = new (low_map(sizeof(Player))) Player();
     q->profileId = kPlayerProfileId;
-    Player::ChangeState(q, ST_WALK);
-    ASSERT_EQ(Player::TongueGrab(p, prey()), 1);
+    q->ChangeState(ST_WALK);
+    ASSERT_EQ(p->TongueGrab(prey()), 1);
     pull_past(12);
     ASSERT_TRUE(in(ST_TONGUE));
     p->mHeldObj = q;  // the catch that is still on the tongue

@@ -41,7 +41,7 @@ TEST_F(WaitWalk, TheStandingPoseByHealthAndTheTiredSteps) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.units);
         health(c.units);
-        Player::ChangeState(p, ST_WALK);
+        p->ChangeState(ST_WALK);
         enter(ST_WAIT);
         EXPECT_EQ(p->mStep, c.step);
         EXPECT_EQ(anim(), c.anim);
@@ -90,7 +90,7 @@ TEST_F(WaitWalk, TheLongIdleAfter900FramesAndSleep1800Later) {
     EXPECT_EQ(p->mEventFlag, 1);
     EXPECT_TRUE(in(ST_WAIT));
     // Leaving the idle tells the camera and wakes the player.
-    Player::ChangeState(p, ST_WALK);
+    p->ChangeState(ST_WALK);
     EXPECT_EQ(camera_flags() & 0x2000, 0u);
     EXPECT_EQ(p->mSleepMode, 0);
 }
@@ -113,7 +113,7 @@ TEST_F(WaitWalk, TheQuietLevelsNeverSleep) {
     for (s8 l : {10, 19, 48, 49}) {
         SCOPED_TRACE(int(l));
         level(l);
-        Player::ChangeState(p, ST_WALK);
+        p->ChangeState(ST_WALK);
         enter(ST_WAIT);
         frames(900);
         EXPECT_EQ(p->mStep, 5);
@@ -196,7 +196,7 @@ TEST_F(WaitWalk, ReleasingTheStickBrakesAboveSixteenUnits) {
         frames(5);  // the speed is held for the stop delay, then the stop
         EXPECT_EQ(p->mBraking != 0, c.brakes);
         EXPECT_EQ(anim() == 54, c.brakes);
-        Player::ChangeState(p, ST_WAIT);
+        p->ChangeState(ST_WAIT);
     }
     // The brake runs out: 54 at speed 0, then 55 once, then standing.
     stick(4096, 0);
@@ -246,9 +246,9 @@ TEST_F(WaitWalk, AWalkWithoutAWholeUnitOfHealthIsADeadHit) {
     for (const Case c : {Case{255, true}, Case{0, true}, Case{256, false}}) {
         SCOPED_TRACE(c.health);
         *game_player_health(0) = c.health;
-        Player::ChangeState(p, ST_WAIT);
+        p->ChangeState(ST_WAIT);
         stick(4096, 0);
-        Player::ChangeState(p, ST_WALK);
+        p->ChangeState(ST_WALK);
         EXPECT_EQ(in(ST_DEAD_HIT), c.dead);
         if (c.dead) {
             EXPECT_EQ(p->mStep, 1);
@@ -298,7 +298,7 @@ TEST_F(WaitWalk, WithoutTheExtendedIdleThePoseScriptPlaysEntryByEntry) {
     EXPECT_EQ(p->mPoseStep, 2) << "and stays";
     EXPECT_EQ(anim(), 183);
     // Leaving the idle ends the script; script 15 also clears its flag.
-    Player::ChangeState(p, ST_WALK);
+    p->ChangeState(ST_WALK);
     EXPECT_EQ(p->mPoseScript, 0);
     EXPECT_EQ(p->mPoseStep, 0);
     EXPECT_EQ(p->mPoseFlag, 0);

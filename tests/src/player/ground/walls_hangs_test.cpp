@@ -79,7 +79,7 @@ TEST_F(WallsHangsTest, TheWallKickStartByReachAndCharacter) {
         p->horzSpeed = r.speed;
         p->velocity.y = r.vertical;
         p->mWallKickYaw = 0x1234;
-        Player::OnWallContact(p);
+        p->OnWallContact();
         EXPECT_TRUE(in(r.state));
         EXPECT_EQ(p->horzSpeed, r.speed_after);
         if (r.acts) {
@@ -131,7 +131,7 @@ TEST_F(WallsHangsTest, TheWallKickStartsGates) {
         p->motionAngle[1] = p->rotation[1] = 0x1000;
         p->horzSpeed = 20 * U;
         p->mWallKickYaw = 0x1234;
-        EXPECT_EQ(Player::TryWallKickStart(p, kWallYaw), r.starts ? 1 : 0);
+        EXPECT_EQ(p->TryWallKickStart(kWallYaw), r.starts ? 1 : 0);
         if (r.starts) {
             EXPECT_TRUE(in(ST_FALL));
             EXPECT_EQ(p->horzSpeed, -18 * U);
@@ -186,7 +186,7 @@ TEST_F(WallsHangsTest, TheWallPushByStickAngle) {
         p->mDesiredYaw = s16(r.stick_yaw);
         stick(r.magnitude, r.stick_yaw);
         const u8 step_before = p->mStep;
-        Player::OnWallContact(p);
+        p->OnWallContact();
         if (r.pushes) {
             EXPECT_TRUE(in(ST_PUSH));
             EXPECT_EQ(p->mStep, r.mode);
@@ -219,7 +219,7 @@ TEST_F(WallsHangsTest, ThePushOfMode1) {
         p->horzSpeed = 4 * U;
         p->mDesiredYaw = s16(r.stick_yaw);
         stick(4096, r.stick_yaw);
-        Player::OnWallContact(p);
+        p->OnWallContact();
         ASSERT_TRUE(in(ST_PUSH));
         EXPECT_EQ(p->mStep, r.mode);
         EXPECT_EQ(p->rotation[1], u16(kWallYaw - 0x8000));
@@ -256,7 +256,7 @@ TEST_F(WallsHangsTest, ATooSteepFloorSlidesInsteadOfPushing) {
         p->horzSpeed = r.speed;
         p->mDesiredYaw = 0;
         stick(4096, 0);
-        Player::OnWallContact(p);
+        p->OnWallContact();
         EXPECT_TRUE(in(r.state));
     }
 }
@@ -300,7 +300,7 @@ TEST_F(WallsHangsTest, TheLedgeDropLetsGoOfAnActorsLedge) {
         p->mWait = r.wait;
         p->mBgContacts = kBgWall | kBgGround;
         p->mWallCheck.sphere.floor.owner = r.actor_floor ? owner : nullptr;
-        EXPECT_EQ(Player::DropFromLedge(p), r.lets_go ? 1 : 0);
+        EXPECT_EQ(p->DropFromLedge(), r.lets_go ? 1 : 0);
         if (r.lets_go) {
             EXPECT_TRUE(in(ST_FALL));
             EXPECT_EQ(p->horzSpeed, -8 * U);
@@ -339,7 +339,7 @@ TEST_F(WallsHangsTest, TheLedgeDropProbesBehindFrom32To96) {
         place(ST_LEDGE_HANG, false);
         p->rotation[1] = 0x8000;
         p->mWait = 1;
-        EXPECT_EQ(Player::DropFromLedge(p), r.drops ? 1 : 0);
+        EXPECT_EQ(p->DropFromLedge(), r.drops ? 1 : 0);
         if (r.drops) {
             EXPECT_TRUE(in(ST_FALL));
             EXPECT_EQ(p->position.y, -128 * U);
@@ -393,7 +393,7 @@ TEST_F(WallsHangsTest, TheCeilingHangProbe) {
         p->mHeldObj = r.holding ? static_cast<dActor_c*>(p) : nullptr;
         p->mJumped = r.jumped ? 1 : 0;
         p->velocity.y = r.rise;
-        Player::CheckCeilingHang(p);
+        p->CheckCeilingHang();
         EXPECT_EQ(in(ST_CEILING_HANG), r.hangs);
         if (r.hangs) {
             EXPECT_NEAR(p->position.y, fx32((r.ceiling_y - 120) * U), U / 32);  // the hit point's precision

@@ -44,7 +44,7 @@ TEST_F(WallsSlopesTest, AWallIsTestedFrom0x6000OffItsYaw) {
         p->mWallNormal = {0, 0, U};
         p->motionAngle[1] = r.motion;
         p->horzSpeed = 20 * U;
-        Player::OnWallContact(p);
+        p->OnWallContact();
         EXPECT_EQ(p->horzSpeed, r.tested ? 17 * U + U / 2 : 20 * U);
         EXPECT_EQ(p->motionAngle[1], r.tested ? u16(-0x8000 - r.motion) : r.motion);
     }
@@ -59,7 +59,7 @@ TEST_F(WallsSlopesTest, TheClass5BumpKeepsAtLeast4) {
         stand();
         p->mSlopeClass = 5;
         p->horzSpeed = r.before;
-        EXPECT_EQ(Player::WallBump(p, 0), 1);
+        EXPECT_EQ(p->WallBump(0), 1);
         EXPECT_EQ(p->horzSpeed, r.after);
     }
 }
@@ -78,7 +78,7 @@ TEST_F(WallsSlopesTest, TheBumpParticleStandsOutFromTheWallAlongItsYaw) {
         p->position = {1000 * U, 200 * U, -300 * U};
         p->horzSpeed = 20 * U;
         placed_effects().clear();
-        Player::BumpWall(p, r.wall);
+        p->BumpWall(r.wall);
         ASSERT_EQ(placed_effects().size(), 1u);
         const PlacedEffect& e = placed_effects()[0];
         EXPECT_EQ(e.effect, 200u);
@@ -97,18 +97,18 @@ TEST_F(WallsSlopesTest, TheBumpParticleStandsOutFromTheWallAlongItsYaw) {
 TEST_F(WallsSlopesTest, TheBounceBackFlashesLikeAHurtButCostsNothing) {
     stand(ST_DIVE);
     health(4);
-    const s32 before = Player::GetHealth(p);
+    const s32 before = p->GetHealth();
     p->horzSpeed = 20 * U;
     p->mInvincibleTimer = 0;
-    Player::BumpWall(p, 0x8000);
+    p->BumpWall(0x8000);
     ASSERT_TRUE(in(ST_HURT));
     EXPECT_EQ(p->mEventFlag & 2, 2) << "the flash is asked for";
     EXPECT_EQ(p->mLastDamage, 0);
-    EXPECT_EQ(Player::GetHealth(p), before);
+    EXPECT_EQ(p->GetHealth(), before);
     for (int i = 0; i < 400 && in(ST_HURT); ++i) main_once();
     EXPECT_FALSE(in(ST_HURT));
     EXPECT_EQ(p->mInvincibleTimer, 36);
-    EXPECT_EQ(Player::GetHealth(p), before);
+    EXPECT_EQ(p->GetHealth(), before);
 }
 
 // A slide below its least speed: on a class-5 floor it goes on at that speed
@@ -129,7 +129,7 @@ TEST_F(WallsSlopesTest, AClass5SlideNeverStops) {
         p->horzSpeed = U / 2;
         bool stopped = false;
         for (int i = 0; i < 200 && !stopped; ++i) {
-            const s32 on = Player::SlideOnSlope(p, 4 * U);
+            const s32 on = p->SlideOnSlope(4 * U);
             if (!on) stopped = true;
             else EXPECT_GE(p->horzSpeed, 4 * U) << "frame " << i;
         }
@@ -147,7 +147,7 @@ TEST_F(WallsSlopesTest, SlipperinessLeavesClasses0To2Alone) {
         SCOPED_TRACE(r.slope_class);
         stand();
         p->mSlopeClass = r.slope_class;
-        EXPECT_EQ(Player::ScaleBySlipperiness(p, 10 * U), r.out);
+        EXPECT_EQ(p->ScaleBySlipperiness(10 * U), r.out);
     }
 }
 
@@ -165,7 +165,7 @@ TEST_F(WallsSlopesTest, PathCurrentsPushByClass) {
         stand();
         p->mFloorKind = 0;
         p->mFloorPath = 0;
-        Player::ApplyPathCurrent(p, true);
+        p->ApplyPathCurrent(true);
         EXPECT_EQ(p->position.x, r.dx);
         EXPECT_EQ(p->position.z, 0);
     }
@@ -179,7 +179,7 @@ TEST_F(WallsSlopesTest, AClassOutsideTheTablesIsSaidOnceALevel) {
     auto run = [&](int times) {
         testing::internal::CaptureStderr();
         for (int i = 0; i < times; ++i) {
-            Player::ApplyPathCurrent(p, true);
+            p->ApplyPathCurrent(true);
             EXPECT_EQ(p->position.x, 0);
         }
         return testing::internal::GetCapturedStderr();
@@ -208,7 +208,7 @@ TEST_F(WallsSlopesTest, FloorCurrentsCarryByClass) {
         p->mFloorKind = 11;
         p->mFloorPath = 0;
         p->horzSpeed = r.speed;
-        Player::ApplyFloorCurrent(p);
+        p->ApplyFloorCurrent();
         EXPECT_EQ(p->position.x, r.dx);
     }
     // Without the game's tables nothing is carried.
@@ -217,7 +217,7 @@ TEST_F(WallsSlopesTest, FloorCurrentsCarryByClass) {
     stand(ST_WALK);
     p->mFloorKind = 11;
     p->mFloorPath = 0;
-    Player::ApplyFloorCurrent(p);
+    p->ApplyFloorCurrent();
     EXPECT_EQ(p->position.x, 0);
 }
 
@@ -241,7 +241,7 @@ TEST_F(WallsSlopesTest, TiltBySpeedWithAZeroFactorIsFlat) {
         p->rotation[0] = p->rotation[2] = 0;
         p->rotation[1] = 0x4000;  // facing uphill along +x
         p->horzSpeed = 20 * U;
-        Player::TiltOnSlope(p, r.by_speed);
+        p->TiltOnSlope(r.by_speed);
         EXPECT_EQ(p->rotation[0] != 0 || p->rotation[2] != 0, r.tilted);
     }
 }

@@ -100,12 +100,12 @@ struct Walk {
 };
 Walk walk(Player* p, const std::vector<Point>& pts, int segments) {
     Walk w;
-    Player::StartSpline(p);
+    p->StartSpline();
     for (int guard = 0; guard < 100000; ++guard) {
         const int seg = p->mSplineSeg, t = p->mSplineT, c = p->mSplineCase;
         if (w.cases.empty() || w.cases.back() != c || seg != int(w.cases.size()) - 1) w.cases.push_back(c);
         Vec3 at;
-        if (Player::SplineStep(p, &at)) break;
+        if (p->SplineStep(&at)) break;
         ++w.frames;
         const Vec3 ref = reference(pts, segments, seg, t);
         for (int k = 0; k < 3; ++k) {
@@ -154,9 +154,9 @@ TEST_F(Ending, SpeedsThatRoundToNoAdvanceStandStill) {
         pts[0].speed = c.speed;
         set_path(pts);
         Player* p = make();
-        Player::StartSpline(p);
+        p->StartSpline();
         Vec3 at;
-        for (int i = 0; i < 100; ++i) ASSERT_EQ(Player::SplineStep(p, &at), 0);
+        for (int i = 0; i < 100; ++i) ASSERT_EQ(p->SplineStep(&at), 0);
         EXPECT_EQ(p->mSplineSeg, 0);
         EXPECT_EQ(p->mSplineT, c.t_after);
     }
@@ -167,9 +167,9 @@ TEST_F(Ending, APathTooShortOrMissingEndsAtOnce) {
         SCOPED_TRACE(n);
         set_path(wavy(n, 32000, -1));
         Player* p = make();
-        Player::StartSpline(p);
+        p->StartSpline();
         Vec3 at{1, 2, 3};
-        EXPECT_EQ(Player::SplineStep(p, &at), 1);
+        EXPECT_EQ(p->SplineStep(&at), 1);
     }
 }
 
@@ -179,7 +179,7 @@ TEST_F(Ending, TheFlightCarriesThePlayerAlongThePathAndStaysAtItsEnd) {
     Player* p = make();
     p->mPhase = 2;
     p->mStep = 0;
-    EXPECT_EQ(Player::RunEndingPhase(p), 1);
+    EXPECT_EQ(p->RunEndingPhase(), 1);
     EXPECT_EQ(p->mStep, 1);
     EXPECT_EQ(p->mBodyLift, -32 * 4096);
     EXPECT_EQ(p->position.x, pts[0].x * 4096) << "the path begins at its first point";
@@ -187,7 +187,7 @@ TEST_F(Ending, TheFlightCarriesThePlayerAlongThePathAndStaysAtItsEnd) {
     EXPECT_EQ(p->position.z, pts[0].z * 4096);
     int frames = 1;
     while (p->mStep == 1 && frames < 10000) {
-        Player::RunEndingPhase(p);
+        p->RunEndingPhase();
         ++frames;
     }
     EXPECT_EQ(p->mStep, 2);
@@ -197,7 +197,7 @@ TEST_F(Ending, TheFlightCarriesThePlayerAlongThePathAndStaysAtItsEnd) {
     EXPECT_NEAR(p->position.x, pts[7].x * 4096, 6 * 4096);
     EXPECT_NEAR(p->position.z, pts[7].z * 4096, 6 * 4096);
     const Vec3 stayed = p->position;
-    Player::RunEndingPhase(p);
+    p->RunEndingPhase();
     EXPECT_EQ(p->position.x, stayed.x);
     EXPECT_EQ(p->position.z, stayed.z);
 }
@@ -206,11 +206,11 @@ TEST_F(Ending, TheRunHandsOverToTheFlightInTheSameFrame) {
     set_path(wavy(8, 32000, 5));
     Player* p = make();
     static ModelAnim body;  // a body without an animation stands at its end
-    ModelAnim::Construct(&body);
+    body.ModelAnim::Construct();
     p->mBodyModels[0] = &body;
     p->mPhase = 1;
     p->mStep = 1;
-    Player::RunEndingPhase(p);
+    p->RunEndingPhase();
     EXPECT_EQ(p->mPhase, 2);
     EXPECT_EQ(p->mStep, 1) << "the flight's first step ran";
     EXPECT_EQ(p->mSplineCase, 1);

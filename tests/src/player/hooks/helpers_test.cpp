@@ -149,13 +149,15 @@ TEST(MarkPlayerBit, MarksTheSlotsBitWhenTheCharacterAndSessionAllow) {
     const int saved_slot = game_current_player_index();
     s32* word = game_second_flag_word_ref();
     ASSERT_NE(word, nullptr);
+    std::memset(&g_helper_block, 0, sizeof g_helper_block);
+    auto* p = reinterpret_cast<Player*>(&g_helper_block);
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         game_current_character_byte_set(r.character);
         game_mode_set(r.session);
         game_current_player_index_set(r.slot);
         *word = s32(r.before);
-        Player::MarkPlayerBit(nullptr);
+        p->MarkPlayerBit();
         EXPECT_EQ(u32(*word), r.after);
         EXPECT_EQ(u32(game_second_flag_word()), r.after);
     }

@@ -148,12 +148,12 @@ protected:
         Player* p = new (&g_block) Player();
         p->param = own | own << 3;
         testing::internal::CaptureStderr();
-        Player::InitResources(p);
+        p->InitResources();
         testing::internal::GetCapturedStderr();
         return p;
     }
     static void destroy(Player* p) {
-        Player::CleanupResources(p);
+        p->CleanupResources();
         p->~Player();
     }
 };
@@ -188,7 +188,7 @@ TEST_F(Swap, AHundredSwapsEachWayLeaveTheHeapAndEveryReferenceAsBefore) {
                     EXPECT_EQ(p->mCharacter, to) << i;
                 } else {
                     ASSERT_EQ(player_morph_character(p, to), kMorphDone) << i;
-                    EXPECT_EQ(Player::CurrentCharacter(p), to) << i;
+                    EXPECT_EQ(p->CurrentCharacter(), to) << i;
                     EXPECT_EQ(p->mBodyChar, to) << i;
                 }
             }
@@ -234,7 +234,7 @@ TEST_F(Swap, ABodyWithoutFramesRefusesTheMorphAndChangesNothing) {
         EXPECT_NE(err.find("[chr] character 2 came out with no playable body animation (anim base 0, file "),
                   std::string::npos)
             << err;
-        EXPECT_EQ(Player::CurrentCharacter(p), kPello);
+        EXPECT_EQ(p->CurrentCharacter(), kPello);
         EXPECT_EQ(p->mCharacter, kPello);
         EXPECT_EQ(*game_player_health(0), 0x0500);
         EXPECT_EQ(*game_queued_swap(), 1);
@@ -277,10 +277,10 @@ TEST_F(Swap, TheImmediateChangeMakesTheCharacterOwnAndCurrentWithFullHealth) {
             old_body->anim.frame = 5 << 12;
             const u32 free_before = heap_total_free(test_heap());
             std::vector<int> refs = ref_counts();
-            Player::ChangeCharacterNow(p, c.to);
+            p->ChangeCharacterNow(c.to);
             EXPECT_EQ(heap_total_free(test_heap()), free_before) << "nothing built or freed";
             if (c.changes) {
-                EXPECT_EQ(Player::CurrentCharacter(p), c.to);
+                EXPECT_EQ(p->CurrentCharacter(), c.to);
                 EXPECT_EQ(p->mCharacter, c.to);
                 EXPECT_EQ(*game_player_character_entry(0), c.to);
                 EXPECT_EQ(*game_player_health(0), kPlayerFullHealth);
@@ -296,7 +296,7 @@ TEST_F(Swap, TheImmediateChangeMakesTheCharacterOwnAndCurrentWithFullHealth) {
                     EXPECT_EQ(after[i], refs[i] + moved) << "record " << i;
                 }
             } else {
-                EXPECT_EQ(Player::CurrentCharacter(p), kPello);
+                EXPECT_EQ(p->CurrentCharacter(), kPello);
                 EXPECT_EQ(p->mCharacter, kPello);
                 EXPECT_EQ(*game_player_health(0), 0x0300);
                 EXPECT_EQ(ref_counts(), refs);
@@ -318,17 +318,17 @@ TEST_F(Swap, ACapChangeTakesOnlyTheBorrowedCapModelOnce) {
         const std::vector<int> refs = ref_counts();
         const std::vector<SharedFilePtr*> records = all_records();
         auto finish = [p] {
-            for (int i = 0; i < 200 && p->mChangePhase; ++i) Player::UpdateCharacterChange(p);
+            for (int i = 0; i < 200 && p->mChangePhase; ++i) p->UpdateCharacterChange();
             ASSERT_EQ(p->mChangePhase, 0);
         };
         for (int round = 0; round < 3; ++round) {
             SCOPED_TRACE(round);
-            Player::BeginCharacterChange(p, kGarro, Player::kChangeQuiet);
+            p->BeginCharacterChange(kGarro, Player::kChangeQuiet);
             finish();
-            EXPECT_EQ(Player::CurrentCharacter(p), kGarro);
-            Player::BeginCharacterChange(p, kPello, Player::kChangeQuiet);
+            EXPECT_EQ(p->CurrentCharacter(), kGarro);
+            p->BeginCharacterChange(kPello, Player::kChangeQuiet);
             finish();
-            EXPECT_EQ(Player::CurrentCharacter(p), kPello);
+            EXPECT_EQ(p->CurrentCharacter(), kPello);
             // The first borrow loads the cap model's file; nothing more is
             // taken by a later change.
             if (round == 0) free_after_first = heap_total_free(test_heap());
@@ -413,11 +413,11 @@ TEST_F(Swap, ASecondTagConversionOfASlotDoesNothing) {
             Player* p = make(kPello);
             game_player_actor_set(3, p);
             c.first(3);
-            EXPECT_EQ(Player::CurrentCharacter(p), kGarro);
+            EXPECT_EQ(p->CurrentCharacter(), kGarro);
             EXPECT_EQ(vs_tag_table().tagged[3], 1) << "the slot is marked";
             ASSERT_EQ(player_morph_character(p, kPello), kMorphDone);
             c.second(3);
-            EXPECT_EQ(Player::CurrentCharacter(p), kPello) << "the slot was converted once already";
+            EXPECT_EQ(p->CurrentCharacter(), kPello) << "the slot was converted once already";
             game_player_actor_set(3, nullptr);
             destroy(p);
         });
@@ -432,7 +432,7 @@ TEST_F(Swap, ATagConversionOutsideTheSlotsOrOfAnEmptySlotSwapsNobody) {
         game_player_actor_set(5, p);
         for (int slot : {-1, 16, 200}) tag_convert_slot(slot);
         tag_convert_slot(4);  // no player there
-        EXPECT_EQ(Player::CurrentCharacter(p), kPello);
+        EXPECT_EQ(p->CurrentCharacter(), kPello);
         EXPECT_EQ(vs_tag_table().tagged[4], 1) << "an empty slot is marked all the same";
         EXPECT_EQ(vs_tag_table().tagged[5], 0);
         game_player_actor_set(5, nullptr);
@@ -513,14 +513,14 @@ TEST_F(Swap, TheTableIsAppliedInVersusAtFrame90Once) {
                 StderrCapture err;
                 // Through the frame loop's own hook of the game phase.
                 for (int f : c.frames) player_host_hooks(f);
-                k.eq(int(Player::CurrentCharacter(p)), c.swapped ? int(kGarro) : int(kPello), "slot 0's character");
+                k.eq(int(p->CurrentCharacter()), c.swapped ? int(kGarro) : int(kPello), "slot 0's character");
                 if (c.swapped) {
                     k.contains(err.text(), "[vs] VORNAX_VS_CHARS slot 0 -> Garro\n", "the slot's line");
                     k.expect(err.text().find("slot 2") == std::string::npos, "slot 2 has no player");
                     // Never again, not even at frame 90.
                     k.eq(player_morph_character(p, kPello), int(kMorphDone), "the morph back");
                     player_host_hooks(90);
-                    k.eq(int(Player::CurrentCharacter(p)), int(kPello), "after the first run");
+                    k.eq(int(p->CurrentCharacter()), int(kPello), "after the first run");
                 }
                 game_player_actor_set(0, nullptr);
                 destroy(p);

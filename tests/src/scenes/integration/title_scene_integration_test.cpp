@@ -127,7 +127,7 @@ struct TitleRun : SaveTest {
     }
     static bool item_ready(u32 k) {
         const title::TitleEngineRecord* e = title::title_engine();
-        return e && e->items[k] && title::TouchItem::Pressable(e->items[k]) && !title::Engine::GetFlag(0);
+        return e && e->items[k] && e->items[k]->Pressable() && !title::Engine::GetFlag(0);
     }
     // The player's tap on item k where the screen shows it: one frame down, one up.
     void tap_item(u32 k) {

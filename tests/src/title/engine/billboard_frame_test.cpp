@@ -64,8 +64,8 @@ struct BillboardFrame : twodtest::TwodTest {
         b->width = w;
         b->height = h;
         b->depth = -8192;
-        title::Billboard::Size(b, camera);
-        title::Billboard::Project(b, camera);
+        b->Size(camera);
+        b->Project(camera);
         return b;
     }
 };
@@ -177,8 +177,8 @@ TEST_F(BillboardFrame, AShiftedLayerWithHolesOverABillboardComposesAsTheReferenc
     layer->source = source;
     title::BgLayer::ShiftWindow(layer, -19, 5, 0);  // three tiles left, then 5 pixels of fine offset
     title::BgLayerList* list = title::BgLayerList::New(1, 0xF);
-    title::BgLayerList::Append(list, layer);
-    title::BgLayerList::Apply(list);
+    list->Append(layer);
+    list->Apply();
     twodtest::w32(0x04000000, 0x10000 | 0x300 | 0x8);  // BG0 as the 3D scene, BG0 and BG1 on
 
     title::Billboard* b = place(100, 90, 80, 48);
@@ -259,7 +259,7 @@ TEST_F(NumberRun, DigitsStandInARunOfTheirWidthsAfterTheLabel) {
     parent->sway_x = parent->sway_y = parent->sway_z = 0;
     title::TitleCamera* camera = title::title_engine_camera(1);
     ASSERT_NE(camera, nullptr);
-    title::Billboard::Project(parent, camera);
+    parent->Project(camera);
     const u16 ids[3] = {40, 41, 42};
     for (u32 n = 0; n < 3; ++n) {
         title::Billboard* m = title::Billboard::New(1);
@@ -268,7 +268,7 @@ TEST_F(NumberRun, DigitsStandInARunOfTheirWidthsAfterTheLabel) {
         m->polygon_id = ids[n];
         m->x = n == 0 ? (-30 << 12) : 0;
         m->cell_offset = 0x00050000u | 16;
-        title::Billboard::Size(m, camera);
+        m->Size(camera);
         e->sheet_markers[n] = m;
     }
     struct Case {

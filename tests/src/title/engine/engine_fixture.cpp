@@ -147,7 +147,7 @@ s32 EngineRun::page() const { return e && e->page ? e->page->current : -1; }
 
 bool EngineRun::item_ready(u32 k) const {
     const title::TouchItem* item = e->items[k];
-    return item && title::TouchItem::Pressable(item) && !title::Engine::GetFlag(0);
+    return item && item->Pressable() && !title::Engine::GetFlag(0);
 }
 
 void EngineRun::write_file(u32 f) {

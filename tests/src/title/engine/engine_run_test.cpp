@@ -47,7 +47,7 @@ TEST_F(TitleRun, TitleThenFileSelectThenFileTwoEndsWithFiveOnlyAfterTheFade) {
     to_file_select();
     tap_item(16);
     ASSERT_TRUE(run_until([&] { return e->exit_code == 5; }, 60))
-        << "top " << top() << " state " << title::ItemMotion::State(e->items[16]->motion) << " first "
+        << "top " << top() << " state " << e->items[16]->motion->State() << " first "
         << e->first_file << " code " << e->exit_code;
     u32 result = 0, frames = 0;
     while (result == 0 && frames < 300) {

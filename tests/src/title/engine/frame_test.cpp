@@ -132,7 +132,7 @@ struct Frames : twodtest::TwodTest {
         ASSERT_TRUE(engine.run_until([&] {
             const title::ItemMotion* zero = engine.e->page_sprites[0]->motion;
             const title::ItemMotion* one = engine.e->page_sprites[1]->motion;
-            return title::ItemMotion::Frames(zero) % 50 == 0 && one->timer == 0;
+            return zero->Frames() % 50 == 0 && one->timer == 0;
         }, 120));
     }
     void compose() {
@@ -176,7 +176,7 @@ TEST_F(Frames, TheTitleIdleAndThenTheFileSelectComposeAsTheReferences) {
     engine.tap_item(0);
     ASSERT_TRUE(engine.run_until([&] { return engine.screen() == 5 && engine.top() == 0 && engine.item_ready(16); }))
         << "screen " << engine.screen() << " top " << engine.top() << " code " << engine.e->exit_code << " item 16 "
-        << title::ItemMotion::State(engine.e->items[16]->motion) << " flag " << title::Engine::GetFlag(0);
+        << engine.e->items[16]->motion->State() << " flag " << title::Engine::GetFlag(0);
     load_graphics();
     // Past sprite 1's shiver (60 frames from the page's frame 40).
     ASSERT_TRUE(engine.run_until([&] { return engine.e->page->frames >= 200; }, 400));

@@ -62,7 +62,7 @@ TEST_F(Markers, AShownItemsBillboardFollowsItsMotionAndIsProjectedOnlyWhenItMove
     EXPECT_EQ(b->x, item->motion->x);
     EXPECT_EQ(b->y, item->motion->y);
     Vec3 want{};
-    title::TitleCamera::ScreenToWorld(item_camera(), b->x, b->y, b->depth, &want);
+    item_camera()->ScreenToWorld(b->x, b->y, b->depth, &want);
     EXPECT_EQ(b->world.x, want.x);
     EXPECT_EQ(b->world.y, want.y);
     EXPECT_EQ(b->world.z, want.z);
@@ -92,7 +92,7 @@ TEST_F(Markers, TheFocusMarkerTakesItsGroupsLook) {
         EXPECT_EQ(m->depth, kind == 1 ? -4288 : -4296);
         title::Billboard sized = *m;
         sized.world_width = sized.world_height = 0;
-        title::Billboard::Size(&sized, item_camera());
+        sized.Size(item_camera());
         EXPECT_NE(m->world_width, 0);
         EXPECT_EQ(m->world_width, sized.world_width);
         EXPECT_EQ(m->world_height, sized.world_height);

@@ -116,9 +116,9 @@ struct DrawingToyTest : title_fixture::TitleTest {
 
     // One engine frame: input records, the toy's step, its draw.
     void frame(u16 keys = 0, bool touching = false, u16 x = 0, u16 y = 0) {
-        KeyHistory::Step(engine->keys, &keys);
+        engine->keys->Step(&keys);
         const TouchSample s{x, y, static_cast<u16>(touching ? 1 : 0), 0};
-        TouchHistory::Step(engine->touch, &s);
+        engine->touch->Step(&s);
         DrawingToy::Step();
         DrawingToy::Draw();
     }
@@ -442,17 +442,17 @@ struct ToyScreens : DrawingToyTest {
     }
     void screen_frame() {
         const u16 no_keys = 0;
-        KeyHistory::Step(engine->keys, &no_keys);
+        engine->keys->Step(&no_keys);
         const TouchSample none{};
-        TouchHistory::Step(engine->touch, &none);
-        StateCursor::Step(engine->screen);
+        engine->touch->Step(&none);
+        engine->screen->Step();
         const s16 screen = engine->screen->current;
         if (engine->screen->frames == 0) {
-            StateCursor::Reset(engine->top, 0);
+            engine->top->Reset(0);
             if (screen == 2) DrawingToy::PlayEnter();
             if (screen == 3) DrawingToy::DrawEnter();
         }
-        StateCursor::Step(engine->top);
+        engine->top->Step();
         if (screen == 2) DrawingToy::PlayStep();
         if (screen == 3) DrawingToy::DrawStep();
         DrawingToy::Draw();

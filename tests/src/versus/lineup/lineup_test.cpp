@@ -338,7 +338,7 @@ TEST_F(LineupTest, TheRunnersShadowsAreQueuedDrawnInTwoPassesAndTheListCloses) {
     EXPECT_EQ((attr >> 24) & 0x3F, 1u) << "the draw pass comes last";
     EXPECT_EQ((attr >> 16) & 0x1F, 15u) << "the entry's alpha";
     static ShadowModel late;
-    ShadowModel::Construct(&late);
+    late.Construct();
     static const Matrix4x3 m{};
     ShadowList_Add(&late, &m, 1, 1, 1, 1);
     EXPECT_NE(shadow_list_head(), &late) << "a closed list takes no more shadows";
