@@ -8,6 +8,7 @@
 #include "hosting/init/init_services.h"
 #include "hosting/p32.h"
 #include "hosting/seats/seat.h"
+#include "hosting/units/process_unit.h"
 #include "src/fader/fader.h"
 
 namespace {
@@ -162,84 +163,120 @@ template <int Slot, void (*Body)(Fader*)> void color_setter(void* self) {
     Body(fader(self));
 }
 
-void shared_predicates(FaderTable t) {
-    put<IsAtStart>(t, &color_predicate<5, &FaderBrightnessSlots::IsAtStart>);
-    put<IsAtEnd>(t, &color_predicate<6, &watched_is_at_end<&FaderBrightnessSlots::IsAtEnd>>);
-    put<IsBetweenStartAndEnd>(t, &color_predicate<7, &FaderBrightnessSlots::IsBetweenStartAndEnd>);
-    put<SetToEnd>(t, &color_setter<8, &FaderBrightnessSlots::SetToEnd>);
-    put<SetToStart>(t, &color_setter<9, &FaderBrightnessSlots::SetToStart>);
-}
-
 // The four tables live in the image beside the game's data, so that a
 // savestate carries the words its faders point at; only fader_seat writes
 // them (their cartridge bytes are never read into them).
 struct FaderTableWords {
-    u32 words[4][12];
+    FaderSeat tables[4];
 };
+static_assert(sizeof(FaderTableWords) == 192);
 VX_IMAGE_BAND_OBJECT(FaderTableWords, vornax_band_fader_tables, 192);
+
+template <FaderTable T> FaderSeat* table_place() { return &vornax_band_fader_tables.tables[static_cast<int>(T)]; }
+
+const FaderSeat& no_words() {
+    static const FaderSeat none{};
+    return none;
+}
+// The brightness table starts with every word on the unmatched body.
+const FaderSeat& unmatched_words() {
+    static const FaderSeat words = [] {
+        FaderSeat w{};
+        w.put<Destroy>(unmatched_body<Destroy>);
+        w.put<DestroyAndFree>(unmatched_body<DestroyAndFree>);
+        w.put<AdvanceFade>(unmatched_body<AdvanceFade>);
+        w.put<SetBackwardTime>(unmatched_body<SetBackwardTime>);
+        w.put<SetForwardTime>(unmatched_body<SetForwardTime>);
+        w.put<IsAtStart>(unmatched_body<IsAtStart>);
+        w.put<IsAtEnd>(unmatched_body<IsAtEnd>);
+        w.put<IsBetweenStartAndEnd>(unmatched_body<IsBetweenStartAndEnd>);
+        w.put<SetToEnd>(unmatched_body<SetToEnd>);
+        w.put<SetToStart>(unmatched_body<SetToStart>);
+        w.put<Trailing10>(unmatched_body<Trailing10>);
+        w.put<Trailing11>(unmatched_body<Trailing11>);
+        return w;
+    }();
+    return words;
+}
+
+// The colour fader's predicates and setters, which the brightness table shares.
+using SharedPredicates =
+    OwnSlots<OwnWord<IsAtStart, &color_predicate<5, &FaderBrightnessSlots::IsAtStart>>,
+             OwnWord<IsAtEnd, &color_predicate<6, &watched_is_at_end<&FaderBrightnessSlots::IsAtEnd>>>,
+             OwnWord<IsBetweenStartAndEnd, &color_predicate<7, &FaderBrightnessSlots::IsBetweenStartAndEnd>>,
+             OwnWord<SetToEnd, &color_setter<8, &FaderBrightnessSlots::SetToEnd>>,
+             OwnWord<SetToStart, &color_setter<9, &FaderBrightnessSlots::SetToStart>>>;
+
+// The rows of the four image tables. Their faders are constructed in place
+// (fader.h), so none has a factory of the unit's.
+template <FaderTable T> struct FaderTableRow {
+    using seat_type = FaderSeat;
+    static constexpr ProcessStart start = ProcessStart::Given;
+    static constexpr auto table_place = &::table_place<T>;
+    static constexpr std::nullptr_t factory = nullptr;
+};
+
+// FaderBrightness ("data_0208eacc"): slots 2 to 4, 10 and 11 keep the
+// unmatched body.
+struct FaderBrightness_row : ProcessRow<FaderBrightness_row>, FaderTableRow<FaderTable::Brightness> {
+    using cls = FaderBrightness;
+    using FaderTableRow::seat_type, FaderTableRow::start, FaderTableRow::table_place, FaderTableRow::factory;
+    static constexpr auto start_table = &unmatched_words;
+    using own = OwnSlots<OwnWord<Destroy, &traced_destructor<0, 0>>, OwnWord<DestroyAndFree, &traced_destructor<0, 1>>,
+                         SharedPredicates>;
+};
+
+// dFdDummy_c ("data_0208ea6c").
+struct dFdDummy_row : ProcessRow<dFdDummy_row>, FaderTableRow<FaderTable::Dummy> {
+    using cls = dFdDummy_c;
+    using FaderTableRow::seat_type, FaderTableRow::start, FaderTableRow::table_place, FaderTableRow::factory;
+    static constexpr auto start_table = &no_words;
+    using own = OwnSlots<OwnWord<Destroy, &dummy_destroy>, OwnWord<DestroyAndFree, &dummy_destroy_and_free>,
+                         OwnWord<AdvanceFade, &dummy_advance>, OwnWord<SetBackwardTime, &dummy_set_time<3, -kFadeEnd>>,
+                         OwnWord<SetForwardTime, &dummy_set_time<4, kFadeEnd>>,
+                         OwnWord<IsAtStart, &dummy_predicate<5, &FaderBrightnessSlots::IsAtStart>>,
+                         OwnWord<IsAtEnd, &dummy_predicate<6, &watched_is_at_end<&FaderBrightnessSlots::IsAtEnd>>>,
+                         OwnWord<IsBetweenStartAndEnd, &dummy_predicate<7, &FaderBrightnessSlots::IsBetweenStartAndEnd>>,
+                         OwnWord<SetToEnd, &dummy_setter<8, &FaderBrightnessSlots::SetToEnd>>,
+                         OwnWord<SetToStart, &dummy_setter<9, &FaderBrightnessSlots::SetToStart>>,
+                         OwnWord<Trailing10, &dummy_trailing<10>>, OwnWord<Trailing11, &dummy_trailing<11>>>;
+};
+
+// Fader ("data_0208eafc"): its destructor pair.
+struct Fader_row : ProcessRow<Fader_row>, FaderTableRow<FaderTable::Base> {
+    using cls = Fader;
+    using FaderTableRow::seat_type, FaderTableRow::start, FaderTableRow::table_place, FaderTableRow::factory;
+    static constexpr auto start_table = &no_words;
+    using own = OwnSlots<OwnWord<Destroy, &traced_destructor<1, 0>>, OwnWord<DestroyAndFree, &traced_destructor<1, 1>>>;
+};
+
+// FaderColor ("data_0208eb2c").
+struct FaderColor_row : ProcessRow<FaderColor_row>, FaderTableRow<FaderTable::Color> {
+    using cls = FaderColor;
+    using FaderTableRow::seat_type, FaderTableRow::start, FaderTableRow::table_place, FaderTableRow::factory;
+    static constexpr auto start_table = &no_words;
+    using own = OwnSlots<OwnWord<Destroy, &traced_destructor<2, 0>>, OwnWord<DestroyAndFree, &traced_destructor<2, 1>>,
+                         OwnWord<AdvanceFade, &color_advance>,
+                         OwnWord<SetBackwardTime, &color_set_time<3, &FaderBrightnessSlots::SetBackwardTime>>,
+                         OwnWord<SetForwardTime, &color_set_time<4, &FaderBrightnessSlots::SetForwardTime>>,
+                         SharedPredicates>;
+};
 
 }  // namespace
 
 u32* image_fader_table(FaderTable table) {
     const int t = static_cast<int>(table);
-    return vornax_band_fader_tables.words[t >= 0 && t < 4 ? t : 0];
+    return vornax_band_fader_tables.tables[t >= 0 && t < 4 ? t : 0].word;
 }
 
 void fader_seat() {
     if (g_done) return;
-    // Step 1: the brightness table's first ten words to the unmatched body.
-    {
-        const FaderTable b = FaderTable::Brightness;
-        put<Destroy>(b, unmatched_body<Destroy>);
-        put<DestroyAndFree>(b, unmatched_body<DestroyAndFree>);
-        put<AdvanceFade>(b, unmatched_body<AdvanceFade>);
-        put<SetBackwardTime>(b, unmatched_body<SetBackwardTime>);
-        put<SetForwardTime>(b, unmatched_body<SetForwardTime>);
-        put<IsAtStart>(b, unmatched_body<IsAtStart>);
-        put<IsAtEnd>(b, unmatched_body<IsAtEnd>);
-        put<IsBetweenStartAndEnd>(b, unmatched_body<IsBetweenStartAndEnd>);
-        put<SetToEnd>(b, unmatched_body<SetToEnd>);
-        put<SetToStart>(b, unmatched_body<SetToStart>);
-    }
     g_done = true;
-    // Step 2: dFdDummy_c.
-    {
-        const FaderTable d = FaderTable::Dummy;
-        put<Destroy>(d, &dummy_destroy);
-        put<DestroyAndFree>(d, &dummy_destroy_and_free);
-        put<AdvanceFade>(d, &dummy_advance);
-        put<SetBackwardTime>(d, &dummy_set_time<3, -kFadeEnd>);
-        put<SetForwardTime>(d, &dummy_set_time<4, kFadeEnd>);
-        put<IsAtStart>(d, &dummy_predicate<5, &FaderBrightnessSlots::IsAtStart>);
-        put<IsAtEnd>(d, &dummy_predicate<6, &watched_is_at_end<&FaderBrightnessSlots::IsAtEnd>>);
-        put<IsBetweenStartAndEnd>(d, &dummy_predicate<7, &FaderBrightnessSlots::IsBetweenStartAndEnd>);
-        put<SetToEnd>(d, &dummy_setter<8, &FaderBrightnessSlots::SetToEnd>);
-        put<SetToStart>(d, &dummy_setter<9, &FaderBrightnessSlots::SetToStart>);
-        put<Trailing10>(d, &dummy_trailing<10>);
-        put<Trailing11>(d, &dummy_trailing<11>);
-    }
-    // Step 3: FaderBrightness (slots 2 to 4, 10 and 11 keep the unmatched body).
-    {
-        const FaderTable b = FaderTable::Brightness;
-        put<Destroy>(b, &traced_destructor<0, 0>);
-        put<DestroyAndFree>(b, &traced_destructor<0, 1>);
-        shared_predicates(b);
-        put<Trailing10>(b, unmatched_body<Trailing10>);
-        put<Trailing11>(b, unmatched_body<Trailing11>);
-    }
-    // Step 4: Fader's destructor pair, then FaderColor.
-    put<Destroy>(FaderTable::Base, &traced_destructor<1, 0>);
-    put<DestroyAndFree>(FaderTable::Base, &traced_destructor<1, 1>);
-    {
-        const FaderTable c = FaderTable::Color;
-        put<Destroy>(c, &traced_destructor<2, 0>);
-        put<DestroyAndFree>(c, &traced_destructor<2, 1>);
-        put<AdvanceFade>(c, &color_advance);
-        put<SetBackwardTime>(c, &color_set_time<3, &FaderBrightnessSlots::SetBackwardTime>);
-        put<SetForwardTime>(c, &color_set_time<4, &FaderBrightnessSlots::SetForwardTime>);
-        shared_predicates(c);
-    }
-    // Step 5: the zero words.
+    ProcessUnit<FaderBrightness_row>::seat();
+    ProcessUnit<dFdDummy_row>::seat();
+    ProcessUnit<Fader_row>::seat();
+    ProcessUnit<FaderColor_row>::seat();
+    // The zero words.
     int zero = 0;
     for (FaderTable t : {FaderTable::Dummy, FaderTable::Color, FaderTable::Brightness}) {
         const u32* w = image_fader_table(t);
