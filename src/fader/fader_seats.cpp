@@ -8,8 +8,8 @@
 #include "hosting/init/init_services.h"
 #include "hosting/p32.h"
 #include "hosting/seats/seat.h"
-#include "hosting/units/process_unit.h"
 #include "src/fader/fader.h"
+#include "src/fader/fader_row.h"
 
 namespace {
 
@@ -174,30 +174,8 @@ VX_IMAGE_BAND_OBJECT(FaderTableWords, vornax_band_fader_tables, 192);
 
 template <FaderTable T> FaderSeat* table_place() { return &vornax_band_fader_tables.tables[static_cast<int>(T)]; }
 
-const FaderSeat& no_words() {
-    static const FaderSeat none{};
-    return none;
-}
-// The brightness table starts with every word on the unmatched body.
-const FaderSeat& unmatched_words() {
-    static const FaderSeat words = [] {
-        FaderSeat w{};
-        w.put<Destroy>(unmatched_body<Destroy>);
-        w.put<DestroyAndFree>(unmatched_body<DestroyAndFree>);
-        w.put<AdvanceFade>(unmatched_body<AdvanceFade>);
-        w.put<SetBackwardTime>(unmatched_body<SetBackwardTime>);
-        w.put<SetForwardTime>(unmatched_body<SetForwardTime>);
-        w.put<IsAtStart>(unmatched_body<IsAtStart>);
-        w.put<IsAtEnd>(unmatched_body<IsAtEnd>);
-        w.put<IsBetweenStartAndEnd>(unmatched_body<IsBetweenStartAndEnd>);
-        w.put<SetToEnd>(unmatched_body<SetToEnd>);
-        w.put<SetToStart>(unmatched_body<SetToStart>);
-        w.put<Trailing10>(unmatched_body<Trailing10>);
-        w.put<Trailing11>(unmatched_body<Trailing11>);
-        return w;
-    }();
-    return words;
-}
+// Slot S on the unmatched body.
+template <class S> using OwnUnmatched = OwnWord<S, unmatched_body<S>>;
 
 // The colour fader's predicates and setters, which the brightness table shares.
 using SharedPredicates =
@@ -207,30 +185,23 @@ using SharedPredicates =
              OwnWord<SetToEnd, &color_setter<8, &FaderBrightnessSlots::SetToEnd>>,
              OwnWord<SetToStart, &color_setter<9, &FaderBrightnessSlots::SetToStart>>>;
 
-// The rows of the four image tables. Their faders are constructed in place
-// (fader.h), so none has a factory of the unit's.
-template <FaderTable T> struct FaderTableRow {
-    using seat_type = FaderSeat;
-    static constexpr ProcessStart start = ProcessStart::Given;
+// The rows of the four image tables, each over its place in the band.
+template <class Self, FaderTable T> struct FaderTableRow : FaderRow<Self> {
     static constexpr auto table_place = &::table_place<T>;
-    static constexpr std::nullptr_t factory = nullptr;
 };
 
 // FaderBrightness ("data_0208eacc"): slots 2 to 4, 10 and 11 keep the
 // unmatched body.
-struct FaderBrightness_row : ProcessRow<FaderBrightness_row>, FaderTableRow<FaderTable::Brightness> {
+struct FaderBrightnessImage_row : FaderTableRow<FaderBrightnessImage_row, FaderTable::Brightness> {
     using cls = FaderBrightness;
-    using FaderTableRow::seat_type, FaderTableRow::start, FaderTableRow::table_place, FaderTableRow::factory;
-    static constexpr auto start_table = &unmatched_words;
     using own = OwnSlots<OwnWord<Destroy, &traced_destructor<0, 0>>, OwnWord<DestroyAndFree, &traced_destructor<0, 1>>,
-                         SharedPredicates>;
+                         OwnUnmatched<AdvanceFade>, OwnUnmatched<SetBackwardTime>, OwnUnmatched<SetForwardTime>,
+                         SharedPredicates, OwnUnmatched<Trailing10>, OwnUnmatched<Trailing11>>;
 };
 
 // dFdDummy_c ("data_0208ea6c").
-struct dFdDummy_row : ProcessRow<dFdDummy_row>, FaderTableRow<FaderTable::Dummy> {
+struct dFdDummyImage_row : FaderTableRow<dFdDummyImage_row, FaderTable::Dummy> {
     using cls = dFdDummy_c;
-    using FaderTableRow::seat_type, FaderTableRow::start, FaderTableRow::table_place, FaderTableRow::factory;
-    static constexpr auto start_table = &no_words;
     using own = OwnSlots<OwnWord<Destroy, &dummy_destroy>, OwnWord<DestroyAndFree, &dummy_destroy_and_free>,
                          OwnWord<AdvanceFade, &dummy_advance>, OwnWord<SetBackwardTime, &dummy_set_time<3, -kFadeEnd>>,
                          OwnWord<SetForwardTime, &dummy_set_time<4, kFadeEnd>>,
@@ -243,18 +214,14 @@ struct dFdDummy_row : ProcessRow<dFdDummy_row>, FaderTableRow<FaderTable::Dummy>
 };
 
 // Fader ("data_0208eafc"): its destructor pair.
-struct Fader_row : ProcessRow<Fader_row>, FaderTableRow<FaderTable::Base> {
+struct FaderImage_row : FaderTableRow<FaderImage_row, FaderTable::Base> {
     using cls = Fader;
-    using FaderTableRow::seat_type, FaderTableRow::start, FaderTableRow::table_place, FaderTableRow::factory;
-    static constexpr auto start_table = &no_words;
     using own = OwnSlots<OwnWord<Destroy, &traced_destructor<1, 0>>, OwnWord<DestroyAndFree, &traced_destructor<1, 1>>>;
 };
 
 // FaderColor ("data_0208eb2c").
-struct FaderColor_row : ProcessRow<FaderColor_row>, FaderTableRow<FaderTable::Color> {
+struct FaderColorImage_row : FaderTableRow<FaderColorImage_row, FaderTable::Color> {
     using cls = FaderColor;
-    using FaderTableRow::seat_type, FaderTableRow::start, FaderTableRow::table_place, FaderTableRow::factory;
-    static constexpr auto start_table = &no_words;
     using own = OwnSlots<OwnWord<Destroy, &traced_destructor<2, 0>>, OwnWord<DestroyAndFree, &traced_destructor<2, 1>>,
                          OwnWord<AdvanceFade, &color_advance>,
                          OwnWord<SetBackwardTime, &color_set_time<3, &FaderBrightnessSlots::SetBackwardTime>>,
@@ -272,10 +239,10 @@ u32* image_fader_table(FaderTable table) {
 void fader_seat() {
     if (g_done) return;
     g_done = true;
-    ProcessUnit<FaderBrightness_row>::seat();
-    ProcessUnit<dFdDummy_row>::seat();
-    ProcessUnit<Fader_row>::seat();
-    ProcessUnit<FaderColor_row>::seat();
+    ProcessUnit<FaderBrightnessImage_row>::seat();
+    ProcessUnit<dFdDummyImage_row>::seat();
+    ProcessUnit<FaderImage_row>::seat();
+    ProcessUnit<FaderColorImage_row>::seat();
     // The zero words.
     int zero = 0;
     for (FaderTable t : {FaderTable::Dummy, FaderTable::Color, FaderTable::Brightness}) {
