@@ -285,11 +285,9 @@ void hblank_entry() { dWipe_c::OnHBlank(); }
 
 namespace dWipeSlots {
 u32 AdvanceFade(Fader* f) { return advance(f); }
-u32 SetBackwardTime(Fader* f, u32 frames) { return set_backward(f, frames); }
 u32 SetForwardTime(Fader* f, u32 frames) { return set_forward(f, frames); }
 u32 IsAtStart(Fader* f) { return is_at_start(f); }
 u32 IsAtEnd(Fader* f) { return is_at_end(f); }
-u32 IsBetweenStartAndEnd(Fader* f) { return is_between(f); }
 }  // namespace dWipeSlots
 
 namespace {
