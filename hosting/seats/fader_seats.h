@@ -1,8 +1,9 @@
 // The fader seats: the four cartridge-layout fader tables of the game's image
 // (dFdDummy_c's "data_0208ea6c", FaderColor's "data_0208eb2c",
 // FaderBrightness's "data_0208eacc" and Fader's "data_0208eafc") filled with
-// host bodies, with their first-entry traces (VORNAX_EA6C_TRACE) and the dummy
-// table's self-test (VORNAX_EA6C_SELFTEST).
+// host bodies by the process rows of the four classes (each table the words
+// its row's table_place answers), with their first-entry traces
+// (VORNAX_EA6C_TRACE) and the dummy table's self-test (VORNAX_EA6C_SELFTEST).
 //
 // Start: a static initialiser runs fader_seat before main (through
 // seat_fader_tables_checked); the title scene's seat runs it again, which

@@ -23,6 +23,9 @@
 //   table_key     the table is the image's under this key (null: the unit
 //                 keeps it); an image without it seats nothing and prints the
 //                 row's missing_line once
+//   table_place   the table is the words this routine answers (a band of
+//                 the image the host keeps beside the game's data; null:
+//                 the unit keeps it or the image's key names it)
 //   prelude       routines the builder runs every time before it writes
 //   once          routines run once per process, after the prelude
 //   census_target the class's own destruction routine: slots 16 and 17 the
@@ -66,6 +69,7 @@ template <class Self> struct ProcessRow : UnitRow {
     static constexpr std::nullptr_t start_table = nullptr;
     static constexpr bool trap_before = false;
     static constexpr const char* missing_line = nullptr;
+    static constexpr std::nullptr_t table_place = nullptr;
     using once = Calls<>;
     using after = Calls<>;
     static constexpr auto factory = &ProcessUnit<Self>::create;
@@ -150,18 +154,23 @@ template <class S> struct Unseated {
 template <class Row> struct ProcessUnit {
     // Whether the table is the image's (the row names its key).
     static constexpr bool in_image() { return unit_detail::has_text(Row::table_key); }
+    // Whether the table is the words the row's table_place answers.
+    static constexpr bool placed() { return !std::is_null_pointer_v<std::remove_cv_t<decltype(Row::table_place)>>; }
 
     // The table: the unit's own, or the image's under the row's key (null
     // when the image holds none).
     static auto* table_or_null() {
         if constexpr (in_image()) {
             return data_binding<typename Row::seat_type>(Row::table_key);
+        } else if constexpr (placed()) {
+            return static_cast<typename Row::seat_type*>(Row::table_place());
         } else {
             return &tables.table;
         }
     }
     static auto& table() {
         static_assert(!in_image(), "a table of the image may be absent: table_or_null()");
+        static_assert(!placed(), "a placed table is the words its row's table_place answers");
         return tables.table;
     }
 
@@ -173,6 +182,7 @@ template <class Row> struct ProcessUnit {
                       "a row that starts from given words names its start_table");
         static_assert(Row::start == ProcessStart::Given || std::is_same_v<typename Row::seat_type, ProcessSeat>,
                       "a table of more than the 18 process words starts from given words");
+        static_assert(!(in_image() && placed()), "a table is the image's or placed, not both");
         static_assert(!in_image() || !Row::trap_before, "a table of the image has no trap table of the unit's before it");
         Row::prelude::run();
         if (!once_done) {
@@ -218,7 +228,7 @@ template <class Row> struct ProcessUnit {
 
     // The factory: the process record on the game heap with the seated table.
     static fBase_c* create() {
-        if constexpr (unit_detail::size_of<Row>() == 0 || in_image()) {
+        if constexpr (unit_detail::size_of<Row>() == 0 || in_image() || placed()) {
             // A row without a class of its own, or whose table is the image's,
             // names its own factory: nothing reaches this one.
             fatal("FATAL: %s has no factory of the process unit's\n", unit_detail::first_name<Row>());

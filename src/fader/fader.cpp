@@ -11,6 +11,7 @@
 #include "hosting/init/init_services.h"
 #include "hosting/image_band.h"
 #include "qvo/io/io.h"
+#include "src/fader/fader_row.h"
 #include "src/fader/fader_services.h"
 #include "src/fader/wipe.h"
 #include "src/framework/actor.h"
@@ -215,54 +216,51 @@ u32 dummy_advance(Fader* f) {
 
 using namespace fader_slot;
 
+// The ten slots every fader class's table starts from, with the class's own
+// advance and time setters.
 template <auto Advance, auto Backward = &FaderBrightnessSlots::SetBackwardTime,
           auto Forward = &FaderBrightnessSlots::SetForwardTime>
-FaderSeat base_seat() {
-    FaderSeat s{};
-    s.put<Destroy>(entry<Destroy, &destroy>);
-    s.put<DestroyAndFree>(entry<DestroyAndFree, &destroy_and_free>);
-    s.put<AdvanceFade>(entry<AdvanceFade, Advance>);
-    s.put<SetBackwardTime>(entry<SetBackwardTime, Backward>);
-    s.put<SetForwardTime>(entry<SetForwardTime, Forward>);
-    s.put<IsAtStart>(entry<IsAtStart, &FaderBrightnessSlots::IsAtStart>);
-    s.put<IsAtEnd>(entry<IsAtEnd, &FaderBrightnessSlots::IsAtEnd>);
-    s.put<IsBetweenStartAndEnd>(entry<IsBetweenStartAndEnd, &FaderBrightnessSlots::IsBetweenStartAndEnd>);
-    s.put<SetToEnd>(entry<SetToEnd, &FaderBrightnessSlots::SetToEnd>);
-    s.put<SetToStart>(entry<SetToStart, &FaderBrightnessSlots::SetToStart>);
-    return s;
-}
+using FaderSlots = OwnSlots<Own<Destroy, &destroy>, Own<DestroyAndFree, &destroy_and_free>, Own<AdvanceFade, Advance>,
+                            Own<SetBackwardTime, Backward>, Own<SetForwardTime, Forward>,
+                            Own<IsAtStart, &FaderBrightnessSlots::IsAtStart>, Own<IsAtEnd, &FaderBrightnessSlots::IsAtEnd>,
+                            Own<IsBetweenStartAndEnd, &FaderBrightnessSlots::IsBetweenStartAndEnd>,
+                            Own<SetToEnd, &FaderBrightnessSlots::SetToEnd>,
+                            Own<SetToStart, &FaderBrightnessSlots::SetToStart>>;
+
+struct FaderBrightness_row : FaderRow<FaderBrightness_row> {
+    using cls = FaderBrightness;
+    using own = FaderSlots<&FaderBrightnessSlots::AdvanceFade>;
+};
+struct FaderColor_row : FaderRow<FaderColor_row> {
+    using cls = FaderColor;
+    using own = FaderSlots<&FaderColor_AdvanceFade>;
+};
+struct dFdDummy_row : FaderRow<dFdDummy_row> {
+    using cls = dFdDummy_c;
+    using own = FaderSlots<&dummy_advance, &dummy_backward, &dummy_forward>;
+};
+struct FaderWipe_row : FaderRow<FaderWipe_row> {
+    using cls = FaderWipe;
+    using own = FaderSlots<&FaderWipe_AdvanceFade>;
+};
+// The stage wipes: their own time setters, setters and the two words past
+// the ten slots.
+struct HalFaderWipe_row : FaderRow<HalFaderWipe_row> {
+    using cls = HalFaderWipe;
+    using own = OwnSlots<FaderSlots<&hal_advance, &hal_set_backward, &hal_set_forward>, Own<SetToEnd, &hal_set_to_end>,
+                         Own<SetToStart, &hal_set_to_start>, Own<Trailing10, &hal_trailing10>,
+                         Own<Trailing11, &hal_trailing11>>;
+};
 
 }  // namespace
 
 // ---- Seats ----
 
-const FaderSeat& fader_brightness_seat() {
-    static const FaderSeat seat = base_seat<&FaderBrightnessSlots::AdvanceFade>();
-    return seat;
-}
-const FaderSeat& fader_color_seat() {
-    static const FaderSeat seat = base_seat<&FaderColor_AdvanceFade>();
-    return seat;
-}
-const FaderSeat& fader_dummy_seat() {
-    static const FaderSeat seat = base_seat<&dummy_advance, &dummy_backward, &dummy_forward>();
-    return seat;
-}
-const FaderSeat& fader_wipe_seat() {
-    static const FaderSeat seat = base_seat<&FaderWipe_AdvanceFade>();
-    return seat;
-}
-const FaderSeat& hal_fader_wipe_seat() {
-    static const FaderSeat seat = [] {
-        FaderSeat s = base_seat<&hal_advance, &hal_set_backward, &hal_set_forward>();
-        s.put<SetToEnd>(entry<SetToEnd, &hal_set_to_end>);
-        s.put<SetToStart>(entry<SetToStart, &hal_set_to_start>);
-        s.put<Trailing10>(entry<Trailing10, &hal_trailing10>);
-        s.put<Trailing11>(entry<Trailing11, &hal_trailing11>);
-        return s;
-    }();
-    return seat;
-}
+const FaderSeat& fader_brightness_seat() { return fader_class_seat<FaderBrightness_row>(); }
+const FaderSeat& fader_color_seat() { return fader_class_seat<FaderColor_row>(); }
+const FaderSeat& fader_dummy_seat() { return fader_class_seat<dFdDummy_row>(); }
+const FaderSeat& fader_wipe_seat() { return fader_class_seat<FaderWipe_row>(); }
+const FaderSeat& hal_fader_wipe_seat() { return fader_class_seat<HalFaderWipe_row>(); }
 
 // ---- Constructors ----
 

@@ -9,6 +9,7 @@
 #include "hosting/p32.h"
 #include "hosting/seats/seat.h"
 #include "src/fader/fader.h"
+#include "src/fader/fader_row.h"
 
 namespace {
 
@@ -162,84 +163,87 @@ template <int Slot, void (*Body)(Fader*)> void color_setter(void* self) {
     Body(fader(self));
 }
 
-void shared_predicates(FaderTable t) {
-    put<IsAtStart>(t, &color_predicate<5, &FaderBrightnessSlots::IsAtStart>);
-    put<IsAtEnd>(t, &color_predicate<6, &watched_is_at_end<&FaderBrightnessSlots::IsAtEnd>>);
-    put<IsBetweenStartAndEnd>(t, &color_predicate<7, &FaderBrightnessSlots::IsBetweenStartAndEnd>);
-    put<SetToEnd>(t, &color_setter<8, &FaderBrightnessSlots::SetToEnd>);
-    put<SetToStart>(t, &color_setter<9, &FaderBrightnessSlots::SetToStart>);
-}
-
 // The four tables live in the image beside the game's data, so that a
 // savestate carries the words its faders point at; only fader_seat writes
 // them (their cartridge bytes are never read into them).
 struct FaderTableWords {
-    u32 words[4][12];
+    FaderSeat tables[4];
 };
+static_assert(sizeof(FaderTableWords) == 192);
 VX_IMAGE_BAND_OBJECT(FaderTableWords, vornax_band_fader_tables, 192);
+
+template <FaderTable T> FaderSeat* table_place() { return &vornax_band_fader_tables.tables[static_cast<int>(T)]; }
+
+// Slot S on the unmatched body.
+template <class S> using OwnUnmatched = OwnWord<S, unmatched_body<S>>;
+
+// The colour fader's predicates and setters, which the brightness table shares.
+using SharedPredicates =
+    OwnSlots<OwnWord<IsAtStart, &color_predicate<5, &FaderBrightnessSlots::IsAtStart>>,
+             OwnWord<IsAtEnd, &color_predicate<6, &watched_is_at_end<&FaderBrightnessSlots::IsAtEnd>>>,
+             OwnWord<IsBetweenStartAndEnd, &color_predicate<7, &FaderBrightnessSlots::IsBetweenStartAndEnd>>,
+             OwnWord<SetToEnd, &color_setter<8, &FaderBrightnessSlots::SetToEnd>>,
+             OwnWord<SetToStart, &color_setter<9, &FaderBrightnessSlots::SetToStart>>>;
+
+// The rows of the four image tables, each over its place in the band.
+template <class Self, FaderTable T> struct FaderTableRow : FaderRow<Self> {
+    static constexpr auto table_place = &::table_place<T>;
+};
+
+// FaderBrightness ("data_0208eacc"): slots 2 to 4, 10 and 11 keep the
+// unmatched body.
+struct FaderBrightnessImage_row : FaderTableRow<FaderBrightnessImage_row, FaderTable::Brightness> {
+    using cls = FaderBrightness;
+    using own = OwnSlots<OwnWord<Destroy, &traced_destructor<0, 0>>, OwnWord<DestroyAndFree, &traced_destructor<0, 1>>,
+                         OwnUnmatched<AdvanceFade>, OwnUnmatched<SetBackwardTime>, OwnUnmatched<SetForwardTime>,
+                         SharedPredicates, OwnUnmatched<Trailing10>, OwnUnmatched<Trailing11>>;
+};
+
+// dFdDummy_c ("data_0208ea6c").
+struct dFdDummyImage_row : FaderTableRow<dFdDummyImage_row, FaderTable::Dummy> {
+    using cls = dFdDummy_c;
+    using own = OwnSlots<OwnWord<Destroy, &dummy_destroy>, OwnWord<DestroyAndFree, &dummy_destroy_and_free>,
+                         OwnWord<AdvanceFade, &dummy_advance>, OwnWord<SetBackwardTime, &dummy_set_time<3, -kFadeEnd>>,
+                         OwnWord<SetForwardTime, &dummy_set_time<4, kFadeEnd>>,
+                         OwnWord<IsAtStart, &dummy_predicate<5, &FaderBrightnessSlots::IsAtStart>>,
+                         OwnWord<IsAtEnd, &dummy_predicate<6, &watched_is_at_end<&FaderBrightnessSlots::IsAtEnd>>>,
+                         OwnWord<IsBetweenStartAndEnd, &dummy_predicate<7, &FaderBrightnessSlots::IsBetweenStartAndEnd>>,
+                         OwnWord<SetToEnd, &dummy_setter<8, &FaderBrightnessSlots::SetToEnd>>,
+                         OwnWord<SetToStart, &dummy_setter<9, &FaderBrightnessSlots::SetToStart>>,
+                         OwnWord<Trailing10, &dummy_trailing<10>>, OwnWord<Trailing11, &dummy_trailing<11>>>;
+};
+
+// Fader ("data_0208eafc"): its destructor pair.
+struct FaderImage_row : FaderTableRow<FaderImage_row, FaderTable::Base> {
+    using cls = Fader;
+    using own = OwnSlots<OwnWord<Destroy, &traced_destructor<1, 0>>, OwnWord<DestroyAndFree, &traced_destructor<1, 1>>>;
+};
+
+// FaderColor ("data_0208eb2c").
+struct FaderColorImage_row : FaderTableRow<FaderColorImage_row, FaderTable::Color> {
+    using cls = FaderColor;
+    using own = OwnSlots<OwnWord<Destroy, &traced_destructor<2, 0>>, OwnWord<DestroyAndFree, &traced_destructor<2, 1>>,
+                         OwnWord<AdvanceFade, &color_advance>,
+                         OwnWord<SetBackwardTime, &color_set_time<3, &FaderBrightnessSlots::SetBackwardTime>>,
+                         OwnWord<SetForwardTime, &color_set_time<4, &FaderBrightnessSlots::SetForwardTime>>,
+                         SharedPredicates>;
+};
 
 }  // namespace
 
 u32* image_fader_table(FaderTable table) {
     const int t = static_cast<int>(table);
-    return vornax_band_fader_tables.words[t >= 0 && t < 4 ? t : 0];
+    return vornax_band_fader_tables.tables[t >= 0 && t < 4 ? t : 0].word;
 }
 
 void fader_seat() {
     if (g_done) return;
-    // Step 1: the brightness table's first ten words to the unmatched body.
-    {
-        const FaderTable b = FaderTable::Brightness;
-        put<Destroy>(b, unmatched_body<Destroy>);
-        put<DestroyAndFree>(b, unmatched_body<DestroyAndFree>);
-        put<AdvanceFade>(b, unmatched_body<AdvanceFade>);
-        put<SetBackwardTime>(b, unmatched_body<SetBackwardTime>);
-        put<SetForwardTime>(b, unmatched_body<SetForwardTime>);
-        put<IsAtStart>(b, unmatched_body<IsAtStart>);
-        put<IsAtEnd>(b, unmatched_body<IsAtEnd>);
-        put<IsBetweenStartAndEnd>(b, unmatched_body<IsBetweenStartAndEnd>);
-        put<SetToEnd>(b, unmatched_body<SetToEnd>);
-        put<SetToStart>(b, unmatched_body<SetToStart>);
-    }
     g_done = true;
-    // Step 2: dFdDummy_c.
-    {
-        const FaderTable d = FaderTable::Dummy;
-        put<Destroy>(d, &dummy_destroy);
-        put<DestroyAndFree>(d, &dummy_destroy_and_free);
-        put<AdvanceFade>(d, &dummy_advance);
-        put<SetBackwardTime>(d, &dummy_set_time<3, -kFadeEnd>);
-        put<SetForwardTime>(d, &dummy_set_time<4, kFadeEnd>);
-        put<IsAtStart>(d, &dummy_predicate<5, &FaderBrightnessSlots::IsAtStart>);
-        put<IsAtEnd>(d, &dummy_predicate<6, &watched_is_at_end<&FaderBrightnessSlots::IsAtEnd>>);
-        put<IsBetweenStartAndEnd>(d, &dummy_predicate<7, &FaderBrightnessSlots::IsBetweenStartAndEnd>);
-        put<SetToEnd>(d, &dummy_setter<8, &FaderBrightnessSlots::SetToEnd>);
-        put<SetToStart>(d, &dummy_setter<9, &FaderBrightnessSlots::SetToStart>);
-        put<Trailing10>(d, &dummy_trailing<10>);
-        put<Trailing11>(d, &dummy_trailing<11>);
-    }
-    // Step 3: FaderBrightness (slots 2 to 4, 10 and 11 keep the unmatched body).
-    {
-        const FaderTable b = FaderTable::Brightness;
-        put<Destroy>(b, &traced_destructor<0, 0>);
-        put<DestroyAndFree>(b, &traced_destructor<0, 1>);
-        shared_predicates(b);
-        put<Trailing10>(b, unmatched_body<Trailing10>);
-        put<Trailing11>(b, unmatched_body<Trailing11>);
-    }
-    // Step 4: Fader's destructor pair, then FaderColor.
-    put<Destroy>(FaderTable::Base, &traced_destructor<1, 0>);
-    put<DestroyAndFree>(FaderTable::Base, &traced_destructor<1, 1>);
-    {
-        const FaderTable c = FaderTable::Color;
-        put<Destroy>(c, &traced_destructor<2, 0>);
-        put<DestroyAndFree>(c, &traced_destructor<2, 1>);
-        put<AdvanceFade>(c, &color_advance);
-        put<SetBackwardTime>(c, &color_set_time<3, &FaderBrightnessSlots::SetBackwardTime>);
-        put<SetForwardTime>(c, &color_set_time<4, &FaderBrightnessSlots::SetForwardTime>);
-        shared_predicates(c);
-    }
-    // Step 5: the zero words.
+    ProcessUnit<FaderBrightnessImage_row>::seat();
+    ProcessUnit<dFdDummyImage_row>::seat();
+    ProcessUnit<FaderImage_row>::seat();
+    ProcessUnit<FaderColorImage_row>::seat();
+    // The zero words.
     int zero = 0;
     for (FaderTable t : {FaderTable::Dummy, FaderTable::Color, FaderTable::Brightness}) {
         const u32* w = image_fader_table(t);

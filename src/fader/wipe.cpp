@@ -9,6 +9,7 @@
 #include "hosting/image_band.h"
 #include "hosting/init/init_services.h"
 #include "qvo/io/io.h"
+#include "src/fader/fader_row.h"
 #include "src/fader/fader_services.h"
 #include "src/framework/fx_math.h"
 #include "src/system/irq_mask.h"
@@ -284,33 +285,25 @@ void hblank_entry() { dWipe_c::OnHBlank(); }
 
 namespace dWipeSlots {
 u32 AdvanceFade(Fader* f) { return advance(f); }
-u32 SetBackwardTime(Fader* f, u32 frames) { return set_backward(f, frames); }
 u32 SetForwardTime(Fader* f, u32 frames) { return set_forward(f, frames); }
 u32 IsAtStart(Fader* f) { return is_at_start(f); }
 u32 IsAtEnd(Fader* f) { return is_at_end(f); }
-u32 IsBetweenStartAndEnd(Fader* f) { return is_between(f); }
 }  // namespace dWipeSlots
 
-const FaderSeat& wipe_seat() {
-    using namespace fader_slot;
-    static const FaderSeat seat = [] {
-        FaderSeat s{};
-        s.put<Destroy>(entry<Destroy, &destroy>);
-        s.put<DestroyAndFree>(entry<DestroyAndFree, &destroy>);
-        s.put<AdvanceFade>(entry<AdvanceFade, &advance>);
-        s.put<SetBackwardTime>(entry<SetBackwardTime, &set_backward>);
-        s.put<SetForwardTime>(entry<SetForwardTime, &set_forward>);
-        s.put<IsAtStart>(entry<IsAtStart, &is_at_start>);
-        s.put<IsAtEnd>(entry<IsAtEnd, &is_at_end>);
-        s.put<IsBetweenStartAndEnd>(entry<IsBetweenStartAndEnd, &is_between>);
-        s.put<SetToEnd>(entry<SetToEnd, &set_to_end>);
-        s.put<SetToStart>(entry<SetToStart, &set_to_start>);
-        s.put<Trailing10>(entry<Trailing10, &trailing10>);
-        s.put<Trailing11>(entry<Trailing11, &trailing11>);
-        return s;
-    }();
-    return seat;
-}
+namespace {
+using namespace fader_slot;
+// dWipe_c's table.
+struct dWipe_row : FaderRow<dWipe_row> {
+    using cls = dWipe_c;
+    using own = OwnSlots<Own<Destroy, &destroy>, Own<DestroyAndFree, &destroy>, Own<AdvanceFade, &advance>,
+                         Own<SetBackwardTime, &set_backward>, Own<SetForwardTime, &set_forward>,
+                         Own<IsAtStart, &is_at_start>, Own<IsAtEnd, &is_at_end>,
+                         Own<IsBetweenStartAndEnd, &is_between>, Own<SetToEnd, &set_to_end>,
+                         Own<SetToStart, &set_to_start>, Own<Trailing10, &trailing10>, Own<Trailing11, &trailing11>>;
+};
+}  // namespace
+
+const FaderSeat& wipe_seat() { return fader_class_seat<dWipe_row>(); }
 
 void dWipe_Construct(dWipe_c* wipe) {
     FaderColor_Construct(wipe, true);
