@@ -2,13 +2,11 @@
 // cylinder shadow, the shared file references' animation load, the models'
 // materials, the system sound handle, the faders of the soft reset, the
 // versus mode's infection switches, the player's flags, the 2D engine's
-// bank-state block and the state changes of two actor families, not all built
-// yet; and the sound library's start-up and music, the halfword copy and the
-// 2D-register audit below them. Their owners provide the bodies; until then
+// bank-state block, not all built yet; and the sound library's start-up and
+// music, the halfword copy and the 2D-register audit below them. Their owners provide the bodies; until then
 // the stand-ins in seams/models.cpp, seams/sound_entry_points.cpp,
 // seams/fader.cpp, seams/versus.cpp, seams/player.cpp and seams/display_2d.cpp
-// do; the two state changes are the idle members of their classes' unbuilt
-// rows (src/actors/common/crazed_crate.h, src/actors/enemy/ripplet.h).
+// do.
 #pragma once
 
 #include "hosting/types.h"
@@ -71,12 +69,6 @@ const VsInfectionSwitches& vs_infection_switches();
 // The player's flag (set or clear) and its character change.
 void player_flag_set(void* player, bool on);
 void player_begin_character_change(void* player, u32 a, u32 b, bool flag);
-
-// The first courses' state change by entry (sets the actor's current state
-// to entry n of its state table and runs its enter routine), and the water
-// enemies' shared change routine by index.
-u32 Actor_SetStateAndEnter(void* actor, u32 n);
-u32 RippletFamily_SetStateAndEnter(void* actor, u32 n);
 
 // Where the two VRAM-bank words that the bank setters write lie in the image,
 // and where the bank-state block that reads them starts.

@@ -283,12 +283,6 @@ void hblank_entry() { dWipe_c::OnHBlank(); }
 
 }  // namespace
 
-namespace dWipeSlots {
-u32 AdvanceFade(Fader* f) { return advance(f); }
-u32 SetForwardTime(Fader* f, u32 frames) { return set_forward(f, frames); }
-u32 IsAtStart(Fader* f) { return is_at_start(f); }
-u32 IsAtEnd(Fader* f) { return is_at_end(f); }
-}  // namespace dWipeSlots
 
 namespace {
 using namespace fader_slot;

@@ -52,14 +52,6 @@ void dWipe_Construct(dWipe_c* wipe);
 // The program's one window wipe (constructed on first use).
 dWipe_c* global_wipe();
 
-// The slot bodies the C entries of the members call.
-namespace dWipeSlots {
-u32 AdvanceFade(Fader* f);
-u32 SetForwardTime(Fader* f, u32 frames);
-u32 IsAtStart(Fader* f);
-u32 IsAtEnd(Fader* f);
-}  // namespace dWipeSlots
-
 // The window-table buffers: line y of buffer b as {WIN0H, WIN1H}, and the
 // displayed and ready indices.
 const u32* wipe_table(int buffer);
