@@ -49,7 +49,8 @@ alignas(16) u8 g_actors[64][sizeof(HealingHeart)];
 
 dActor_c* actor(int i) { return reinterpret_cast<dActor_c*>(g_actors[i]); }
 
-template <class Row> void seat_actors(u16 id) {
+// Kept out of line, so that the measured loops hold only the dispatch.
+template <class Row> [[gnu::noinline]] void seat_actors(u16 id) {
     HostingUnit<Row>::seat();
     for (int i = 0; i < 64; ++i) {
         std::memset(g_actors[i], 0, sizeof g_actors[i]);

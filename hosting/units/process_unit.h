@@ -63,6 +63,14 @@ enum class ProcessStart { DBase, Traps, Given };
 
 template <class Row> struct ProcessUnit;
 
+namespace process_detail {
+// The row's factory and seat builder name these rather than the unit's members:
+// a row names them inside its own base clause, where the row is not complete
+// yet, and these bodies are made only at the end of the unit, where it is.
+template <class Row> fBase_c* create_process();
+template <class Row> void seat_process();
+}  // namespace process_detail
+
 template <class Self> struct ProcessRow : UnitRow {
     using seat_type = ProcessSeat;
     static constexpr ProcessStart start = ProcessStart::DBase;
@@ -72,8 +80,8 @@ template <class Self> struct ProcessRow : UnitRow {
     static constexpr std::nullptr_t table_place = nullptr;
     using once = Calls<>;
     using after = Calls<>;
-    static constexpr auto factory = &ProcessUnit<Self>::create;
-    static constexpr auto seat_builder = &ProcessUnit<Self>::seat;
+    static constexpr auto factory = &process_detail::create_process<Self>;
+    static constexpr auto seat_builder = &process_detail::seat_process<Self>;
 };
 
 namespace process_detail {
@@ -249,3 +257,6 @@ private:
     static inline bool once_done = false;
     static inline bool told_missing = false;
 };
+
+template <class Row> fBase_c* process_detail::create_process() { return ProcessUnit<Row>::create(); }
+template <class Row> void process_detail::seat_process() { ProcessUnit<Row>::seat(); }
