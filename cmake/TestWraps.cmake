@@ -1,7 +1,9 @@
 # vornax_test_wraps(<target> <signature>... [UNDEFINED <signature>...])
 #
 # Routes the calls a test program makes of the named functions through the
-# test's own __wrap_ bodies (the linker's --wrap): each function is given by
+# test's own bodies (the linker's --wrap), which the tests name WRAP_<name>
+# and REAL_<name> (test_wraps.h, vornax_test_wraps_header below; a C symbol
+# keeps its __wrap_ and __real_ names): each function is given by
 # its plain C++ signature, one argument a line, as its header declares it,
 #
 #     vornax_test_wraps(test_src_pause
@@ -260,6 +262,62 @@ function(vornax_test_wraps_mangle out)
   set(${out} ${symbols} PARENT_SCOPE)
 endfunction()
 
+# vornax_test_wraps_name(<symbol>... -- <signature>...): records each C++
+# function's wrap under its plain name, the qualified name with "::" written
+# "_" (Sound::PlayBank2 is Sound_PlayBank2), for vornax_test_wraps_header.
+function(vornax_test_wraps_name)
+  list(FIND ARGN "--" split)
+  list(SUBLIST ARGN 0 ${split} symbols)
+  math(EXPR first "${split} + 1")
+  list(SUBLIST ARGN ${first} -1 signatures)
+  foreach(symbol sig IN ZIP_LISTS symbols signatures)
+    string(FIND "${sig}" "(" open)
+    if(open EQUAL -1)
+      continue()  # a C symbol is written as it is
+    endif()
+    string(SUBSTRING "${sig}" 0 ${open} head)
+    string(STRIP "${head}" head)
+    string(REGEX MATCH "[A-Za-z_][A-Za-z0-9_]*(::[A-Za-z_][A-Za-z0-9_]*)*$" qualified "${head}")
+    string(REPLACE "::" "_" name "${qualified}")
+    set_property(GLOBAL APPEND PROPERTY vornax_test_wrap_names "${name}=${symbol}")
+  endforeach()
+endfunction()
+
+# vornax_test_wraps_header(<folder>): writes <folder>/test_wraps.h, which names
+# every wrapped C++ function of the test programs by its plain name:
+# WRAP_<name> is the test's body, REAL_<name> the program's own,
+#
+#     extern "C" void WRAP_Sound_PlayBank2(u32 bank) { ... REAL_Sound_PlayBank2(bank); }
+#
+# so that no test spells a mangled symbol. Two functions of one plain name
+# (overloads) fail the configuration. The file is rewritten only when it changes.
+function(vornax_test_wraps_header folder)
+  get_property(pairs GLOBAL PROPERTY vornax_test_wrap_names)
+  list(REMOVE_DUPLICATES pairs)
+  list(SORT pairs)
+  set(text "// Written by the build (cmake/TestWraps.cmake) from the test programs' wrap\n// signatures: each wrapped function by its plain name.\n#pragma once\n")
+  set(seen)
+  foreach(pair IN LISTS pairs)
+    string(FIND "${pair}" "=" at)
+    string(SUBSTRING "${pair}" 0 ${at} name)
+    math(EXPR after "${at} + 1")
+    string(SUBSTRING "${pair}" ${after} -1 symbol)
+    if(name IN_LIST seen)
+      message(FATAL_ERROR "vornax_test_wraps: two wrapped functions are both named ${name} (overloads): give one of them a wrap of its own name")
+    endif()
+    list(APPEND seen ${name})
+    string(APPEND text "#define WRAP_${name} __wrap_${symbol}\n#define REAL_${name} __real_${symbol}\n")
+  endforeach()
+  set(path ${folder}/test_wraps.h)
+  set(old "")
+  if(EXISTS ${path})
+    file(READ ${path} old)
+  endif()
+  if(NOT old STREQUAL text)
+    file(WRITE ${path} "${text}")
+  endif()
+endfunction()
+
 function(vornax_test_wraps target)
   # The signatures by the option they go to: --wrap, and after UNDEFINED also
   # --undefined.
@@ -280,6 +338,9 @@ function(vornax_test_wraps target)
       foreach(s IN LISTS symbols)
         list(APPEND options "--${option}=${s}")
       endforeach()
+      if(option STREQUAL "wrap")
+        vornax_test_wraps_name(${symbols} -- ${wrap_signatures})
+      endif()
     endif()
   endforeach()
   list(JOIN options "," joined)

@@ -15,6 +15,7 @@
 #include "src/collision/hit_cylinder.h"
 #include "src/stage/stage_services.h"
 #include "tests/support/fresh_process.h"
+#include "test_wraps.h"
 
 // The player's notification, which the pass asks for: the tests note it on
 // its way to the player's own separation (and may take a cylinder out of the
@@ -30,11 +31,11 @@ dCc_c* g_drop_on_notify = nullptr;
 }  // namespace
 
 extern "C" {
-void __real__Z25Player_SeparateOnNodeByIdjP5dCc_c(u32 unique_id, dCc_c* cylinder);
-void __wrap__Z25Player_SeparateOnNodeByIdjP5dCc_c(u32 unique_id, dCc_c* cylinder) {
+void REAL_Player_SeparateOnNodeById(u32 unique_id, dCc_c* cylinder);
+void WRAP_Player_SeparateOnNodeById(u32 unique_id, dCc_c* cylinder) {
     g_notified.push_back({unique_id, cylinder});
     if (g_drop_on_notify) g_drop_on_notify->Unlink();
-    __real__Z25Player_SeparateOnNodeByIdjP5dCc_c(unique_id, cylinder);
+    REAL_Player_SeparateOnNodeById(unique_id, cylinder);
 }
 }
 

@@ -10,6 +10,7 @@
 #include "tests/support/game_data_fixture.h"
 
 #include <cstring>
+#include "test_wraps.h"
 
 namespace probe_fakes {
 
@@ -54,10 +55,10 @@ using namespace probe_fakes;
 
 // The marker's collect step, noted on its way to its own body.
 extern "C" {
-void __real__Z19star_marker_collectPv(void* marker);
-void __wrap__Z19star_marker_collectPv(void* marker) {
+void REAL_star_marker_collect(void* marker);
+void WRAP_star_marker_collect(void* marker) {
     g_collected.push_back(marker);
-    __real__Z19star_marker_collectPv(marker);
+    REAL_star_marker_collect(marker);
 }
 }
 VsProbeState vs_probe_state() { return g_vs; }

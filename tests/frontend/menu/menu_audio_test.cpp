@@ -18,6 +18,7 @@
 #include "tests/support/fresh_process.h"
 #include "tests/support/run_vornax.h"
 #include "tests/support/synthetic_sdat.h"
+#include "test_wraps.h"
 
 namespace {
 
@@ -78,10 +79,10 @@ void run_menu_frames(MenuMusicPlayer& player, MenuState& st, int n) {
 
 // Each start of the music's choice is counted on its way to its own body.
 extern "C" {
-void __real__Z22menu_music_play_choiceR15MenuMusicPlayerR9MenuState(MenuMusicPlayer& player, MenuState& menu);
-void __wrap__Z22menu_music_play_choiceR15MenuMusicPlayerR9MenuState(MenuMusicPlayer& player, MenuState& menu) {
+void REAL_menu_music_play_choice(MenuMusicPlayer& player, MenuState& menu);
+void WRAP_menu_music_play_choice(MenuMusicPlayer& player, MenuState& menu) {
     ++g_music_starts;
-    __real__Z22menu_music_play_choiceR15MenuMusicPlayerR9MenuState(player, menu);
+    REAL_menu_music_play_choice(player, menu);
 }
 }
 

@@ -17,6 +17,7 @@
 #include "src/player/player_state_hosting.h"
 #include "tests/support/frame_camera.h"
 #include "tests/support/game_data_fixture.h"
+#include "test_wraps.h"
 
 // The Player's main step: the mode, step and flag bytes and the step table
 // are given here (the game's per-state bytes and table are not hosted yet);
@@ -34,25 +35,25 @@ PlayerStepBytes player_step_bytes(void*) { return g_bytes; }
 const u32* player_step_table() { return g_table; }
 
 extern "C" {
-void* __real__Z14current_camerav();
-void* __wrap__Z14current_camerav() {
+void* REAL_current_camera();
+void* WRAP_current_camera() {
     ++g_camera_asks;
-    return __real__Z14current_camerav();
+    return REAL_current_camera();
 }
-void __real__Z25camera_player_request_setPvS_(void* camera, void* player);
-void __wrap__Z25camera_player_request_setPvS_(void* camera, void* player) {
+void REAL_camera_player_request_set(void* camera, void* player);
+void WRAP_camera_player_request_set(void* camera, void* player) {
     ++g_requests;
-    __real__Z25camera_player_request_setPvS_(camera, player);
+    REAL_camera_player_request_set(camera, player);
 }
-s32 __real__Z22player_action_dispatchPvj(void* player, u32 address);
-s32 __wrap__Z22player_action_dispatchPvj(void* player, u32 address) {
+s32 REAL_player_action_dispatch(void* player, u32 address);
+s32 WRAP_player_action_dispatch(void* player, u32 address) {
     g_dispatched.push_back(address);
-    return __real__Z22player_action_dispatchPvj(player, address);
+    return REAL_player_action_dispatch(player, address);
 }
-void __real__Z19player_advance_animPv(void* player);
-void __wrap__Z19player_advance_animPv(void* player) {
+void REAL_player_advance_anim(void* player);
+void WRAP_player_advance_anim(void* player) {
     ++g_advances;
-    __real__Z19player_advance_animPv(player);
+    REAL_player_advance_anim(player);
 }
 }
 

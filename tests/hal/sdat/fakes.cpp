@@ -23,6 +23,7 @@
 #include "tests/support/card_mount.h"
 #include "tests/support/cartridge_fixture.h"
 #include "tests/support/game_data_fixture.h"
+#include "test_wraps.h"
 
 namespace {
 
@@ -65,10 +66,10 @@ std::vector<std::string>& fake_sequencer_calls() { return g_calls; }
 std::function<void(const std::string&)>& fake_sequencer_hook() { return g_hook; }
 // The sequence ends on the sound side: the sequencer lets its player go (not
 // a call of the consumer's, so not noted as one).
-extern "C" void __real__Z16sseq_stop_playeri(int player);
+extern "C" void REAL_sseq_stop_player(int player);
 void fake_sequence_end(int player) {
     g_players[player & 15].active = false;
-    __real__Z16sseq_stop_playeri(player & 15);
+    REAL_sseq_stop_player(player & 15);
 }
 FakeGame& fake_game() { return g_game; }
 SndHandle& fake_music_handle() { return *sound_music_handle(); }
@@ -81,21 +82,21 @@ int fake_frame_allocations() { return g_frame_allocations; }
 // does not hold, or a removal of one it does not hold ends the program (the
 // linker routes them here first).
 extern "C" {
-void __real__ZN4List6InsertEPvS0_S0_(void* list, void* before, void* item);
-void __real__ZN4List6AppendEPvS0_(void* list, void* item);
-void __real__ZN4List6RemoveEPvS0_(void* list, void* item);
-void __wrap__ZN4List6InsertEPvS0_S0_(void* list, void* before, void* item) {
+void REAL_List_Insert(void* list, void* before, void* item);
+void REAL_List_Append(void* list, void* item);
+void REAL_List_Remove(void* list, void* item);
+void WRAP_List_Insert(void* list, void* before, void* item) {
     if (holds(list, item)) list_fault("an item linked in twice");
     if (before && !holds(list, before)) list_fault("inserting before an item the list does not hold");
-    __real__ZN4List6InsertEPvS0_S0_(list, before, item);
+    REAL_List_Insert(list, before, item);
 }
-void __wrap__ZN4List6AppendEPvS0_(void* list, void* item) {
+void WRAP_List_Append(void* list, void* item) {
     if (holds(list, item)) list_fault("an item linked in twice");
-    __real__ZN4List6AppendEPvS0_(list, item);
+    REAL_List_Append(list, item);
 }
-void __wrap__ZN4List6RemoveEPvS0_(void* list, void* item) {
+void WRAP_List_Remove(void* list, void* item) {
     if (!holds(list, item)) list_fault("removing an item the list does not hold");
-    __real__ZN4List6RemoveEPvS0_(list, item);
+    REAL_List_Remove(list, item);
 }
 }
 
@@ -104,9 +105,9 @@ void __wrap__ZN4List6RemoveEPvS0_(void* list, void* item) {
 // The game's own frame heap, each allocation it grants counted on its way
 // (the linker routes them here first).
 extern "C" {
-void* __real__ZN9FrameHeap5AllocEPvji(void* heap, u32 size, s32 alignment);
-void* __wrap__ZN9FrameHeap5AllocEPvji(void* heap, u32 size, s32 alignment) {
-    void* block = __real__ZN9FrameHeap5AllocEPvji(heap, size, alignment);
+void* REAL_FrameHeap_Alloc(void* heap, u32 size, s32 alignment);
+void* WRAP_FrameHeap_Alloc(void* heap, u32 size, s32 alignment) {
+    void* block = REAL_FrameHeap_Alloc(heap, size, alignment);
     if (block) ++g_frame_allocations;
     return block;
 }
@@ -118,8 +119,8 @@ void* __wrap__ZN9FrameHeap5AllocEPvji(void* heap, u32 size, s32 alignment) {
 // its way there (the linker routes the calls here first), and the notes keep
 // what it was told for the cases to read.
 extern "C" {
-int __real__Z17sseq_start_playeriPKhjS0_(int player, const u8* sequence, u32 offset, const u8* bank);
-int __wrap__Z17sseq_start_playeriPKhjS0_(int player, const u8* sequence, u32 offset, const u8* bank) {
+int REAL_sseq_start_player(int player, const u8* sequence, u32 offset, const u8* bank);
+int WRAP_sseq_start_player(int player, const u8* sequence, u32 offset, const u8* bank) {
     if (player >= 0 && player <= 15 && sequence) {
         FakePlayer& p = g_players[player];
         const int starts = p.starts + 1;
@@ -133,47 +134,47 @@ int __wrap__Z17sseq_start_playeriPKhjS0_(int player, const u8* sequence, u32 off
         p.priority = sdat_seq_priority(sequence, offset);
         call("start %d", player);
     }
-    return __real__Z17sseq_start_playeriPKhjS0_(player, sequence, offset, bank);
+    return REAL_sseq_start_player(player, sequence, offset, bank);
 }
-void __real__Z16sseq_stop_playeri(int player);
-void __wrap__Z16sseq_stop_playeri(int player) {
+void REAL_sseq_stop_player(int player);
+void WRAP_sseq_stop_player(int player) {
     if (player >= 0 && player <= 15) {
         g_players[player].active = false;
         call("stop %d", player);
     }
-    __real__Z16sseq_stop_playeri(player);
+    REAL_sseq_stop_player(player);
 }
-void __real__Z17sseq_pause_playerii(int player, int flag);
-void __wrap__Z17sseq_pause_playerii(int player, int flag) {
+void REAL_sseq_pause_player(int player, int flag);
+void WRAP_sseq_pause_player(int player, int flag) {
     if (player >= 0 && player <= 15) {
         g_players[player].paused = flag;
         call("pause %d %ld", player, flag);
     }
-    __real__Z17sseq_pause_playerii(player, flag);
+    REAL_sseq_pause_player(player, flag);
 }
-void __real__Z24sseq_set_player_priorityii(int player, int priority);
-void __wrap__Z24sseq_set_player_priorityii(int player, int priority) {
+void REAL_sseq_set_player_priority(int player, int priority);
+void WRAP_sseq_set_player_priority(int player, int priority) {
     if (player >= 0 && player <= 15) {
         g_players[player].priority = priority;
         call("priority %d %ld", player, priority);
     }
-    __real__Z24sseq_set_player_priorityii(player, priority);
+    REAL_sseq_set_player_priority(player, priority);
 }
-void __real__Z29sseq_set_player_volume_offsetii(int player, int tenths_db);
-void __wrap__Z29sseq_set_player_volume_offsetii(int player, int tenths_db) {
+void REAL_sseq_set_player_volume_offset(int player, int tenths_db);
+void WRAP_sseq_set_player_volume_offset(int player, int tenths_db) {
     if (player >= 0 && player <= 15) {
         g_players[player].volume = tenths_db;
         call("volume %d %ld", player, tenths_db);
     }
-    __real__Z29sseq_set_player_volume_offsetii(player, tenths_db);
+    REAL_sseq_set_player_volume_offset(player, tenths_db);
 }
-void __real__Z19sseq_set_player_panii(int player, int pan);
-void __wrap__Z19sseq_set_player_panii(int player, int pan) {
+void REAL_sseq_set_player_pan(int player, int pan);
+void WRAP_sseq_set_player_pan(int player, int pan) {
     if (player >= 0 && player <= 15) {
         g_players[player].pan = pan;
         call("pan %d %ld", player, pan);
     }
-    __real__Z19sseq_set_player_panii(player, pan);
+    REAL_sseq_set_player_pan(player, pan);
 }
 }
 namespace {
@@ -184,29 +185,29 @@ template <class F> void for_tracks(int player, u32 mask, F&& f) {
 }
 }  // namespace
 extern "C" {
-void __real__Z28sseq_set_track_volume_offsetiji(int player, u32 mask, int value);
-void __wrap__Z28sseq_set_track_volume_offsetiji(int player, u32 mask, int value) {
+void REAL_sseq_set_track_volume_offset(int player, u32 mask, int value);
+void WRAP_sseq_set_track_volume_offset(int player, u32 mask, int value) {
     for_tracks(player, mask, [&](FakeTrack& t) { t.volume = value; });
     call("track-volume %d %#lx %ld", player, mask, value);
-    __real__Z28sseq_set_track_volume_offsetiji(player, mask, value);
+    REAL_sseq_set_track_volume_offset(player, mask, value);
 }
-void __real__Z27sseq_set_track_pitch_offsetiji(int player, u32 mask, int value);
-void __wrap__Z27sseq_set_track_pitch_offsetiji(int player, u32 mask, int value) {
+void REAL_sseq_set_track_pitch_offset(int player, u32 mask, int value);
+void WRAP_sseq_set_track_pitch_offset(int player, u32 mask, int value) {
     for_tracks(player, mask, [&](FakeTrack& t) { t.pitch = value; });
     call("track-pitch %d %#lx %ld", player, mask, value);
-    __real__Z27sseq_set_track_pitch_offsetiji(player, mask, value);
+    REAL_sseq_set_track_pitch_offset(player, mask, value);
 }
-void __real__Z24sseq_set_track_mod_speediji(int player, u32 mask, int value);
-void __wrap__Z24sseq_set_track_mod_speediji(int player, u32 mask, int value) {
+void REAL_sseq_set_track_mod_speed(int player, u32 mask, int value);
+void WRAP_sseq_set_track_mod_speed(int player, u32 mask, int value) {
     for_tracks(player, mask, [&](FakeTrack& t) { t.mod_speed = value; });
     call("mod-speed %d %#lx %ld", player, mask, value);
-    __real__Z24sseq_set_track_mod_speediji(player, mask, value);
+    REAL_sseq_set_track_mod_speed(player, mask, value);
 }
-void __real__Z24sseq_set_track_mod_depthiji(int player, u32 mask, int value);
-void __wrap__Z24sseq_set_track_mod_depthiji(int player, u32 mask, int value) {
+void REAL_sseq_set_track_mod_depth(int player, u32 mask, int value);
+void WRAP_sseq_set_track_mod_depth(int player, u32 mask, int value) {
     for_tracks(player, mask, [&](FakeTrack& t) { t.mod_depth = value; });
     call("mod-depth %d %#lx %ld", player, mask, value);
-    __real__Z24sseq_set_track_mod_depthiji(player, mask, value);
+    REAL_sseq_set_track_mod_depth(player, mask, value);
 }
 }
 // This program's cases run the mixer without an output device (their children
@@ -221,20 +222,20 @@ const bool g_no_audio_device = [] {
 // The trace resets and the WAV dump's open: noted on their way to the
 // library's own (the linker routes them here first).
 extern "C" {
-void __real__Z20snd_chan_trace_resetv();
-void __wrap__Z20snd_chan_trace_resetv() {
+void REAL_snd_chan_trace_reset();
+void WRAP_snd_chan_trace_reset() {
     g_calls.push_back("chan-trace-reset");
-    __real__Z20snd_chan_trace_resetv();
+    REAL_snd_chan_trace_reset();
 }
-void __real__Z20snd_pitch_dump_resetv();
-void __wrap__Z20snd_pitch_dump_resetv() {
+void REAL_snd_pitch_dump_reset();
+void WRAP_snd_pitch_dump_reset() {
     g_calls.push_back("pitch-dump-reset");
-    __real__Z20snd_pitch_dump_resetv();
+    REAL_snd_pitch_dump_reset();
 }
-void __real__Z13wav_dump_openPKc(const char* path);
-void __wrap__Z13wav_dump_openPKc(const char* path) {
+void REAL_wav_dump_open(const char* path);
+void WRAP_wav_dump_open(const char* path) {
     g_calls.push_back(std::string("wav-dump ") + path);
-    __real__Z13wav_dump_openPKc(path);
+    REAL_wav_dump_open(path);
 }
 }
 
@@ -244,36 +245,36 @@ void __wrap__Z13wav_dump_openPKc(const char* path) {
 // The game-side entry points the library and its probes call, each noted on
 // its way to the game's own (the linker routes them here first).
 extern "C" {
-s32 __real__ZN5Sound8PlayBodyEjjPKi(u32 kind, u32 id, const fx32* position);
-s32 __wrap__ZN5Sound8PlayBodyEjjPKi(u32 kind, u32 id, const fx32* position) {
+s32 REAL_Sound_PlayBody(u32 kind, u32 id, const fx32* position);
+s32 WRAP_Sound_PlayBody(u32 kind, u32 id, const fx32* position) {
     g_game.plays.push_back("body " + std::to_string(kind) + " " + std::to_string(id));
-    return __real__ZN5Sound8PlayBodyEjjPKi(kind, id, position);
+    return REAL_Sound_PlayBody(kind, id, position);
 }
-void __real__ZN5Sound17InitSharedHandlesEP11SdatArchive(SdatArchive* archive);
-void __wrap__ZN5Sound17InitSharedHandlesEP11SdatArchive(SdatArchive* archive) {
+void REAL_Sound_InitSharedHandles(SdatArchive* archive);
+void WRAP_Sound_InitSharedHandles(SdatArchive* archive) {
     g_game.plays.push_back("init-handles");
-    __real__ZN5Sound17InitSharedHandlesEP11SdatArchive(archive);
+    REAL_Sound_InitSharedHandles(archive);
 }
-void __real__ZN5Sound9PlayBank2Ej(u32 id);
-void __wrap__ZN5Sound9PlayBank2Ej(u32 id) {
+void REAL_Sound_PlayBank2(u32 id);
+void WRAP_Sound_PlayBank2(u32 id) {
     g_game.plays.push_back("bank2 " + std::to_string(id));
-    __real__ZN5Sound9PlayBank2Ej(id);
+    REAL_Sound_PlayBank2(id);
 }
-void __real__ZN5Sound9PlayBank3EjPKi(u32 id, const fx32* position);
-void __wrap__ZN5Sound9PlayBank3EjPKi(u32 id, const fx32* position) {
+void REAL_Sound_PlayBank3(u32 id, const fx32* position);
+void WRAP_Sound_PlayBank3(u32 id, const fx32* position) {
     g_game.plays.push_back("bank3 " + std::to_string(id));
-    __real__ZN5Sound9PlayBank3EjPKi(id, position);
+    REAL_Sound_PlayBank3(id, position);
 }
-void __real__ZN5Sound22LoadAndSetMusic_Layer1Ei(s32 id);
-void __wrap__ZN5Sound22LoadAndSetMusic_Layer1Ei(s32 id) {
+void REAL_Sound_LoadAndSetMusic_Layer1(s32 id);
+void WRAP_Sound_LoadAndSetMusic_Layer1(s32 id) {
     g_game.plays.push_back("music " + std::to_string(id));
-    __real__ZN5Sound22LoadAndSetMusic_Layer1Ei(id);
+    REAL_Sound_LoadAndSetMusic_Layer1(id);
 }
-u32 __real__ZN5Sound11PlayLoopingEjjji(u32 handle_id, u32 kind, u32 id, s32 fade);
-u32 __wrap__ZN5Sound11PlayLoopingEjjji(u32 handle_id, u32 kind, u32 id, s32 fade) {
+u32 REAL_Sound_PlayLooping(u32 handle_id, u32 kind, u32 id, s32 fade);
+u32 WRAP_Sound_PlayLooping(u32 handle_id, u32 kind, u32 id, s32 fade) {
     g_game.plays.push_back("looping " + std::to_string(handle_id) + " " + std::to_string(kind) + " " +
                            std::to_string(id) + " " + std::to_string(fade));
-    return __real__ZN5Sound11PlayLoopingEjjji(handle_id, kind, id, fade);
+    return REAL_Sound_PlayLooping(handle_id, kind, id, fade);
 }
 }
 

@@ -32,6 +32,7 @@
 #include "tests/support/fresh_process.h"
 #include "tests/support/world_cart_environment.h"
 #include "tests/support/x_server.h"
+#include "test_wraps.h"
 
 EventLog* g_log = nullptr;
 Script g_script;
@@ -222,135 +223,135 @@ NOTED(_Z17debug_spawn_watchv, kEvSpawnWatch, 0)
 NOTED(_Z15snd_frame_drainv, kEvSound, static_cast<s32>(data_0209d50c()))
 // The lists' and the tree's walks and the lists' trace are the game's and the
 // host's own, over the game's lists and tree.
-int __real__Z17process_list_walkP11ProcessList(ProcessList* list);
-int __wrap__Z17process_list_walkP11ProcessList(ProcessList* list) {
+int REAL_process_list_walk(ProcessList* list);
+int WRAP_process_list_walk(ProcessList* list) {
     log(kEvListWalk, list_id(list) * 16 + static_cast<s32>(process_phase()));
-    return __real__Z17process_list_walkP11ProcessList(list);
+    return REAL_process_list_walk(list);
 }
-int __real__Z17process_tree_walkP11ProcessTree(ProcessTree* tree);
-int __wrap__Z17process_tree_walkP11ProcessTree(ProcessTree* tree) {
+int REAL_process_tree_walk(ProcessTree* tree);
+int WRAP_process_tree_walk(ProcessTree* tree) {
     log(kEvTreeWalk, static_cast<s32>(process_phase()));
-    return __real__Z17process_tree_walkP11ProcessTree(tree);
+    return REAL_process_tree_walk(tree);
 }
-void __real__Z10list_tracePKcP11ProcessList(const char* name, ProcessList* list);
-void __wrap__Z10list_tracePKcP11ProcessList(const char* name, ProcessList* list) {
+void REAL_list_trace(const char* name, ProcessList* list);
+void WRAP_list_trace(const char* name, ProcessList* list) {
     log(kEvTraceLists, list_id(list));
-    __real__Z10list_tracePKcP11ProcessList(name, list);
+    REAL_list_trace(name, list);
 }
 // The whole-frame tick is the host's own pass around the game's frame step.
-void __real__Z12k1_host_passi(int level);
-void __wrap__Z12k1_host_passi(int level) {
+void REAL_k1_host_pass(int level);
+void WRAP_k1_host_pass(int level) {
     log(kEvK1Frame, level);
-    __real__Z12k1_host_passi(level);
+    REAL_k1_host_pass(level);
 }
 // The world render is the host's own; a script's quit message arrives, or the
 // game halts, during the render of its pass.
-void __real__Z17world_render_stepR9FramePass(FramePass& pass);
-void __wrap__Z17world_render_stepR9FramePass(FramePass& pass) {
+void REAL_world_render_step(FramePass& pass);
+void WRAP_world_render_step(FramePass& pass) {
     ++g_renders;
     log(kEvRender, static_cast<s32>(pass.state.frame));
-    __real__Z17world_render_stepR9FramePass(pass);
+    REAL_world_render_step(pass);
     if (g_renders == g_script.quit_at_render) post_quit_message();
     if (g_renders == g_script.halt_at_render) fatal_halt();
 }
-s32 __real__Z15Camera_BehaviorP6Camera(void* camera);
-s32 __wrap__Z15Camera_BehaviorP6Camera(void* camera) {
+s32 REAL_Camera_Behavior(void* camera);
+s32 WRAP_Camera_Behavior(void* camera) {
     log(kEvCameraBehavior);
-    return __real__Z15Camera_BehaviorP6Camera(camera);
+    return REAL_Camera_Behavior(camera);
 }
-void __real__Z12hotkeys_stepR9FramePass(FramePass& pass);
-void __wrap__Z12hotkeys_stepR9FramePass(FramePass& pass) {
+void REAL_hotkeys_step(FramePass& pass);
+void WRAP_hotkeys_step(FramePass& pass) {
     log(kEvHotkeys);
-    __real__Z12hotkeys_stepR9FramePass(pass);
+    REAL_hotkeys_step(pass);
 }
-void __real__Z15host_input_stepR9FramePass(FramePass& pass);
-void __wrap__Z15host_input_stepR9FramePass(FramePass& pass) {
+void REAL_host_input_step(FramePass& pass);
+void WRAP_host_input_step(FramePass& pass) {
     log(kEvHostInput);
-    __real__Z15host_input_stepR9FramePass(pass);
+    REAL_host_input_step(pass);
 }
-void __real__Z21game_pad_record_storeitt(int slot, u16 keys, u16 pressed);
-void __wrap__Z21game_pad_record_storeitt(int slot, u16 keys, u16 pressed) {
+void REAL_game_pad_record_store(int slot, u16 keys, u16 pressed);
+void WRAP_game_pad_record_store(int slot, u16 keys, u16 pressed) {
     log(kEvPadStore, (s32{keys} << 16) | pressed);
-    __real__Z21game_pad_record_storeitt(slot, keys, pressed);
+    REAL_game_pad_record_store(slot, keys, pressed);
 }
 // No star-save dialog is open: the dialog's key step answers so itself.
-bool __real__Z18clear_dialog_stateP16ClearDialogState(ClearDialogState* state);
-bool __wrap__Z18clear_dialog_stateP16ClearDialogState(ClearDialogState* state) {
+bool REAL_clear_dialog_state(ClearDialogState* state);
+bool WRAP_clear_dialog_state(ClearDialogState* state) {
     log(kEvClearKeys);
-    return __real__Z18clear_dialog_stateP16ClearDialogState(state);
+    return REAL_clear_dialog_state(state);
 }
-void __real__Z9perf_markPKc(const char* label);
-void __wrap__Z9perf_markPKc(const char* label) {
+void REAL_perf_mark(const char* label);
+void WRAP_perf_mark(const char* label) {
     if (std::strcmp(label, "inside the frame pump (an idle turn)") == 0)
         log(kEvIdleTurn, static_cast<s32>(data_0209d50c()));
     if (std::strcmp(label, "the frame foot, before the ROM's sleep") == 0) log(kEvRomSleep);
     if (std::strcmp(label, "the frame foot") == 0) log(kEvFrameFoot);
-    __real__Z9perf_markPKc(label);
+    REAL_perf_mark(label);
 }
 // The ring's marks and step are its own; a session's rounds go with them.
-void __real__Z25rollback_mark_frame_startv();
-void __wrap__Z25rollback_mark_frame_startv() {
+void REAL_rollback_mark_frame_start();
+void WRAP_rollback_mark_frame_start() {
     if (g_session) g_session->child_round();
-    __real__Z25rollback_mark_frame_startv();
+    REAL_rollback_mark_frame_start();
     log(kEvReplayMark, rollback_is_replaying());
 }
-int __real__Z14rollback_frameil(int frame, long frame_limit);
-int __wrap__Z14rollback_frameil(int frame, long frame_limit) {
+int REAL_rollback_frame(int frame, long frame_limit);
+int WRAP_rollback_frame(int frame, long frame_limit) {
     log(kEvRollback, frame);
     if (g_session) g_session->t->exchange_round(kRoundRecord, nullptr);
-    return __real__Z14rollback_frameil(frame, frame_limit);
+    return REAL_rollback_frame(frame, frame_limit);
 }
-void __real__Z25rollback_add_replay_stageid(int stage, double ms);
-void __wrap__Z25rollback_add_replay_stageid(int stage, double ms) {
+void REAL_rollback_add_replay_stage(int stage, double ms);
+void WRAP_rollback_add_replay_stage(int stage, double ms) {
     log(kEvReplayStage, stage);
-    __real__Z25rollback_add_replay_stageid(stage, ms);
+    REAL_rollback_add_replay_stage(stage, ms);
 }
 // The crossing frame's scene steps, window messages and presents are the
 // level path's own; the hand-off notes the picture it presents.
-void __real__Z10scene_stepii(int frame, int full);
-void __wrap__Z10scene_stepii(int frame, int full) {
+void REAL_scene_step(int frame, int full);
+void WRAP_scene_step(int frame, int full) {
     log(kEvSceneStep, frame * 2 + full);
-    __real__Z10scene_stepii(frame, full);
+    REAL_scene_step(frame, full);
 }
-int __real__Z21scene_window_messagesPvi(void* window, int frame);
-int __wrap__Z21scene_window_messagesPvi(void* window, int frame) {
+int REAL_scene_window_messages(void* window, int frame);
+int WRAP_scene_window_messages(void* window, int frame) {
     log(kEvSceneMessages);
-    return __real__Z21scene_window_messagesPvi(window, frame);
+    return REAL_scene_window_messages(window, frame);
 }
-int __real__Z13scene_presentPviS_(void* window, int stacked, void* picture);
-int __wrap__Z13scene_presentPviS_(void* window, int stacked, void* picture) {
+int REAL_scene_present(void* window, int stacked, void* picture);
+int WRAP_scene_present(void* window, int stacked, void* picture) {
     log(kEvScenePresent);
-    return __real__Z13scene_presentPviS_(window, stacked, picture);
+    return REAL_scene_present(window, stacked, picture);
 }
-void __real__Z16picture_hand_offv();
-void __wrap__Z16picture_hand_offv() {
+void REAL_picture_hand_off();
+void WRAP_picture_hand_off() {
     const AlternatePicture* current = picture_alternate();
     g_presented = {current ? current->pixels : nullptr, current ? current->width : 0};
-    __real__Z16picture_hand_offv();
+    REAL_picture_hand_off();
 }
 // The self-test's end is its own (its report, its picture and the exit).
-void __real__Z12selftest_endR9FramePass(FramePass& pass);
-void __wrap__Z12selftest_endR9FramePass(FramePass& pass) {
+void REAL_selftest_end(FramePass& pass);
+void WRAP_selftest_end(FramePass& pass) {
     log(kEvSelftestEnd);
-    __real__Z12selftest_endR9FramePass(pass);
+    REAL_selftest_end(pass);
 }
 // The console key word is the host's own, built from the keys the player
 // holds; the program's message pump takes the keyboard's events.
-void __real__Z15key_words_buildR9FramePass(FramePass& pass);
-void __wrap__Z15key_words_buildR9FramePass(FramePass& pass) {
-    __real__Z15key_words_buildR9FramePass(pass);
+void REAL_key_words_build(FramePass& pass);
+void WRAP_key_words_build(FramePass& pass) {
+    REAL_key_words_build(pass);
     log(kEvKeyWords, pass.key_word);
 }
-void __real__Z22window_dispatch_eventsv();
-void __wrap__Z22window_dispatch_eventsv() {
+void REAL_window_dispatch_events();
+void WRAP_window_dispatch_events() {
     log(kEvPump, static_cast<s32>(halt_state().key_state << 16 | halt_state().previous_keys));
     if (SDL_WasInit(SDL_INIT_VIDEO)) keyboard_turn();
-    __real__Z22window_dispatch_eventsv();
+    REAL_window_dispatch_events();
 }
-void __real__Z12frame_probesR9FramePass(FramePass& pass);
-void __wrap__Z12frame_probesR9FramePass(FramePass& pass) {
+void REAL_frame_probes(FramePass& pass);
+void WRAP_frame_probes(FramePass& pass) {
     log(kEvFrameProbes);
-    __real__Z12frame_probesR9FramePass(pass);
+    REAL_frame_probes(pass);
 }
 }
 #undef NOTED

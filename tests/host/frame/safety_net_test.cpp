@@ -20,6 +20,7 @@
 #include "src/collision/kcl.h"
 #include "src/player/player.h"
 #include "tests/support/kcl_builder.h"
+#include "test_wraps.h"
 
 namespace {
 
@@ -91,20 +92,20 @@ dBgW_Kc* net_mesh() {
 }  // namespace
 
 extern "C" {
-bool __real__Z22kcl_query_ground_belowPviiiiPi(void* mesh, s32 x, s32 y, s32 z, s32 depth, s32* height);
-bool __wrap__Z22kcl_query_ground_belowPviiiiPi(void* mesh, s32 x, s32 y, s32 z, s32 depth, s32* height) {
+bool REAL_kcl_query_ground_below(void* mesh, s32 x, s32 y, s32 z, s32 depth, s32* height);
+bool WRAP_kcl_query_ground_below(void* mesh, s32 x, s32 y, s32 z, s32 depth, s32* height) {
     const s32 q[5] = {x, y, z, depth, 0};
     std::memcpy(g_probes.ground_query, q, sizeof q);
-    g_probes.ground_hit = __real__Z22kcl_query_ground_belowPviiiiPi(mesh, x, y, z, depth, height);
+    g_probes.ground_hit = REAL_kcl_query_ground_below(mesh, x, y, z, depth, height);
     if (g_probes.ground_hit) g_probes.ground_height = *height;
     return g_probes.ground_hit;
 }
-bool __real__Z14kcl_query_linePvPKiS1_Pi(void* mesh, const s32* from, const s32* to, s32* hit);
-bool __wrap__Z14kcl_query_linePvPKiS1_Pi(void* mesh, const s32* from, const s32* to, s32* hit) {
+bool REAL_kcl_query_line(void* mesh, const s32* from, const s32* to, s32* hit);
+bool WRAP_kcl_query_line(void* mesh, const s32* from, const s32* to, s32* hit) {
     ++g_probes.line_queries;
     std::memcpy(g_probes.line_query, from, 3 * sizeof(s32));
     std::memcpy(g_probes.line_query + 3, to, 3 * sizeof(s32));
-    g_probes.line_hit = __real__Z14kcl_query_linePvPKiS1_Pi(mesh, from, to, hit);
+    g_probes.line_hit = REAL_kcl_query_line(mesh, from, to, hit);
     if (g_probes.line_hit) std::memcpy(g_probes.line_point, hit, 3 * sizeof(s32));
     return g_probes.line_hit;
 }

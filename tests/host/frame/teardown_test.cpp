@@ -21,6 +21,7 @@
 #include "hosting/static_init.h"
 #include "render/raster/raster_pool.h"
 #include "src/files/shared_file.h"
+#include "test_wraps.h"
 
 namespace {
 
@@ -114,17 +115,17 @@ bool g_tell_static_exits = false;
 }  // namespace
 
 extern "C" {
-void __real__Z23shared_file_static_exitt(u16 file_id);
+void REAL_shared_file_static_exit(u16 file_id);
 // The line names the game's last-file word as the body left it.
-void __wrap__Z23shared_file_static_exitt(u16 file_id) {
-    __real__Z23shared_file_static_exitt(file_id);
+void WRAP_shared_file_static_exit(u16 file_id) {
+    REAL_shared_file_static_exit(file_id);
     if (g_tell_static_exits)
         std::fprintf(stderr, "file handle 0x%x: last-file word written\n", unsigned{SharedFilePtr::lastFileID});
 }
-void __real__Z22hal_fader_wipe_destroyi(int index);
-void __wrap__Z22hal_fader_wipe_destroyi(int index) {
+void REAL_hal_fader_wipe_destroy(int index);
+void WRAP_hal_fader_wipe_destroy(int index) {
     if (g_tell_static_exits) std::fprintf(stderr, "fader wipe %d destroyed\n", index);
-    __real__Z22hal_fader_wipe_destroyi(index);
+    REAL_hal_fader_wipe_destroy(index);
 }
 }
 

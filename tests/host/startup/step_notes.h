@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "src/player/player_table.h"
+#include "test_wraps.h"
 
 namespace {
 
@@ -37,51 +38,51 @@ void call(const std::string& what) { g_calls.push_back(what); }
 // The Stage, the level boot, the boot timings and the summaries: noted on
 // their way to their own bodies.
 extern "C" {
-void* __real__Z11stage_buildv();
-void* __wrap__Z11stage_buildv() {
+void* REAL_stage_build();
+void* WRAP_stage_build() {
     call("stage_build");
     if (g_no_stage) return nullptr;
-    g_stage = __real__Z11stage_buildv();
+    g_stage = REAL_stage_build();
     return g_stage;
 }
-void* __real__Z20stage_collision_meshPv(void* stage);
-void* __wrap__Z20stage_collision_meshPv(void* stage) {
-    g_collider = __real__Z20stage_collision_meshPv(stage);
+void* REAL_stage_collision_mesh(void* stage);
+void* WRAP_stage_collision_mesh(void* stage) {
+    g_collider = REAL_stage_collision_mesh(stage);
     call("stage_collision_mesh " + ptr(stage));
     return g_collider;
 }
-void __real__Z21level_scene_root_seati(int seat_root);
-void __wrap__Z21level_scene_root_seati(int seat_root) {
+void REAL_level_scene_root_seat(int seat_root);
+void WRAP_level_scene_root_seat(int seat_root) {
     call("scene_root_seat " + std::to_string(seat_root));
-    __real__Z21level_scene_root_seati(seat_root);
+    REAL_level_scene_root_seat(seat_root);
 }
-void* __real__Z14level_boot_runPvi(void* collider, int spawn);
-void* __wrap__Z14level_boot_runPvi(void* collider, int spawn) {
+void* REAL_level_boot_run(void* collider, int spawn);
+void* WRAP_level_boot_run(void* collider, int spawn) {
     call("level_boot_run " + ptr(collider) + " " + std::to_string(spawn));
-    g_level = __real__Z14level_boot_runPvi(collider, spawn);
+    g_level = REAL_level_boot_run(collider, spawn);
     return g_level;
 }
-unsigned __real__Z18level_model_handlePv(void* level);
-unsigned __wrap__Z18level_model_handlePv(void* level) {
-    g_level_model_file = __real__Z18level_model_handlePv(level);
+unsigned REAL_level_model_handle(void* level);
+unsigned WRAP_level_model_handle(void* level) {
+    g_level_model_file = REAL_level_model_handle(level);
     call("level_model_handle " + ptr(level));
     return g_level_model_file;
 }
-void __real__Z12lvl_perf_addid(int index, double ms);
-void __wrap__Z12lvl_perf_addid(int index, double ms) {
+void REAL_lvl_perf_add(int index, double ms);
+void WRAP_lvl_perf_add(int index, double ms) {
     call("lvl_perf_add " + std::to_string(index));
     if (ms < 0) g_negative_time = true;
-    __real__Z12lvl_perf_addid(index, ms);
+    REAL_lvl_perf_add(index, ms);
 }
-void __real__Z15lvl_perf_reportv();
-void __wrap__Z15lvl_perf_reportv() {
+void REAL_lvl_perf_report();
+void WRAP_lvl_perf_report() {
     call("lvl_perf_report");
-    __real__Z15lvl_perf_reportv();
+    REAL_lvl_perf_report();
 }
-void __real__Z17stage_tree_reportPvPKc(void* actor, const char* label);
-void __wrap__Z17stage_tree_reportPvPKc(void* actor, const char* label) {
+void REAL_stage_tree_report(void* actor, const char* label);
+void WRAP_stage_tree_report(void* actor, const char* label) {
     call("stage_tree_report " + ptr(actor) + " " + label);
-    __real__Z17stage_tree_reportPvPKc(actor, label);
+    REAL_stage_tree_report(actor, label);
 }
 }
 
@@ -89,40 +90,40 @@ void __wrap__Z17stage_tree_reportPvPKc(void* actor, const char* label) {
 // the area summary, the crossing frame's seat and the editor channel: noted on
 // their way to their own bodies (the linker routes them here first).
 extern "C" {
-void __real__Z14collision_dumpPv(void* collider);
-void __wrap__Z14collision_dumpPv(void* collider) {
+void REAL_collision_dump(void* collider);
+void WRAP_collision_dump(void* collider) {
     call("collision_dump " + ptr(collider));
-    __real__Z14collision_dumpPv(collider);
+    REAL_collision_dump(collider);
 }
-void __real__Z10level_dumpv();
-void __wrap__Z10level_dumpv() {
+void REAL_level_dump();
+void WRAP_level_dump() {
     call("level_dump");
-    __real__Z10level_dumpv();
+    REAL_level_dump();
 }
-void __real__Z20debug_spawn_from_envv();
-void __wrap__Z20debug_spawn_from_envv() {
+void REAL_debug_spawn_from_env();
+void WRAP_debug_spawn_from_env() {
     call("debug_spawn_from_env");
-    __real__Z20debug_spawn_from_envv();
+    REAL_debug_spawn_from_env();
 }
-void __real__Z18spawn_census_printv();
-void __wrap__Z18spawn_census_printv() {
+void REAL_spawn_census_print();
+void WRAP_spawn_census_print() {
     call("spawn_census_print");
-    __real__Z18spawn_census_printv();
+    REAL_spawn_census_print();
 }
-void __real__Z18level_survey_printv();
-void __wrap__Z18level_survey_printv() {
+void REAL_level_survey_print();
+void WRAP_level_survey_print() {
     call("level_survey_print");
-    __real__Z18level_survey_printv();
+    REAL_level_survey_print();
 }
-void __real__Z28level_crossing_frame_installPFiiE(int (*frame)(int));
-void __wrap__Z28level_crossing_frame_installPFiiE(int (*frame)(int)) {
+void REAL_level_crossing_frame_install(int (*frame)(int));
+void WRAP_level_crossing_frame_install(int (*frame)(int)) {
     call(frame ? "crossing_frame_install" : "crossing_frame_install null");
-    __real__Z28level_crossing_frame_installPFiiE(frame);
+    REAL_level_crossing_frame_install(frame);
 }
-void __real__Z20editor_channel_startv();
-void __wrap__Z20editor_channel_startv() {
+void REAL_editor_channel_start();
+void WRAP_editor_channel_start() {
     call("editor_channel_start");
-    __real__Z20editor_channel_startv();
+    REAL_editor_channel_start();
 }
 }
 

@@ -26,6 +26,7 @@
 #include "tests/support/run_vornax.h"
 #include "tests/support/thread_child.h"
 #include "tests/src/models/model_fixture.h"
+#include "test_wraps.h"
 
 namespace {
 
@@ -39,47 +40,47 @@ u8& g_latch = soft_reset_state().latch;
 // The system-handle sounds, noted on their way to the game's own handle (the
 // linker routes them here first).
 extern "C" {
-void __real__ZN5Sound18PlayOnSystemHandleEjj(u32 kind, u32 id);
-void __wrap__ZN5Sound18PlayOnSystemHandleEjj(u32 kind, u32 id) {
+void REAL_Sound_PlayOnSystemHandle(u32 kind, u32 id);
+void WRAP_Sound_PlayOnSystemHandle(u32 kind, u32 id) {
     event("play " + std::to_string(kind) + " " + std::to_string(id));
-    __real__ZN5Sound18PlayOnSystemHandleEjj(kind, id);
+    REAL_Sound_PlayOnSystemHandle(kind, id);
 }
 }
 // The sound start-up asks the heap for its sound heap first: noted (the mark
 // that the start-up ran) on its way to the heap's own allocation. The level's
 // music is noted on its way to the player's own body.
 extern "C" {
-void* __real__ZN6Memory13AllocAligned4Ej(u32 size);
-void* __wrap__ZN6Memory13AllocAligned4Ej(u32 size) {
+void* REAL_Memory_AllocAligned4(u32 size);
+void* WRAP_Memory_AllocAligned4(u32 size) {
     event("sound start-up");
-    return __real__ZN6Memory13AllocAligned4Ej(size);
+    return REAL_Memory_AllocAligned4(size);
 }
-void __real__ZN5Sound22LoadAndSetMusic_Layer1Ei(s32 track);
-void __wrap__ZN5Sound22LoadAndSetMusic_Layer1Ei(s32 track) {
+void REAL_Sound_LoadAndSetMusic_Layer1(s32 track);
+void WRAP_Sound_LoadAndSetMusic_Layer1(s32 track) {
     event("music " + std::to_string(track));
-    __real__ZN5Sound22LoadAndSetMusic_Layer1Ei(track);
+    REAL_Sound_LoadAndSetMusic_Layer1(track);
 }
 }
 // The brightness faders' slots, noted on their way to the faders' own bodies.
 extern "C" {
-void __real__Z33fader_brightness_set_forward_timePvj(void* fader, u32 frames);
-void __wrap__Z33fader_brightness_set_forward_timePvj(void* fader, u32 frames) {
+void REAL_fader_brightness_set_forward_time(void* fader, u32 frames);
+void WRAP_fader_brightness_set_forward_time(void* fader, u32 frames) {
     event("forward " + std::to_string(frames));
-    __real__Z33fader_brightness_set_forward_timePvj(fader, frames);
+    REAL_fader_brightness_set_forward_time(fader, frames);
 }
-u32 __real__Z26fader_brightness_is_at_endPv(void* fader);
-u32 __wrap__Z26fader_brightness_is_at_endPv(void* fader) {
+u32 REAL_fader_brightness_is_at_end(void* fader);
+u32 WRAP_fader_brightness_is_at_end(void* fader) {
     event("at end");
-    return __real__Z26fader_brightness_is_at_endPv(fader);
+    return REAL_fader_brightness_is_at_end(fader);
 }
 }
 void player_flag_set(void*, bool on) { event(on ? "flag on" : "flag off"); }
 // The character change's entry, noted on its way to its own body.
 extern "C" {
-void __real__Z29player_begin_character_changePvjjb(void* player, u32 a, u32 b, bool flag);
-void __wrap__Z29player_begin_character_changePvjjb(void* player, u32 a, u32 b, bool flag) {
+void REAL_player_begin_character_change(void* player, u32 a, u32 b, bool flag);
+void WRAP_player_begin_character_change(void* player, u32 a, u32 b, bool flag) {
     event("change " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(flag));
-    __real__Z29player_begin_character_changePvjjb(player, a, b, flag);
+    REAL_player_begin_character_change(player, a, b, flag);
 }
 }
 

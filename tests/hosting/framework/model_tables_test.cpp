@@ -12,6 +12,7 @@
 #include "src/models/model.h"
 #include "tests/support/fresh_process.h"
 #include "tests/support/game_heap.h"
+#include "test_wraps.h"
 
 // Where the blend animation's embedded animation lies (the framework's
 // services, whose heap slots this unit's heap header names otherwise).
@@ -25,11 +26,11 @@ std::string g_destroy;
 }  // namespace
 
 // The model classes' destructor, noted on its way to its own body.
-extern "C" void* __real__Z19model_class_destroy10ModelTableP5Modelb(ModelTable table, Model* model, bool free);
-extern "C" void* __wrap__Z19model_class_destroy10ModelTableP5Modelb(ModelTable table, Model* model, bool free) {
+extern "C" void* REAL_model_class_destroy(ModelTable table, Model* model, bool free);
+extern "C" void* WRAP_model_class_destroy(ModelTable table, Model* model, bool free) {
     g_destroyed = model;
     g_destroy = std::to_string(static_cast<int>(table)) + (free ? " free" : " destroy");
-    return __real__Z19model_class_destroy10ModelTableP5Modelb(table, model, free);
+    return REAL_model_class_destroy(table, model, free);
 }
 
 namespace {

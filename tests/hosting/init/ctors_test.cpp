@@ -10,17 +10,18 @@
 #include "platform/low_arena.h"
 #include "qvo/io/io.h"
 #include "tests/support/fresh_process.h"
+#include "test_wraps.h"
 
 // The cartridge's initialisers are the game's own bodies: each call is
 // noted on its way to the body (the linker routes the table's calls here), so
 // the order and count of the runs are seen.
 std::vector<std::string> g_ran;
 
-#define NOTED(a)                                \
-    void __real__Z16__sinit_##a##v();           \
-    void __wrap__Z16__sinit_##a##v() {          \
-        g_ran.push_back(#a);                    \
-        __real__Z16__sinit_##a##v();            \
+#define NOTED(a)                     \
+    void REAL___sinit_##a();         \
+    void WRAP___sinit_##a() {        \
+        g_ran.push_back(#a);         \
+        REAL___sinit_##a();          \
     }
 extern "C" {
 NOTED(02073a24)

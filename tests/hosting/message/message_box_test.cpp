@@ -25,6 +25,7 @@
 #include "tests/support/game_data_fixture.h"
 #include "tests/support/message_bank_publish.h"
 #include "tests/support/text_layers.h"
+#include "test_wraps.h"
 
 namespace {
 
@@ -153,45 +154,45 @@ constexpr u16 kConfirm = 0x001;
 
 // The layers beside the step, each call noted on its way to its own body.
 extern "C" {
-u32 __real__ZN4Text11MeasureLineEj(u32 second_table);
-u32 __wrap__ZN4Text11MeasureLineEj(u32 second_table) {
+u32 REAL_Text_MeasureLine(u32 second_table);
+u32 WRAP_Text_MeasureLine(u32 second_table) {
     g_measure_tables.push_back(second_table);
-    return __real__ZN4Text11MeasureLineEj(second_table);
+    return REAL_Text_MeasureLine(second_table);
 }
-void __real__ZN4Text8DrawLineEv();
-void __wrap__ZN4Text8DrawLineEv() {
+void REAL_Text_DrawLine();
+void WRAP_Text_DrawLine() {
     const u32 from = text_state().text;
     const u8 offset = g_state.line_offset;
-    __real__ZN4Text8DrawLineEv();
+    REAL_Text_DrawLine();
     g_drawn.push_back({glyphs_between(from, text_state().text), offset, g_state.state});
 }
-void __real__ZN4Text14BlitLineGlyphsEj(u32 tiles_per_row);
-void __wrap__ZN4Text14BlitLineGlyphsEj(u32 tiles_per_row) {
+void REAL_Text_BlitLineGlyphs(u32 tiles_per_row);
+void WRAP_Text_BlitLineGlyphs(u32 tiles_per_row) {
     g_blits.push_back(tiles_per_row);
-    __real__ZN4Text14BlitLineGlyphsEj(tiles_per_row);
+    REAL_Text_BlitLineGlyphs(tiles_per_row);
 }
-void __real__ZN4Text14ScrollLineStepEv();
-void __wrap__ZN4Text14ScrollLineStepEv() {
+void REAL_Text_ScrollLineStep();
+void WRAP_Text_ScrollLineStep() {
     ++g_scroll_steps;
-    __real__ZN4Text14ScrollLineStepEv();
+    REAL_Text_ScrollLineStep();
 }
-u32 __real__ZN7Message17CheckAdvanceInputEv();
-u32 __wrap__ZN7Message17CheckAdvanceInputEv() {
+u32 REAL_Message_CheckAdvanceInput();
+u32 WRAP_Message_CheckAdvanceInput() {
     ++g_confirm_queries;
-    return __real__ZN7Message17CheckAdvanceInputEv();
+    return REAL_Message_CheckAdvanceInput();
 }
-void __real__ZN3OAM10DrawSpriteEiPKviiiiiiii(s32 engine, const void* definition, s32 x, s32 y, s32 palette,
+void REAL_OAM_DrawSprite(s32 engine, const void* definition, s32 x, s32 y, s32 palette,
                                              s32 priority, s32 scale_x, s32 scale_y, s32 angle, s32 obj_mode);
-void __wrap__ZN3OAM10DrawSpriteEiPKviiiiiiii(s32 engine, const void* definition, s32 x, s32 y, s32 palette,
+void WRAP_OAM_DrawSprite(s32 engine, const void* definition, s32 x, s32 y, s32 palette,
                                              s32 priority, s32 scale_x, s32 scale_y, s32 angle, s32 obj_mode) {
     g_sprites.push_back({definition, x, y, engine, palette, priority, scale_x, scale_y, angle, obj_mode});
-    __real__ZN3OAM10DrawSpriteEiPKviiiiiiii(engine, definition, x, y, palette, priority, scale_x, scale_y, angle,
+    REAL_OAM_DrawSprite(engine, definition, x, y, palette, priority, scale_x, scale_y, angle,
                                             obj_mode);
 }
-void __real__ZN5Sound9PlayBank2Ej(u32 id);
-void __wrap__ZN5Sound9PlayBank2Ej(u32 id) {
+void REAL_Sound_PlayBank2(u32 id);
+void WRAP_Sound_PlayBank2(u32 id) {
     g_sounds.push_back(id);
-    __real__ZN5Sound9PlayBank2Ej(id);
+    REAL_Sound_PlayBank2(id);
 }
 }
 

@@ -26,6 +26,7 @@
 #include "src/g3d/g3.h"
 #include "tests/src/models/model_fixture.h"
 #include "tests/support/fresh_process.h"
+#include "test_wraps.h"
 
 namespace {
 
@@ -44,76 +45,76 @@ void destroyed(const void* object, const char* which) {
 // The model classes' bodies the seats and the entries forward to, each noted
 // on its way there (the linker routes the seats' and entries' calls here).
 extern "C" {
-void __real__Z17model_do_set_fileP5ModelPvii(Model* model, void* file, s32 a, s32 b);
-void __wrap__Z17model_do_set_fileP5ModelPvii(Model* model, void* file, s32 a, s32 b) {
+void REAL_model_do_set_file(Model* model, void* file, s32 a, s32 b);
+void WRAP_model_do_set_file(Model* model, void* file, s32 a, s32 b) {
     call("DoSetFile " + std::to_string(a) + " " + std::to_string(b));
-    __real__Z17model_do_set_fileP5ModelPvii(model, file, a, b);
+    REAL_model_do_set_file(model, file, a, b);
 }
-void __real__Z19model_base_set_fileP5ModelPvii(Model* model, void* file, s32 a, s32 b);
-void __wrap__Z19model_base_set_fileP5ModelPvii(Model* model, void* file, s32 a, s32 b) {
+void REAL_model_base_set_file(Model* model, void* file, s32 a, s32 b);
+void WRAP_model_base_set_file(Model* model, void* file, s32 a, s32 b) {
     call("ModelBase::SetFile " + std::to_string(a) + " " + std::to_string(b));
-    __real__Z19model_base_set_fileP5ModelPvii(model, file, a, b);
+    REAL_model_base_set_file(model, file, a, b);
 }
-void* __real__Z20shared_file_load_bmdPv(void* file_pointer);
-void* __wrap__Z20shared_file_load_bmdPv(void* file_pointer) {
+void* REAL_shared_file_load_bmd(void* file_pointer);
+void* WRAP_shared_file_load_bmd(void* file_pointer) {
     call("LoadBMD");
-    return __real__Z20shared_file_load_bmdPv(file_pointer);
+    return REAL_shared_file_load_bmd(file_pointer);
 }
-void __real__Z12model_renderP5ModelPKi(Model* model, const fx32* scale);
-void __wrap__Z12model_renderP5ModelPKi(Model* model, const fx32* scale) {
+void REAL_model_render(Model* model, const fx32* scale);
+void WRAP_model_render(Model* model, const fx32* scale) {
     call("Model::Render");
-    __real__Z12model_renderP5ModelPKi(model, scale);
+    REAL_model_render(model, scale);
 }
-void __real__Z23model_anim_update_vertsP5Model(Model* model);
-void __wrap__Z23model_anim_update_vertsP5Model(Model* model) {
+void REAL_model_anim_update_verts(Model* model);
+void WRAP_model_anim_update_verts(Model* model) {
     call("ModelAnim::UpdateVerts");
-    __real__Z23model_anim_update_vertsP5Model(model);
+    REAL_model_anim_update_verts(model);
 }
-void __real__Z20model_anim_virtual10P5ModelPKi(Model* model, const fx32* root);
-void __wrap__Z20model_anim_virtual10P5ModelPKi(Model* model, const fx32* root) {
+void REAL_model_anim_virtual10(Model* model, const fx32* root);
+void WRAP_model_anim_virtual10(Model* model, const fx32* root) {
     call("ModelAnim::Virtual10");
-    __real__Z20model_anim_virtual10P5ModelPKi(model, root);
+    REAL_model_anim_virtual10(model, root);
 }
-void __real__Z17model_anim_renderP5ModelPKi(Model* model, const fx32* scale);
-void __wrap__Z17model_anim_renderP5ModelPKi(Model* model, const fx32* scale) {
+void REAL_model_anim_render(Model* model, const fx32* scale);
+void WRAP_model_anim_render(Model* model, const fx32* scale) {
     call("ModelAnim::Render");
-    __real__Z17model_anim_renderP5ModelPKi(model, scale);
+    REAL_model_anim_render(model, scale);
 }
-void __real__Z20model_anim_virtual18P5ModelPKiS2_(Model* model, const fx32* root, const fx32* scale);
-void __wrap__Z20model_anim_virtual18P5ModelPKiS2_(Model* model, const fx32* root, const fx32* scale) {
+void REAL_model_anim_virtual18(Model* model, const fx32* root, const fx32* scale);
+void WRAP_model_anim_virtual18(Model* model, const fx32* root, const fx32* scale) {
     call("ModelAnim::Virtual18");
-    __real__Z20model_anim_virtual18P5ModelPKiS2_(model, root, scale);
+    REAL_model_anim_virtual18(model, root, scale);
 }
-void* __real__Z18model_anim_destroyP5Model(Model* model);
-void* __wrap__Z18model_anim_destroyP5Model(Model* model) {
+void* REAL_model_anim_destroy(Model* model);
+void* WRAP_model_anim_destroy(Model* model) {
     destroyed(model, "anim D1");
-    return __real__Z18model_anim_destroyP5Model(model);
+    return REAL_model_anim_destroy(model);
 }
-void* __real__Z27model_anim_destroy_and_freeP5Model(Model* model);
-void* __wrap__Z27model_anim_destroy_and_freeP5Model(Model* model) {
+void* REAL_model_anim_destroy_and_free(Model* model);
+void* WRAP_model_anim_destroy_and_free(Model* model) {
     destroyed(model, "anim D0");
-    return __real__Z27model_anim_destroy_and_freeP5Model(model);
+    return REAL_model_anim_destroy_and_free(model);
 }
-void* __real__Z19model_anim2_destroyP5Model(Model* model);
-void* __wrap__Z19model_anim2_destroyP5Model(Model* model) {
+void* REAL_model_anim2_destroy(Model* model);
+void* WRAP_model_anim2_destroy(Model* model) {
     destroyed(model, "anim2 D1");
-    return __real__Z19model_anim2_destroyP5Model(model);
+    return REAL_model_anim2_destroy(model);
 }
-void* __real__Z28model_anim2_destroy_and_freeP5Model(Model* model);
-void* __wrap__Z28model_anim2_destroy_and_freeP5Model(Model* model) {
+void* REAL_model_anim2_destroy_and_free(Model* model);
+void* WRAP_model_anim2_destroy_and_free(Model* model) {
     destroyed(model, "anim2 D0");
-    return __real__Z28model_anim2_destroy_and_freeP5Model(model);
+    return REAL_model_anim2_destroy_and_free(model);
 }
-void* __real__Z20shadow_model_destroyP5Model(Model* model);
-void* __wrap__Z20shadow_model_destroyP5Model(Model* model) {
+void* REAL_shadow_model_destroy(Model* model);
+void* WRAP_shadow_model_destroy(Model* model) {
     destroyed(model, "shadow");
-    return __real__Z20shadow_model_destroyP5Model(model);
+    return REAL_shadow_model_destroy(model);
 }
 // The palette upload is the 3D engine's own, noted on its way there.
-void __real__Z19gx_load_tex_palettePKvjj(const void* data, u32 offset, u32 size);
-void __wrap__Z19gx_load_tex_palettePKvjj(const void* data, u32 offset, u32 size) {
+void REAL_gx_load_tex_palette(const void* data, u32 offset, u32 size);
+void WRAP_gx_load_tex_palette(const void* data, u32 offset, u32 size) {
     call("palette " + std::to_string(offset) + " " + std::to_string(size));
-    __real__Z19gx_load_tex_palettePKvjj(data, offset, size);
+    REAL_gx_load_tex_palette(data, offset, size);
 }
 }
 

@@ -19,6 +19,7 @@
 #include "tests/hosting/seats/seat_test_support.h"
 #include "tests/support/fresh_process.h"
 #include "tests/support/game_heap.h"
+#include "test_wraps.h"
 
 // The camera's own methods and the host camera's render hook, each counted on
 // its way to its own body; the whole frame is the frame pass's own flag.
@@ -26,30 +27,30 @@ namespace {
 int g_init, g_cleanup, g_behavior, g_render, g_hook;
 }  // namespace
 extern "C" {
-s32 __real__Z20Camera_InitResourcesP6Camera(Camera* c);
-s32 __wrap__Z20Camera_InitResourcesP6Camera(Camera* c) {
+s32 REAL_Camera_InitResources(Camera* c);
+s32 WRAP_Camera_InitResources(Camera* c) {
     ++g_init;
-    return __real__Z20Camera_InitResourcesP6Camera(c);
+    return REAL_Camera_InitResources(c);
 }
-s32 __real__Z23Camera_CleanupResourcesP6Camera(Camera* c);
-s32 __wrap__Z23Camera_CleanupResourcesP6Camera(Camera* c) {
+s32 REAL_Camera_CleanupResources(Camera* c);
+s32 WRAP_Camera_CleanupResources(Camera* c) {
     ++g_cleanup;
-    return __real__Z23Camera_CleanupResourcesP6Camera(c);
+    return REAL_Camera_CleanupResources(c);
 }
-s32 __real__Z15Camera_BehaviorP6Camera(Camera* c);
-s32 __wrap__Z15Camera_BehaviorP6Camera(Camera* c) {
+s32 REAL_Camera_Behavior(Camera* c);
+s32 WRAP_Camera_Behavior(Camera* c) {
     ++g_behavior;
-    return __real__Z15Camera_BehaviorP6Camera(c);
+    return REAL_Camera_Behavior(c);
 }
-s32 __real__Z13Camera_RenderP6Camera(Camera* c);
-s32 __wrap__Z13Camera_RenderP6Camera(Camera* c) {
+s32 REAL_Camera_Render(Camera* c);
+s32 WRAP_Camera_Render(Camera* c) {
     ++g_render;
-    return __real__Z13Camera_RenderP6Camera(c);
+    return REAL_Camera_Render(c);
 }
-void __real__Z19hostcam_render_hookPv(void* camera);
-void __wrap__Z19hostcam_render_hookPv(void* camera) {
+void REAL_hostcam_render_hook(void* camera);
+void WRAP_hostcam_render_hook(void* camera) {
     ++g_hook;
-    __real__Z19hostcam_render_hookPv(camera);
+    REAL_hostcam_render_hook(camera);
 }
 }
 

@@ -26,6 +26,7 @@
 #include "tests/support/fresh_process.h"
 #include "tests/support/game_data_fixture.h"
 #include "tests/support/game_heap.h"
+#include "test_wraps.h"
 
 // The title scene's factory and the scene probes' gate report, each noted on
 // its way to its own body.
@@ -34,15 +35,15 @@ std::vector<std::string> g_gates;
 int g_title_factory_calls;
 }  // namespace
 extern "C" {
-fBase_c* __real__Z17dScQVNT_c_factoryv();
-fBase_c* __wrap__Z17dScQVNT_c_factoryv() {
+fBase_c* REAL_dScQVNT_c_factory();
+fBase_c* WRAP_dScQVNT_c_factory() {
     ++g_title_factory_calls;
-    return __real__Z17dScQVNT_c_factoryv();
+    return REAL_dScQVNT_c_factory();
 }
-void __real__Z17title_gate_reportPKcPvb(const char* kind, void* scene, bool opened);
-void __wrap__Z17title_gate_reportPKcPvb(const char* kind, void* scene, bool opened) {
+void REAL_title_gate_report(const char* kind, void* scene, bool opened);
+void WRAP_title_gate_report(const char* kind, void* scene, bool opened) {
     g_gates.push_back(std::string(kind) + (opened ? "+" : "-"));
-    __real__Z17title_gate_reportPKcPvb(kind, scene, opened);
+    REAL_title_gate_report(kind, scene, opened);
 }
 }
 

@@ -26,6 +26,7 @@
 #include "tests/support/game_heap.h"
 #include "tests/support/particle_archive.h"
 #include "tests/support/thread_child.h"
+#include "test_wraps.h"
 
 // The image's billboard handler table (a stand-in in seams/ until the game's
 // data is hosted).
@@ -41,15 +42,15 @@ int g_inits, g_updates;
 }  // namespace
 
 extern "C" {
-void __real__Z16dPa_level_c_InitPv(void* tracker);
-void __wrap__Z16dPa_level_c_InitPv(void* tracker) {
+void REAL_dPa_level_c_Init(void* tracker);
+void WRAP_dPa_level_c_Init(void* tracker) {
     ++g_inits;
-    __real__Z16dPa_level_c_InitPv(tracker);
+    REAL_dPa_level_c_Init(tracker);
 }
-void __real__Z18dPa_level_c_UpdatePv(void* tracker);
-void __wrap__Z18dPa_level_c_UpdatePv(void* tracker) {
+void REAL_dPa_level_c_Update(void* tracker);
+void WRAP_dPa_level_c_Update(void* tracker) {
     ++g_updates;
-    __real__Z18dPa_level_c_UpdatePv(tracker);
+    REAL_dPa_level_c_Update(tracker);
 }
 }
 

@@ -12,6 +12,7 @@
 #include "src/actors/common/coin.h"
 #include "src/models/model.h"
 #include "src/stage/stage.h"
+#include "test_wraps.h"
 
 // The model and Stage draws, each noted (which ran on which object) on its way
 // to its own body.
@@ -26,20 +27,20 @@ s32 record(const char* method, const void* object, s32 answer) {
 }  // namespace
 
 extern "C" {
-void __real__Z23Model_RenderAtGlobalPosP5Model(Model* model);
-void __wrap__Z23Model_RenderAtGlobalPosP5Model(Model* model) {
+void REAL_Model_RenderAtGlobalPos(Model* model);
+void WRAP_Model_RenderAtGlobalPos(Model* model) {
     record("Model_RenderAtGlobalPos", model, 0);
-    __real__Z23Model_RenderAtGlobalPosP5Model(model);
+    REAL_Model_RenderAtGlobalPos(model);
 }
-void __real__Z23Stage_RenderLevelOpaqueP5Stage(Stage* stage);
-void __wrap__Z23Stage_RenderLevelOpaqueP5Stage(Stage* stage) {
+void REAL_Stage_RenderLevelOpaque(Stage* stage);
+void WRAP_Stage_RenderLevelOpaque(Stage* stage) {
     record("Stage::RenderLevelOpaque", stage, 0);
-    __real__Z23Stage_RenderLevelOpaqueP5Stage(stage);
+    REAL_Stage_RenderLevelOpaque(stage);
 }
-void __real__Z28Stage_RenderLevelTranslucentP5Stage(Stage* stage);
-void __wrap__Z28Stage_RenderLevelTranslucentP5Stage(Stage* stage) {
+void REAL_Stage_RenderLevelTranslucent(Stage* stage);
+void WRAP_Stage_RenderLevelTranslucent(Stage* stage) {
     record("Stage::RenderLevelTranslucent", stage, 0);
-    __real__Z28Stage_RenderLevelTranslucentP5Stage(stage);
+    REAL_Stage_RenderLevelTranslucent(stage);
 }
 }
 

@@ -21,6 +21,7 @@
 #include "tests/hosting/seats/seat_test_support.h"
 #include "tests/support/fresh_process.h"
 #include "tests/support/game_heap.h"
+#include "test_wraps.h"
 
 namespace {
 
@@ -76,11 +77,11 @@ u8 g_model_probe_variant;
 // The actor base's BeforeRender (it refuses with flag bit 5, or bits 1 and 3
 // together), noted with the flag word it sees on its way to its own body.
 extern "C" {
-bool __real__Z20dactor_before_renderP8dActor_c(dActor_c* actor);
-bool __wrap__Z20dactor_before_renderP8dActor_c(dActor_c* actor) {
+bool REAL_dactor_before_render(dActor_c* actor);
+bool WRAP_dactor_before_render(dActor_c* actor) {
     ++g_base_calls;
     g_flags_seen_by_base = actor->actorFlags;
-    return __real__Z20dactor_before_renderP8dActor_c(actor);
+    return REAL_dactor_before_render(actor);
 }
 }
 void model_probe(Model*, u8 variant) {
@@ -89,10 +90,10 @@ void model_probe(Model*, u8 variant) {
 }
 // The tree class's Render entry, counted on its way to its own body.
 extern "C" {
-s32 __real__Z13datree_renderP8daTree_c(daTree_c* tree);
-s32 __wrap__Z13datree_renderP8daTree_c(daTree_c* tree) {
+s32 REAL_datree_render(daTree_c* tree);
+s32 WRAP_datree_render(daTree_c* tree) {
     ++g_tree_renders;
-    return __real__Z13datree_renderP8daTree_c(tree);
+    return REAL_datree_render(tree);
 }
 }
 

@@ -20,6 +20,7 @@
 #include "tests/hosting/seats/stage_fake.h"
 #include "tests/support/game_data_fixture.h"
 #include "tests/support/game_heap.h"
+#include "test_wraps.h"
 
 // The Stage the helpers read: a record with its level model and skybox
 // constructed, its areas the game's area array; the level's area count is the
@@ -70,21 +71,21 @@ void set_camera(fx32 x, fx32 y, fx32 z) {
 // The level model's texture animations bound, the transformers' step and the
 // models' draw, noted on their way to their own bodies.
 extern "C" {
-int __real__Z22Model_BindTextureAnimsP5ModelPjjj(Model* model, u32* transformers, u32 areas, u32 stride);
-int __wrap__Z22Model_BindTextureAnimsP5ModelPjjj(Model* model, u32* transformers, u32 areas, u32 stride) {
+int REAL_Model_BindTextureAnims(Model* model, u32* transformers, u32 areas, u32 stride);
+int WRAP_Model_BindTextureAnims(Model* model, u32* transformers, u32 areas, u32 stride) {
     EXPECT_EQ(model, &stage().mLevelModel);
     ++g_binds;
-    return __real__Z22Model_BindTextureAnimsP5ModelPjjj(model, transformers, areas, stride);
+    return REAL_Model_BindTextureAnims(model, transformers, areas, stride);
 }
-void __real__Z17Animation_Advancej(u32 transformer);
-void __wrap__Z17Animation_Advancej(u32 transformer) {
+void REAL_Animation_Advance(u32 transformer);
+void WRAP_Animation_Advance(u32 transformer) {
     g_advanced.push_back(transformer);
-    __real__Z17Animation_Advancej(transformer);
+    REAL_Animation_Advance(transformer);
 }
-void __real__Z12Model_RenderP5Model(Model* model);
-void __wrap__Z12Model_RenderP5Model(Model* model) {
+void REAL_Model_Render(Model* model);
+void WRAP_Model_Render(Model* model) {
     ++g_renders;
-    __real__Z12Model_RenderP5Model(model);
+    REAL_Model_Render(model);
 }
 }
 

@@ -20,6 +20,7 @@
 #include "tests/hosting/seats/seat_test_support.h"
 #include "tests/support/fresh_process.h"
 #include "tests/support/thread_child.h"
+#include "test_wraps.h"
 
 // The Stage's frame and render entries, each counting its runs on its way to
 // its own body, so a test can tell them from the host bodies that do nothing.
@@ -30,10 +31,10 @@ int g_stage_renders;
 int g_stage_frames;
 }  // namespace
 extern "C" {
-s32 __real__Z12Stage_RenderP5Stage(Stage* stage);
-s32 __wrap__Z12Stage_RenderP5Stage(Stage* stage) { return ++g_stage_renders, __real__Z12Stage_RenderP5Stage(stage); }
-s32 __real__Z11Stage_FrameP5Stage(Stage* stage);
-s32 __wrap__Z11Stage_FrameP5Stage(Stage* stage) { return ++g_stage_frames, __real__Z11Stage_FrameP5Stage(stage); }
+s32 REAL_Stage_Render(Stage* stage);
+s32 WRAP_Stage_Render(Stage* stage) { return ++g_stage_renders, REAL_Stage_Render(stage); }
+s32 REAL_Stage_Frame(Stage* stage);
+s32 WRAP_Stage_Frame(Stage* stage) { return ++g_stage_frames, REAL_Stage_Frame(stage); }
 }
 
 namespace {

@@ -19,6 +19,7 @@
 #include "tests/support/fresh_process.h"
 #include "tests/support/game_data_fixture.h"
 #include "tests/support/run_vornax.h"
+#include "test_wraps.h"
 
 namespace actor_state_ex_test {
 
@@ -620,8 +621,8 @@ TEST(EnemyDeathStateSeat, WithoutTheEnemyBasesListsItSaysSoOnce) {
 }  // namespace actor_state_ex_test
 
 // The enemy base's lists, counted on their way from its own body.
-extern "C" const EnemyDeathStateLists* __real__Z23enemy_death_state_listsv();
-extern "C" const EnemyDeathStateLists* __wrap__Z23enemy_death_state_listsv() {
+extern "C" const EnemyDeathStateLists* REAL_enemy_death_state_lists();
+extern "C" const EnemyDeathStateLists* WRAP_enemy_death_state_lists() {
     ++actor_state_ex_test::g_list_requests;
-    return __real__Z23enemy_death_state_listsv();
+    return REAL_enemy_death_state_lists();
 }

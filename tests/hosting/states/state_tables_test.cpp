@@ -22,6 +22,7 @@
 #include "tests/hosting/seats/seat_test_support.h"
 #include "tests/support/fresh_process.h"
 #include "tests/support/game_data_fixture.h"
+#include "test_wraps.h"
 
 namespace {
 
@@ -348,11 +349,11 @@ StateMountBuildSet state_mount_build_rows() {
 // The overlay set-ups run their own bodies, each noted (what was mounted
 // when it ran) on its way there.
 extern "C" {
-void __real__Z19actor_overlay_setupi(int module);
-void __wrap__Z19actor_overlay_setupi(int module) {
+void REAL_actor_overlay_setup(int module);
+void WRAP_actor_overlay_setup(int module) {
     if (g_mark_setups) std::fputs("@ overlay set-up\n", stderr);
     g_seen.push_back({module, mounted_now(), u32(ModuleDataUnit<Ov029Data>::ran())});
-    __real__Z19actor_overlay_setupi(module);
+    REAL_actor_overlay_setup(module);
 }
 }
 

@@ -12,6 +12,7 @@
 #include "render/band/gap_inputs.h"
 #include "src/twod/twod_game.h"
 #include "tests/support/live_minigame.h"
+#include "test_wraps.h"
 
 // The 2D side's own sprite adds, noted (with what they answer) on their way.
 namespace {
@@ -26,20 +27,20 @@ s32 g_add_answer = 0;
 u16* g_entry_answer = nullptr;
 }  // namespace
 extern "C" {
-s32 __real__ZN3OAM6AddObjEiPKviiiiPKs(s32 list, const void* sprite, s32 x, s32 y, s32 palette, s32 priority,
+s32 REAL_OAM_AddObj(s32 list, const void* sprite, s32 x, s32 y, s32 palette, s32 priority,
                                       const s16* affine);
-s32 __wrap__ZN3OAM6AddObjEiPKviiiiPKs(s32 list, const void* sprite, s32 x, s32 y, s32 palette, s32 priority,
+s32 WRAP_OAM_AddObj(s32 list, const void* sprite, s32 x, s32 y, s32 palette, s32 priority,
                                       const s16* affine) {
     g_calls.push_back({"AddObj", sprite, {list, x, y, palette, priority}, affine});
-    return g_add_answer = __real__ZN3OAM6AddObjEiPKviiiiPKs(list, sprite, x, y, palette, priority, affine);
+    return g_add_answer = REAL_OAM_AddObj(list, sprite, x, y, palette, priority, affine);
 }
-u16* __real__ZN3OAM14AddObjRotScaleEiPKviiiiii(s32 list, const void* sprite, s32 x, s32 y, s32 palette,
+u16* REAL_OAM_AddObjRotScale(s32 list, const void* sprite, s32 x, s32 y, s32 palette,
                                                s32 priority, s32 scale, s32 angle);
-u16* __wrap__ZN3OAM14AddObjRotScaleEiPKviiiiii(s32 list, const void* sprite, s32 x, s32 y, s32 palette,
+u16* WRAP_OAM_AddObjRotScale(s32 list, const void* sprite, s32 x, s32 y, s32 palette,
                                                s32 priority, s32 scale, s32 angle) {
     g_calls.push_back({"AddObjRotScale", sprite, {list, x, y, palette, priority, scale, angle}, nullptr});
     return g_entry_answer =
-               __real__ZN3OAM14AddObjRotScaleEiPKviiiiii(list, sprite, x, y, palette, priority, scale, angle);
+               REAL_OAM_AddObjRotScale(list, sprite, x, y, palette, priority, scale, angle);
 }
 }
 

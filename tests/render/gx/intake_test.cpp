@@ -1,5 +1,6 @@
 // The FIFO unpacker, the command ports and the game-side send helpers.
 #include "tests/render/gx/gx_fixture.h"
+#include "test_wraps.h"
 
 namespace {
 
@@ -16,10 +17,10 @@ std::vector<TagRecord>* g_tags = nullptr;
 // body (the linker routes the engine's calls here first) the source tag in
 // force is noted.
 extern "C" {
-void __real__Z16gx_probe_commandjPKji(u32 opcode, const u32* words, int count);
-void __wrap__Z16gx_probe_commandjPKji(u32 opcode, const u32* words, int count) {
+void REAL_gx_probe_command(u32 opcode, const u32* words, int count);
+void WRAP_gx_probe_command(u32 opcode, const u32* words, int count) {
     if (g_tags) g_tags->push_back({opcode, gx_source_tag()});
-    __real__Z16gx_probe_commandjPKji(opcode, words, count);
+    REAL_gx_probe_command(opcode, words, count);
 }
 }
 

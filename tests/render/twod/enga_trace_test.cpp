@@ -10,6 +10,7 @@
 #include "tests/render/twod/compose_fixture.h"
 #include "tests/support/fresh_process.h"
 #include "render/twod/twod_services.h"
+#include "test_wraps.h"
 
 namespace {
 
@@ -225,10 +226,10 @@ TEST(DialogueTrace, WithoutTheSwitchOnlyTheStepRuns) {
 // The game's message-box step, counted on its way to its own body (no box is
 // open here); its trace view as these tests set it.
 extern "C" {
-void __real__Z16message_box_stepv();
-void __wrap__Z16message_box_stepv() {
+void REAL_message_box_step();
+void WRAP_message_box_step() {
     ++g_steps;
-    __real__Z16message_box_stepv();
+    REAL_message_box_step();
 }
 }
 bool message_box_trace(MessageBoxTrace* out) {

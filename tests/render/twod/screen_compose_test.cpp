@@ -27,6 +27,7 @@
 #include "host/settings/settings.h"
 #include "render/twod/minimap_panel.h"
 #include "src/hud/minimap.h"
+#include "test_wraps.h"
 
 namespace {
 
@@ -144,26 +145,26 @@ TEST_F(ScreenCompose, WithoutTheLevelGraphicsSwitchOnlyTheRegistersAndTheMaskAre
 // The game's side of the level set-up as these tests record it: the 2D
 // defaults and the layer masks are the game's own, noted on their way there.
 extern "C" {
-void __real__Z23game_2d_engine_defaultsv();
-void __wrap__Z23game_2d_engine_defaultsv() {
+void REAL_game_2d_engine_defaults();
+void WRAP_game_2d_engine_defaults() {
     g_calls += "defaults;";
-    __real__Z23game_2d_engine_defaultsv();
+    REAL_game_2d_engine_defaults();
 }
-void __real__Z27game_display_layer_mask_setih(int engine, u8 mask);
-void __wrap__Z27game_display_layer_mask_setih(int engine, u8 mask) {
+void REAL_game_display_layer_mask_set(int engine, u8 mask);
+void WRAP_game_display_layer_mask_set(int engine, u8 mask) {
     char text[32];
     std::snprintf(text, sizeof text, "mask %d=%02x;", engine, mask);
     g_calls += text;
-    __real__Z27game_display_layer_mask_setih(engine, mask);
+    REAL_game_display_layer_mask_set(engine, mask);
 }
 // The level's 2D graphics load is the Stage's own, noted with the flag byte it
 // finds on its way there.
-void __real__ZN5Stage14LoadGraphics2DEii(int flag, int number);
-void __wrap__ZN5Stage14LoadGraphics2DEii(int flag, int number) {
+void REAL_Stage_LoadGraphics2D(int flag, int number);
+void WRAP_Stage_LoadGraphics2D(int flag, int number) {
     char text[48];
     std::snprintf(text, sizeof text, "load %d,%d flags %02x;", flag, number, game_graphics_flag_byte());
     g_calls += text;
-    __real__ZN5Stage14LoadGraphics2DEii(flag, number);
+    REAL_Stage_LoadGraphics2D(flag, number);
 }
 }
 

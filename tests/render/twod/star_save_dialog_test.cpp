@@ -17,6 +17,7 @@
 #include "src/stage/stage_words.h"
 #include "tests/render/twod/compose_fixture.h"
 #include "tests/support/fresh_process.h"
+#include "test_wraps.h"
 
 // The game's star-save dialog: its words as the dialog keeps them (the
 // Stage's flag, step and input wait, the pause words' cursor and press timer),
@@ -35,20 +36,20 @@ std::vector<int> g_highlights;
 std::vector<u32> g_sounds;
 }  // namespace
 extern "C" {
-void __real__Z22clear_dialog_highlighti(int selected);
-void __wrap__Z22clear_dialog_highlighti(int selected) {
+void REAL_clear_dialog_highlight(int selected);
+void WRAP_clear_dialog_highlight(int selected) {
     g_highlights.push_back(selected);
-    __real__Z22clear_dialog_highlighti(selected);
+    REAL_clear_dialog_highlight(selected);
 }
 }
 // The interface sounds of the second bank reach the shared effect handle
 // through the game's own Sound::PlayBank2; they are noted there on their way
 // to the game's own handle (the linker routes them here first).
 extern "C" {
-void __real__ZN5Sound18PlayOnSystemHandleEjj(u32 kind, u32 id);
-void __wrap__ZN5Sound18PlayOnSystemHandleEjj(u32 kind, u32 id) {
+void REAL_Sound_PlayOnSystemHandle(u32 kind, u32 id);
+void WRAP_Sound_PlayOnSystemHandle(u32 kind, u32 id) {
     if (kind == 2) g_sounds.push_back(id);
-    __real__ZN5Sound18PlayOnSystemHandleEjj(kind, id);
+    REAL_Sound_PlayOnSystemHandle(kind, id);
 }
 }
 namespace {

@@ -20,6 +20,7 @@
 #include "src/stage/stage_words.h"
 #include "tests/support/game_data_fixture.h"
 #include "tests/support/stage_areas.h"
+#include "test_wraps.h"
 
 namespace {
 
@@ -84,10 +85,10 @@ std::vector<std::pair<u32, u32>> g_sounds;
 // The sounds are noted on their way to the game's own system handle (the
 // linker routes them here first).
 extern "C" {
-void __real__ZN5Sound18PlayOnSystemHandleEjj(u32 kind, u32 id);
-void __wrap__ZN5Sound18PlayOnSystemHandleEjj(u32 kind, u32 id) {
+void REAL_Sound_PlayOnSystemHandle(u32 kind, u32 id);
+void WRAP_Sound_PlayOnSystemHandle(u32 kind, u32 id) {
     g_sounds.push_back({kind, id});
-    __real__ZN5Sound18PlayOnSystemHandleEjj(kind, id);
+    REAL_Sound_PlayOnSystemHandle(kind, id);
 }
 }
 

@@ -24,6 +24,7 @@
 #include "src/framework/soft_reset.h"
 #include "src/game_services.h"
 #include "tests/support/game_data_fixture.h"
+#include "test_wraps.h"
 
 using actor_tree::spawned;
 
@@ -88,22 +89,22 @@ std::vector<u8> word(u32 v) { return {u8(v), u8(v >> 8), u8(v >> 16), u8(v >> 24
 // zeroed blocks of a Player's or a cutscene object's size; the level's camera
 // word is no camera, which the camera's entry leaves alone.
 extern "C" {
-void __real__Z23Player_RunScriptCommandPvPKhss(void* player, const u8* record, s16 start, s16 end);
-void __wrap__Z23Player_RunScriptCommandPvPKhss(void* player, const u8* record, s16 start, s16 end) {
+void REAL_Player_RunScriptCommand(void* player, const u8* record, s16 start, s16 end);
+void WRAP_Player_RunScriptCommand(void* player, const u8* record, s16 start, s16 end) {
     g_calls.push_back("player " + std::to_string(static_cast<fBase_c*>(player)->param & 7) + " " +
                       std::to_string(start) + ".." + std::to_string(end));
-    __real__Z23Player_RunScriptCommandPvPKhss(player, record, start, end);
+    REAL_Player_RunScriptCommand(player, record, start, end);
 }
-void __real__Z31CutsceneObject_RunScriptCommandPvPKhss(void* object, const u8* record, s16 start, s16 end);
-void __wrap__Z31CutsceneObject_RunScriptCommandPvPKhss(void* object, const u8* record, s16 start, s16 end) {
+void REAL_CutsceneObject_RunScriptCommand(void* object, const u8* record, s16 start, s16 end);
+void WRAP_CutsceneObject_RunScriptCommand(void* object, const u8* record, s16 start, s16 end) {
     g_calls.push_back("object " + std::to_string(static_cast<fBase_c*>(object)->param));
-    __real__Z31CutsceneObject_RunScriptCommandPvPKhss(object, record, start, end);
+    REAL_CutsceneObject_RunScriptCommand(object, record, start, end);
 }
-void __real__Z23Camera_RunScriptCommandPvhPKhss(void* camera, u8 entry, const u8* args, s16 start, s16 end);
-void __wrap__Z23Camera_RunScriptCommandPvhPKhss(void* camera, u8 entry, const u8* args, s16 start, s16 end) {
+void REAL_Camera_RunScriptCommand(void* camera, u8 entry, const u8* args, s16 start, s16 end);
+void WRAP_Camera_RunScriptCommand(void* camera, u8 entry, const u8* args, s16 start, s16 end) {
     EXPECT_EQ(camera, &g_camera_word);
     g_calls.push_back("camera " + std::to_string(entry) + " " + std::to_string(args[0]));
-    __real__Z23Camera_RunScriptCommandPvhPKhss(camera, entry, args, start, end);
+    REAL_Camera_RunScriptCommand(camera, entry, args, start, end);
 }
 }
 

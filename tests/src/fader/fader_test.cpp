@@ -30,6 +30,7 @@
 #include "tests/support/cartridge_fixture.h"
 #include "tests/support/game_data_fixture.h"
 #include "tests/support/synthetic_model.h"
+#include "test_wraps.h"
 
 namespace {
 
@@ -56,15 +57,15 @@ struct FaderData {
 } g_fader_data;
 }  // namespace
 extern "C" {
-s32 __real__ZN5Model14LoadAndSetFileEPS_jii(Model* model, u32 file_id, s32 fog, s32 polygon_id);
-s32 __wrap__ZN5Model14LoadAndSetFileEPS_jii(Model* model, u32 file_id, s32 fog, s32 polygon_id) {
+s32 REAL_Model_LoadAndSetFile(Model* model, u32 file_id, s32 fog, s32 polygon_id);
+s32 WRAP_Model_LoadAndSetFile(Model* model, u32 file_id, s32 fog, s32 polygon_id) {
     g_loaded_ids.push_back(file_id);
-    return __real__ZN5Model14LoadAndSetFileEPS_jii(model, file_id, fog, polygon_id);
+    return REAL_Model_LoadAndSetFile(model, file_id, fog, polygon_id);
 }
-void __real__ZN9ModelBase10DrawShapesEP9ModelDataPK9Matrix4x3PKi(ModelData* data, const Matrix4x3* m, const fx32* scale);
-void __wrap__ZN9ModelBase10DrawShapesEP9ModelDataPK9Matrix4x3PKi(ModelData* data, const Matrix4x3* m, const fx32* scale) {
+void REAL_ModelBase_DrawShapes(ModelData* data, const Matrix4x3* m, const fx32* scale);
+void WRAP_ModelBase_DrawShapes(ModelData* data, const Matrix4x3* m, const fx32* scale) {
     g_draws.push_back({*m});
-    __real__ZN9ModelBase10DrawShapesEP9ModelDataPK9Matrix4x3PKi(data, m, scale);
+    REAL_ModelBase_DrawShapes(data, m, scale);
 }
 }
 

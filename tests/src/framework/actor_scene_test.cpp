@@ -31,6 +31,7 @@
 #include "src/minigames/menu/mg_menu_scene.h"
 #include "src/stage/stage_words.h"
 #include "tests/support/game_data_fixture.h"
+#include "test_wraps.h"
 
 // ---- Fakes of the neighbouring services ----
 
@@ -132,30 +133,30 @@ u32* death_table() { return defeated_object_table() + 16; }
 // the game's own bodies (the linker routes them here first). The scene's
 // teardown stops the game's looping sounds; none play here.
 extern "C" {
-void __real__ZN5Sound9PlayBank2Ej(u32 id);
-void __wrap__ZN5Sound9PlayBank2Ej(u32 id) {
+void REAL_Sound_PlayBank2(u32 id);
+void WRAP_Sound_PlayBank2(u32 id) {
     g_calls.push_back("sound " + std::to_string(id));
-    __real__ZN5Sound9PlayBank2Ej(id);
+    REAL_Sound_PlayBank2(id);
 }
-void __real__ZN5Sound16ResetMusicVolumeEv();
-void __wrap__ZN5Sound16ResetMusicVolumeEv() {
+void REAL_Sound_ResetMusicVolume();
+void WRAP_Sound_ResetMusicVolume() {
     g_calls.push_back("music volume");
-    __real__ZN5Sound16ResetMusicVolumeEv();
+    REAL_Sound_ResetMusicVolume();
 }
-void __real__ZN5Sound13SetOutputModeEj(u32 mode);
-void __wrap__ZN5Sound13SetOutputModeEj(u32 mode) {
+void REAL_Sound_SetOutputMode(u32 mode);
+void WRAP_Sound_SetOutputMode(u32 mode) {
     g_output_set = mode;
-    __real__ZN5Sound13SetOutputModeEj(mode);
+    REAL_Sound_SetOutputMode(mode);
 }
-void __real__Z17EndTarkoScriptNowv();
-void __wrap__Z17EndTarkoScriptNowv() {
+void REAL_EndTarkoScriptNow();
+void WRAP_EndTarkoScriptNow() {
     g_calls.push_back("end script");
-    __real__Z17EndTarkoScriptNowv();
+    REAL_EndTarkoScriptNow();
 }
-void __real__Z19Table28_SetHalfwordjt(u32 group, u16 limit);
-void __wrap__Z19Table28_SetHalfwordjt(u32 group, u16 limit) {
+void REAL_Table28_SetHalfword(u32 group, u16 limit);
+void WRAP_Table28_SetHalfword(u32 group, u16 limit) {
     g_table28.push_back({group, limit});
-    __real__Z19Table28_SetHalfwordjt(group, limit);
+    REAL_Table28_SetHalfword(group, limit);
 }
 }
 

@@ -26,6 +26,7 @@
 #include "src/twod/twod_game.h"
 #include "src/twod/twod_game_services.h"
 #include "tests/support/game_data_fixture.h"
+#include "test_wraps.h"
 
 // The glyph shapes are drawn by the actors' shape drawer: noted here, with
 // the glyph's x and image index at the time of the draw, on the way to it.
@@ -37,13 +38,13 @@ struct GlyphDraw {
     bool operator==(const GlyphDraw&) const = default;
 };
 std::vector<GlyphDraw> g_glyph_draws;
-extern "C" void __real__ZN2G314DrawShapeGlyphEP11GlyphObjectP10GlyphShapejjjPv(GlyphObject*, GlyphShape*, u32, u32,
+extern "C" void REAL_G3_DrawShapeGlyph(GlyphObject*, GlyphShape*, u32, u32,
                                                                               u32, void*);
-extern "C" void __wrap__ZN2G314DrawShapeGlyphEP11GlyphObjectP10GlyphShapejjjPv(GlyphObject* object, GlyphShape* shape,
+extern "C" void WRAP_G3_DrawShapeGlyph(GlyphObject* object, GlyphShape* shape,
                                                                               u32 polygon_id, u32 alpha, u32 flags,
                                                                               void* out) {
     g_glyph_draws.push_back({shape, shape->x, shape->image, alpha});
-    __real__ZN2G314DrawShapeGlyphEP11GlyphObjectP10GlyphShapejjjPv(object, shape, polygon_id, alpha, flags, out);
+    REAL_G3_DrawShapeGlyph(object, shape, polygon_id, alpha, flags, out);
 }
 // Digit d is 4 + d wide, under the glyph widths' key.
 namespace {

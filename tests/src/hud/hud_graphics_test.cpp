@@ -27,6 +27,7 @@
 #include "tests/support/fresh_process.h"
 #include "tests/support/game_heap.h"
 #include "tests/support/owner_language.h"
+#include "test_wraps.h"
 
 namespace {
 
@@ -43,10 +44,10 @@ alignas(16) u8 g_graphics_hud[sizeof(HudProcess)];
 // Each decode is noted on its way to the decoder. The set-up runs on a low
 // stack, as the game's thread does (the file system keeps its requests'
 // addresses in 32-bit words).
-extern "C" u32 __real__Z15uncompress_intojPKhjPvj(u32 file, const u8* data, u32 size, void* destination, u32 room);
-extern "C" u32 __wrap__Z15uncompress_intojPKhjPvj(u32 file, const u8* data, u32 size, void* destination, u32 room) {
+extern "C" u32 REAL_uncompress_into(u32 file, const u8* data, u32 size, void* destination, u32 room);
+extern "C" u32 WRAP_uncompress_into(u32 file, const u8* data, u32 size, void* destination, u32 room) {
     g_loads.push_back({file, static_cast<u32>(reinterpret_cast<std::uintptr_t>(destination)), room});
-    return __real__Z15uncompress_intojPKhjPvj(file, data, size, destination, room);
+    return REAL_uncompress_into(file, data, size, destination, room);
 }
 
 namespace {

@@ -16,6 +16,7 @@
 #include "src/stage/stage_words.h"
 #include "src/twod/twod_game.h"
 #include "render/twod/twod_services.h"
+#include "test_wraps.h"
 
 namespace {
 
@@ -42,10 +43,10 @@ void put_word(std::vector<u8>& v, u32 at, u32 value) { std::memcpy(v.data() + at
 
 // Each ask of the tracked-object table is noted on its way to its reader.
 extern "C" {
-bool __real__Z15map_star_objectiP9MapObject(int i, MapObject* out);
-bool __wrap__Z15map_star_objectiP9MapObject(int i, MapObject* out) {
+bool REAL_map_star_object(int i, MapObject* out);
+bool WRAP_map_star_object(int i, MapObject* out) {
     if (i + 1 > g_star_asks) g_star_asks = i + 1;
-    return __real__Z15map_star_objectiP9MapObject(i, out);
+    return REAL_map_star_object(i, out);
 }
 }
 

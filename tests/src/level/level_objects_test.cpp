@@ -25,6 +25,7 @@
 #include "hal/level/level_diagnostics_services.h"
 #include "tests/support/actor_tree.h"
 #include "tests/support/game_data_fixture.h"
+#include "test_wraps.h"
 
 // The path table as path lookups by index read it, and the level boot's entry.
 u8* level_path_table();
@@ -103,16 +104,16 @@ const struct ObjectIds {
 // The seats the loader records, noted on their way to the game's player table
 // (the linker routes them here first).
 extern "C" {
-void __real__Z21game_player_actor_setiPv(int seat, void* player);
-void __wrap__Z21game_player_actor_setiPv(int seat, void* player) {
+void REAL_game_player_actor_set(int seat, void* player);
+void WRAP_game_player_actor_set(int seat, void* player) {
     g_seats.push_back({seat, player});
-    __real__Z21game_player_actor_setiPv(seat, player);
+    REAL_game_player_actor_set(seat, player);
 }
 }
 namespace {
 // The player table emptied and its notes forgotten.
 void clear_seats() {
-    for (int seat = 0; seat < kPlayerTableSlots; ++seat) __real__Z21game_player_actor_setiPv(seat, nullptr);
+    for (int seat = 0; seat < kPlayerTableSlots; ++seat) REAL_game_player_actor_set(seat, nullptr);
     g_seats.clear();
 }
 }  // namespace

@@ -19,6 +19,7 @@
 #include "src/stage/stage.h"
 #include "tests/support/game_data_fixture.h"
 #include "tests/src/models/model_fixture.h"
+#include "test_wraps.h"
 
 namespace {
 
@@ -45,14 +46,14 @@ std::vector<u32> g_taken;
 }  // namespace
 
 extern "C" {
-s32 __real__Z22Stage_CleanupResourcesP5Stage(Stage* stage);
-s32 __wrap__Z22Stage_CleanupResourcesP5Stage(Stage* stage) {
+s32 REAL_Stage_CleanupResources(Stage* stage);
+s32 WRAP_Stage_CleanupResources(Stage* stage) {
     g_teardown.ran = true;
     if (const Model* sky = stage->mSkybox.get()) g_teardown.skybox_table = sky->seat;
     for (u32 a : g_taken) stage->mAreas[a].transformer = nullptr;
     for (int a = 0; a < kStageAreas; ++a)
         if (const TextureTransformer* t = stage->mAreas[a].transformer.get()) g_teardown.transformer_tables[a] = t->anim.seat;
-    return __real__Z22Stage_CleanupResourcesP5Stage(stage);
+    return REAL_Stage_CleanupResources(stage);
 }
 }
 

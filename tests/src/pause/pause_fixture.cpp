@@ -42,6 +42,7 @@
 #include "tests/support/message_bank_publish.h"
 #include "src/player/player_entries.h"
 #include "src/player/player_services.h"
+#include "test_wraps.h"
 
 using namespace pausetest;
 
@@ -407,13 +408,13 @@ void publish_printer() {
 // bodies; a flush that would pass the end of the box's characters a case
 // gives (chars_limit) is a fault of the caller.
 extern "C" {
-void __real__ZN7TextBox10LayoutLineEv();
-void __wrap__ZN7TextBox10LayoutLineEv() {
+void REAL_TextBox_LayoutLine();
+void WRAP_TextBox_LayoutLine() {
     ++world().printer.layouts;
-    __real__ZN7TextBox10LayoutLineEv();
+    REAL_TextBox_LayoutLine();
 }
-u32 __real__ZN7TextBox9FlushLineEj(u32 tiles);
-u32 __wrap__ZN7TextBox9FlushLineEj(u32 tiles) {
+u32 REAL_TextBox_FlushLine(u32 tiles);
+u32 WRAP_TextBox_FlushLine(u32 tiles) {
     World& w = world();
     ++w.printer.flushes;
     const PrinterWords& g = printer_words();
@@ -421,7 +422,7 @@ u32 __wrap__ZN7TextBox9FlushLineEj(u32 tiles) {
     const u32 limit = w.chars_limit ? w.chars_limit : text_layer_chars(0).size;
     if (!g.subTarget && at + tiles * 64u > limit)
         ADD_FAILURE() << "a flush past the layer's memory: line " << int(g.flushed);
-    return __real__ZN7TextBox9FlushLineEj(tiles);
+    return REAL_TextBox_FlushLine(tiles);
 }
 }
 
@@ -430,51 +431,51 @@ u32 __wrap__ZN7TextBox9FlushLineEj(u32 tiles) {
 // real entry points ----
 
 extern "C" {
-void __real__ZN5Sound9PlayBank2Ej(u32 id);
-void __wrap__ZN5Sound9PlayBank2Ej(u32 id) {
+void REAL_Sound_PlayBank2(u32 id);
+void WRAP_Sound_PlayBank2(u32 id) {
     rec().sounds.push_back(id);
-    __real__ZN5Sound9PlayBank2Ej(id);
+    REAL_Sound_PlayBank2(id);
 }
-void __real__ZN5Sound9StopMusicEi(s32 frames);
-void __wrap__ZN5Sound9StopMusicEi(s32 frames) {
+void REAL_Sound_StopMusic(s32 frames);
+void WRAP_Sound_StopMusic(s32 frames) {
     rec().music_stops.push_back(frames);
-    __real__ZN5Sound9StopMusicEi(frames);
+    REAL_Sound_StopMusic(frames);
 }
-u32 __real__ZN5Sound11FadeMusicToEiiiij(s32 id, s32 music, s32 event, fx32 rate, u32 force);
-u32 __wrap__ZN5Sound11FadeMusicToEiiiij(s32 id, s32 music, s32 event, fx32 rate, u32 force) {
+u32 REAL_Sound_FadeMusicTo(s32 id, s32 music, s32 event, fx32 rate, u32 force);
+u32 WRAP_Sound_FadeMusicTo(s32 id, s32 music, s32 event, fx32 rate, u32 force) {
     rec().fades.push_back({id, music, event});
-    return __real__ZN5Sound11FadeMusicToEiiiij(id, music, event, rate, force);
+    return REAL_Sound_FadeMusicTo(id, music, event, rate, force);
 }
-void __real__Z15SndCmd_PauseSeqjj(u32 player, u32 flag);
-void __wrap__Z15SndCmd_PauseSeqjj(u32 player, u32 flag) {
+void REAL_SndCmd_PauseSeq(u32 player, u32 flag);
+void WRAP_SndCmd_PauseSeq(u32 player, u32 flag) {
     rec().paused_seqs.push_back(player << 8 | flag);
-    __real__Z15SndCmd_PauseSeqjj(player, flag);
+    REAL_SndCmd_PauseSeq(player, flag);
 }
-void __real__Z22sound_ensure_init_playjj(u32 kind, u32 id);
-void __wrap__Z22sound_ensure_init_playjj(u32 kind, u32 id) {
+void REAL_sound_ensure_init_play(u32 kind, u32 id);
+void WRAP_sound_ensure_init_play(u32 kind, u32 id) {
     rec().ensure_inits.push_back(id);
-    __real__Z22sound_ensure_init_playjj(kind, id);
+    REAL_sound_ensure_init_play(kind, id);
 }
 // The save: counted on its way to the game's own, which writes the current
 // file's record and the shared one to the world's save memory. The game's
 // code runs on its thread's low stack and the save hands the card driver the
 // address of a local; the cases call the steps from the test's own stack, so
 // the save runs on a low one, as it does in the program.
-void __real__Z8SaveGamev();
-void __wrap__Z8SaveGamev() {
+void REAL_SaveGame();
+void WRAP_SaveGame() {
     ++rec().saves;
     run_on_low_stack(
         64 * 1024,
         [](void*) {
-            __real__Z8SaveGamev();
+            REAL_SaveGame();
             return 0;
         },
         nullptr);
 }
 // The Stage's number drawing, noted on its way to its own body.
-void __real__Z10DrawNumberjiibj(u32 value, s32 x, s32 y, bool engine_b, u32 palette);
-void __wrap__Z10DrawNumberjiibj(u32 value, s32 x, s32 y, bool engine_b, u32 palette) {
+void REAL_DrawNumber(u32 value, s32 x, s32 y, bool engine_b, u32 palette);
+void WRAP_DrawNumber(u32 value, s32 x, s32 y, bool engine_b, u32 palette) {
     rec().numbers.push_back(value);
-    __real__Z10DrawNumberjiibj(value, x, y, engine_b, palette);
+    REAL_DrawNumber(value, x, y, engine_b, palette);
 }
 }

@@ -31,6 +31,7 @@
 #include "tests/hal/online/udp/udp_fixture.h"
 #include "tests/support/fresh_process.h"
 #include "tests/support/run_vornax.h"
+#include "test_wraps.h"
 
 // ---- The helpers of later groups and the neighbours, recorded ----
 
@@ -80,18 +81,18 @@ NOTED_ANSWER(s32, _ZN6Player17UpdateHandTextureEv, "HandTexture")
 NOTED_ANSWER(u8, _Z20Player_LevelModeGateP6Player, "LevelModeGate")
 #undef NOTED_STEP
 #undef NOTED_ANSWER
-void __real__ZN6Player10KeepRippleEi(Player* p, fx32 speed);
-void __wrap__ZN6Player10KeepRippleEi(Player* p, fx32 speed) {
+void REAL_Player_KeepRipple(Player* p, fx32 speed);
+void WRAP_Player_KeepRipple(Player* p, fx32 speed) {
     log("KeepRipple");
-    __real__ZN6Player10KeepRippleEi(p, speed);
+    REAL_Player_KeepRipple(p, speed);
 }
 }
 // The current player's index, noted on its way to the game's own word.
 extern "C" {
-void __real__Z29game_current_player_index_seti(int index);
-void __wrap__Z29game_current_player_index_seti(int index) {
+void REAL_game_current_player_index_set(int index);
+void WRAP_game_current_player_index_set(int index) {
     log("index");
-    __real__Z29game_current_player_index_seti(index);
+    REAL_game_current_player_index_set(index);
 }
 }
 ModPlayerRecord g_last_record;
@@ -106,12 +107,12 @@ void stick_yaw_set(u16 angle) {
 // their way there; the hooks that apply are a mod's in a mods folder of the
 // case's own (hooks_apply).
 extern "C" {
-bool __real__Z15mods_call_hooksiP15ModPlayerRecord(int kind, ModPlayerRecord* record);
-bool __wrap__Z15mods_call_hooksiP15ModPlayerRecord(int kind, ModPlayerRecord* record) {
+bool REAL_mods_call_hooks(int kind, ModPlayerRecord* record);
+bool WRAP_mods_call_hooks(int kind, ModPlayerRecord* record) {
     g_hook_kinds.push_back(kind);
     g_last_record = *record;
     log("hook");
-    return __real__Z15mods_call_hooksiP15ModPlayerRecord(kind, record);
+    return REAL_mods_call_hooks(kind, record);
 }
 }
 namespace {
@@ -162,7 +163,7 @@ protected:
         game_mode_set(0);
         set_seats_active(true);
         session_role_byte() = 0;
-        __real__Z29game_current_player_index_seti(-1);
+        REAL_game_current_player_index_set(-1);
         g_mains = 0;
         hooks_apply(-1);
         g_hook_kinds.clear();

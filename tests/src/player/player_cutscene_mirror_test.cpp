@@ -13,6 +13,7 @@
 #include "src/player/player.h"
 #include "src/player/player_services.h"
 #include "tests/support/game_data_fixture.h"
+#include "test_wraps.h"
 
 // ---- The game data, and the model services noted ----
 
@@ -26,17 +27,17 @@ u8 g_drawn_alpha;
 // The model's culling swap and its draw at an alpha are the game's own, noted
 // (with the matrix and alpha of the draw) on their way there.
 extern "C" {
-void __real__Z19model_cull_mirroredP5Modelb(Model* model, bool mirrored);
-void __wrap__Z19model_cull_mirroredP5Modelb(Model* model, bool mirrored) {
+void REAL_model_cull_mirrored(Model* model, bool mirrored);
+void WRAP_model_cull_mirrored(Model* model, bool mirrored) {
     g_draws.push_back(mirrored ? "cull mirrored" : "cull plain");
-    __real__Z19model_cull_mirroredP5Modelb(model, mirrored);
+    REAL_model_cull_mirrored(model, mirrored);
 }
-void __real__Z18model_render_alphaP5ModelPKih(Model* model, const fx32* scale, u8 alpha);
-void __wrap__Z18model_render_alphaP5ModelPKih(Model* model, const fx32* scale, u8 alpha) {
+void REAL_model_render_alpha(Model* model, const fx32* scale, u8 alpha);
+void WRAP_model_render_alpha(Model* model, const fx32* scale, u8 alpha) {
     g_draws.push_back("draw");
     g_drawn = model->transform;
     g_drawn_alpha = alpha;
-    __real__Z18model_render_alphaP5ModelPKih(model, scale, alpha);
+    REAL_model_render_alpha(model, scale, alpha);
 }
 }
 

@@ -23,6 +23,7 @@
 #include "tests/src/scenes/scene_doubles.h"
 #include "tests/support/fresh_process.h"
 #include "tests/support/game_data_fixture.h"
+#include "test_wraps.h"
 
 namespace {
 
@@ -56,10 +57,10 @@ struct LetterData {
 // The menu rows' paint is the scene's own, noted (the cursor and blink it
 // paints by) on its way there.
 extern "C" {
-void __real__Z22GameOver_PaintMenuRowsP13dScGameOver_cb(dScGameOver_c* scene, bool all_normal);
-void __wrap__Z22GameOver_PaintMenuRowsP13dScGameOver_cb(dScGameOver_c* scene, bool all_normal) {
+void REAL_GameOver_PaintMenuRows(dScGameOver_c* scene, bool all_normal);
+void WRAP_GameOver_PaintMenuRows(dScGameOver_c* scene, bool all_normal) {
     g_paints.push_back(all_normal ? -1 : scene->cursor * 10 + (scene->blinkTimer ? 1 : 0));
-    __real__Z22GameOver_PaintMenuRowsP13dScGameOver_cb(scene, all_normal);
+    REAL_GameOver_PaintMenuRows(scene, all_normal);
 }
 }
 

@@ -8,6 +8,7 @@
 #include "src/save/save_data_services.h"
 #include "src/sound/sound_entries.h"
 #include "tests/support/game_data_fixture.h"
+#include "test_wraps.h"
 
 namespace scene_doubles {
 u8* const touch = PadState_InputRecords();
@@ -28,9 +29,9 @@ namespace sd = scene_doubles;
 // The interface sounds, noted on their way to the game's own (the linker
 // routes them here first).
 extern "C" {
-void __real__Z15interface_soundj(u32 id);
-void __wrap__Z15interface_soundj(u32 id) {
+void REAL_interface_sound(u32 id);
+void WRAP_interface_sound(u32 id) {
     sd::sounds.push_back(id);
-    __real__Z15interface_soundj(id);
+    REAL_interface_sound(id);
 }
 }

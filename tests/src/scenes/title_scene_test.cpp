@@ -40,6 +40,7 @@
 #include "diag/probes/message_bank.h"
 #include "hosting/p32.h"
 #include "platform/low_stack.h"
+#include "test_wraps.h"
 
 namespace {
 // The local player's received record, where the scene reads its touch and
@@ -71,34 +72,34 @@ void OS_ReleaseHandleIfRegistered(u32 handle) { g_released.push_back(handle); }
 // The title engine's entry points, noted on their way to the engine's own
 // bodies (the linker routes the scene's calls here first).
 extern "C" {
-u32 __real__ZN5title11TitleEngine4InitEPKNS_17TitleServiceTableEPj(const title::TitleServiceTable*, u32*);
-u32 __wrap__ZN5title11TitleEngine4InitEPKNS_17TitleServiceTableEPj(const title::TitleServiceTable* services, u32* resume) {
+u32 REAL_title_TitleEngine_Init(const title::TitleServiceTable*, u32*);
+u32 WRAP_title_TitleEngine_Init(const title::TitleServiceTable* services, u32* resume) {
     g_engine.calls.push_back("init");
     g_engine.init_services = services;
     g_engine.init_resume = resume;
-    return __real__ZN5title11TitleEngine4InitEPKNS_17TitleServiceTableEPj(services, resume);
+    return REAL_title_TitleEngine_Init(services, resume);
 }
-u32 __real__ZN5title11TitleEngine4StepEiijjj(s32, s32, u32, u32, u32);
-u32 __wrap__ZN5title11TitleEngine4StepEiijjj(s32 x, s32 y, u32 down, u32 w4, u32 keys) {
+u32 REAL_title_TitleEngine_Step(s32, s32, u32, u32, u32);
+u32 WRAP_title_TitleEngine_Step(s32 x, s32 y, u32 down, u32 w4, u32 keys) {
     g_engine.calls.push_back("step");
     g_engine.last_step = {x, y, down, w4, keys};
-    g_engine.last_answer = __real__ZN5title11TitleEngine4StepEiijjj(x, y, down, w4, keys);
+    g_engine.last_answer = REAL_title_TitleEngine_Step(x, y, down, w4, keys);
     return g_engine.last_answer;
 }
-u32 __real__ZN5title11TitleEngine6RenderEv();
-u32 __wrap__ZN5title11TitleEngine6RenderEv() {
+u32 REAL_title_TitleEngine_Render();
+u32 WRAP_title_TitleEngine_Render() {
     g_engine.calls.push_back("render");
-    return __real__ZN5title11TitleEngine6RenderEv();
+    return REAL_title_TitleEngine_Render();
 }
-u32 __real__ZN5title11TitleEngine8DrawHookEv();
-u32 __wrap__ZN5title11TitleEngine8DrawHookEv() {
+u32 REAL_title_TitleEngine_DrawHook();
+u32 WRAP_title_TitleEngine_DrawHook() {
     g_engine.calls.push_back("draw hook");
-    return __real__ZN5title11TitleEngine8DrawHookEv();
+    return REAL_title_TitleEngine_DrawHook();
 }
-u32 __real__ZN5title11TitleEngine8TeardownEv();
-u32 __wrap__ZN5title11TitleEngine8TeardownEv() {
+u32 REAL_title_TitleEngine_Teardown();
+u32 WRAP_title_TitleEngine_Teardown() {
     g_engine.calls.push_back("teardown");
-    return __real__ZN5title11TitleEngine8TeardownEv();
+    return REAL_title_TitleEngine_Teardown();
 }
 }
 

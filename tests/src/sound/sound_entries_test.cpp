@@ -31,6 +31,7 @@
 #include "tests/support/card_mount.h"
 #include "tests/support/game_data_fixture.h"
 #include "tests/support/sound_up.h"
+#include "test_wraps.h"
 
 namespace {
 
@@ -57,58 +58,58 @@ std::string n(s64 v) { return std::to_string(v); }
 }  // namespace
 
 extern "C" {
-s32 __real__ZN5Sound13StartOnHandleEP9SndHandlejj(SndHandle* handle, u32 kind, u32 id);
-s32 __wrap__ZN5Sound13StartOnHandleEP9SndHandlejj(SndHandle* handle, u32 kind, u32 id) {
+s32 REAL_Sound_StartOnHandle(SndHandle* handle, u32 kind, u32 id);
+s32 WRAP_Sound_StartOnHandle(SndHandle* handle, u32 kind, u32 id) {
     const Noted noted("start " + n(kind) + " " + n(id));
-    return __real__ZN5Sound13StartOnHandleEP9SndHandlejj(handle, kind, id);
+    return REAL_Sound_StartOnHandle(handle, kind, id);
 }
-void __real__ZN5Sound10StopHandleEP9SndHandlei(SndHandle* handle, s32 frames);
-void __wrap__ZN5Sound10StopHandleEP9SndHandlei(SndHandle* handle, s32 frames) {
+void REAL_Sound_StopHandle(SndHandle* handle, s32 frames);
+void WRAP_Sound_StopHandle(SndHandle* handle, s32 frames) {
     const Noted noted("stop " + n(sound_of(handle)) + " " + n(frames));
-    __real__ZN5Sound10StopHandleEP9SndHandlei(handle, frames);
+    REAL_Sound_StopHandle(handle, frames);
 }
-void __real__ZN5Sound14SendTrackParamEjjjj(u32 player_and_size, u32 track_mask, u32 parameter, u32 value);
-void __wrap__ZN5Sound14SendTrackParamEjjjj(u32 player_and_size, u32 track_mask, u32 parameter, u32 value) {
+void REAL_Sound_SendTrackParam(u32 player_and_size, u32 track_mask, u32 parameter, u32 value);
+void WRAP_Sound_SendTrackParam(u32 player_and_size, u32 track_mask, u32 parameter, u32 value) {
     const u32 size = player_and_size >> 24;
     const s32 shown = size == 1 ? static_cast<s8>(value) : static_cast<s16>(value);
     const Noted noted("track " + n(parameter) + " size " + n(size) + " mask " + n(track_mask) + " = " + n(shown));
-    __real__ZN5Sound14SendTrackParamEjjjj(player_and_size, track_mask, parameter, value);
+    REAL_Sound_SendTrackParam(player_and_size, track_mask, parameter, value);
 }
-s32 __real__ZN5Sound4PlayEjjPKi(u32 kind, u32 id, const fx32* position);
-s32 __wrap__ZN5Sound4PlayEjjPKi(u32 kind, u32 id, const fx32* position) {
+s32 REAL_Sound_Play(u32 kind, u32 id, const fx32* position);
+s32 WRAP_Sound_Play(u32 kind, u32 id, const fx32* position) {
     const Noted noted("play " + n(kind) + " " + n(id));
-    return __real__ZN5Sound4PlayEjjPKi(kind, id, position);
+    return REAL_Sound_Play(kind, id, position);
 }
-s32 __real__ZN5Sound10StartMusicEP9SndHandlei(SndHandle* handle, s32 id);
-s32 __wrap__ZN5Sound10StartMusicEP9SndHandlei(SndHandle* handle, s32 id) {
+s32 REAL_Sound_StartMusic(SndHandle* handle, s32 id);
+s32 WRAP_Sound_StartMusic(SndHandle* handle, s32 id) {
     const Noted noted("music " + n(id));
-    return __real__ZN5Sound10StartMusicEP9SndHandlei(handle, id);
+    return REAL_Sound_StartMusic(handle, id);
 }
-void __real__ZN5Sound15SendPlayerParamEjjjj(u32 player, u32 parameter, u32 value, u32 size);
-void __wrap__ZN5Sound15SendPlayerParamEjjjj(u32 player, u32 parameter, u32 value, u32 size) {
+void REAL_Sound_SendPlayerParam(u32 player, u32 parameter, u32 value, u32 size);
+void WRAP_Sound_SendPlayerParam(u32 player, u32 parameter, u32 value, u32 size) {
     const Noted noted("player " + n(player) + " " + n(parameter) + " size " + n(size) + " = " +
                       n(static_cast<s16>(value)));
-    __real__ZN5Sound15SendPlayerParamEjjjj(player, parameter, value, size);
+    REAL_Sound_SendPlayerParam(player, parameter, value, size);
 }
-SndCommand* __real__ZN6SndCmd5IssueEjjjjj(u32 kind, u32 a0, u32 a1, u32 a2, u32 a3);
-SndCommand* __wrap__ZN6SndCmd5IssueEjjjjj(u32 kind, u32 a0, u32 a1, u32 a2, u32 a3) {
+SndCommand* REAL_SndCmd_Issue(u32 kind, u32 a0, u32 a1, u32 a2, u32 a3);
+SndCommand* WRAP_SndCmd_Issue(u32 kind, u32 a0, u32 a1, u32 a2, u32 a3) {
     const Noted noted("command " + n(kind) + " " + n(a0) + " " + n(a1) + " " + n(a2) + " " + n(a3));
-    return __real__ZN6SndCmd5IssueEjjjjj(kind, a0, a1, a2, a3);
+    return REAL_SndCmd_Issue(kind, a0, a1, a2, a3);
 }
-void __real__ZN9SndPlayer12SetArcVolumeEP15SndPlayerObjectj(SndPlayerObject* player, u32 volume);
-void __wrap__ZN9SndPlayer12SetArcVolumeEP15SndPlayerObjectj(SndPlayerObject* player, u32 volume) {
+void REAL_SndPlayer_SetArcVolume(SndPlayerObject* player, u32 volume);
+void WRAP_SndPlayer_SetArcVolume(SndPlayerObject* player, u32 volume) {
     const Noted noted("volume " + n(volume));
-    __real__ZN9SndPlayer12SetArcVolumeEP15SndPlayerObjectj(player, volume);
+    REAL_SndPlayer_SetArcVolume(player, volume);
 }
-void __real__ZN9SndHandle9SetVolumeEPS_ii(SndHandle* handle, int volume, int frames);
-void __wrap__ZN9SndHandle9SetVolumeEPS_ii(SndHandle* handle, int volume, int frames) {
+void REAL_SndHandle_SetVolume(SndHandle* handle, int volume, int frames);
+void WRAP_SndHandle_SetVolume(SndHandle* handle, int volume, int frames) {
     const Noted noted("fader " + n(volume) + " " + n(frames));
-    __real__ZN9SndHandle9SetVolumeEPS_ii(handle, volume, frames);
+    REAL_SndHandle_SetVolume(handle, volume, frames);
 }
-s32 __real__Z18Snd_LoopEntryStartP17LoopingSoundEntryjjjt(LoopingSoundEntry* entry, u32 owner, u32 kind, u32 id, u16 value);
-s32 __wrap__Z18Snd_LoopEntryStartP17LoopingSoundEntryjjjt(LoopingSoundEntry* entry, u32 owner, u32 kind, u32 id, u16 value) {
+s32 REAL_Snd_LoopEntryStart(LoopingSoundEntry* entry, u32 owner, u32 kind, u32 id, u16 value);
+s32 WRAP_Snd_LoopEntryStart(LoopingSoundEntry* entry, u32 owner, u32 kind, u32 id, u16 value) {
     const Noted noted("loop " + n(kind) + " " + n(id));
-    return __real__Z18Snd_LoopEntryStartP17LoopingSoundEntryjjjt(entry, owner, kind, id, value);
+    return REAL_Snd_LoopEntryStart(entry, owner, kind, id, value);
 }
 }
 

@@ -39,6 +39,7 @@
 #include "hal/level/course_hooks.h"
 #include "src/hud/hud.h"
 #include "platform/env.h"
+#include "test_wraps.h"
 
 // The sprite buffers' reset, counted on its way to the game's own, and the
 // level's camera, whose under-water flag is the fog zone the Stage reads.
@@ -55,10 +56,10 @@ void set_fog_zone(bool zone) {
 }
 }  // namespace
 extern "C" {
-void __real__ZN3OAM7HideAllEv();
-void __wrap__ZN3OAM7HideAllEv() {
+void REAL_OAM_HideAll();
+void WRAP_OAM_HideAll() {
     ++g_hides;
-    __real__ZN3OAM7HideAllEv();
+    REAL_OAM_HideAll();
 }
 }
 // The HUD's sprite definitions of the test's game data: each one entry whose

@@ -23,6 +23,7 @@
 #include "src/stage/stage_words.h"
 #include "src/player/player.h"
 #include "tests/support/game_data_fixture.h"
+#include "test_wraps.h"
 
 // The sprites the draw adds (noted on their way to the 2D side's own) and the
 // game data's digit sprites (one entry each, its first word 300 + the digit).
@@ -45,15 +46,15 @@ struct DigitSprites {
 }  // namespace
 // The sprites are the 2D side's own, each noted on its way there.
 extern "C" {
-s32 __real__ZN3OAM6AddObjEiPKviiiiPKs(s32 list, const void* def, s32 x, s32 y, s32 a, s32 b, const s16* m);
-s32 __wrap__ZN3OAM6AddObjEiPKviiiiPKs(s32 list, const void* def, s32 x, s32 y, s32 a, s32 b, const s16* m) {
+s32 REAL_OAM_AddObj(s32 list, const void* def, s32 x, s32 y, s32 a, s32 b, const s16* m);
+s32 WRAP_OAM_AddObj(s32 list, const void* def, s32 x, s32 y, s32 a, s32 b, const s16* m) {
     g_added.push_back({list, *static_cast<const u32*>(def), x, y});
-    return __real__ZN3OAM6AddObjEiPKviiiiPKs(list, def, x, y, a, b, m);
+    return REAL_OAM_AddObj(list, def, x, y, a, b, m);
 }
-void __real__ZN3OAM12DrawSpriteAtEPKvii(const void* def, s32 x, s32 y);
-void __wrap__ZN3OAM12DrawSpriteAtEPKvii(const void* def, s32 x, s32 y) {
+void REAL_OAM_DrawSpriteAt(const void* def, s32 x, s32 y);
+void WRAP_OAM_DrawSpriteAt(const void* def, s32 x, s32 y) {
     g_added.push_back({0, *static_cast<const u32*>(def), x, y});
-    __real__ZN3OAM12DrawSpriteAtEPKvii(def, x, y);
+    REAL_OAM_DrawSpriteAt(def, x, y);
 }
 }
 

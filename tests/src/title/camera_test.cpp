@@ -12,6 +12,7 @@
 #include "src/g3d/g3.h"
 #include "src/title/camera.h"
 #include "tests/src/title/title_fixture.h"
+#include "test_wraps.h"
 
 using namespace title;
 
@@ -28,13 +29,13 @@ DrawSeen g_drawn;
 // The 3D layer's billboard drawing, noted (what was drawn) on its way to its
 // own body.
 extern "C" {
-void __real__ZN5title9Billboard4DrawEPS0_(Billboard* b);
-void __wrap__ZN5title9Billboard4DrawEPS0_(Billboard* b) {
+void REAL_title_Billboard_Draw(Billboard* b);
+void WRAP_title_Billboard_Draw(Billboard* b) {
     ++g_drawn.calls;
     g_drawn.world = b->world;
     g_drawn.alpha = b->alpha;
     g_drawn.x = b->x;
-    __real__ZN5title9Billboard4DrawEPS0_(b);
+    REAL_title_Billboard_Draw(b);
 }
 }
 

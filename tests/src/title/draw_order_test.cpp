@@ -17,6 +17,7 @@
 #include "src/title/sprite_set.h"
 #include "src/title/title_display_services.h"
 #include "tests/src/title/screen_fixture.h"
+#include "test_wraps.h"
 
 namespace draw_order {
 std::vector<std::string>& calls() {
@@ -34,45 +35,45 @@ struct TitleCamera;
 struct TouchItem;
 }  // namespace title
 extern "C" {
-void __real__ZN5title11TitleScreen9FaceFrameEv();
-void __wrap__ZN5title11TitleScreen9FaceFrameEv() {
+void REAL_title_TitleScreen_FaceFrame();
+void WRAP_title_TitleScreen_FaceFrame() {
     draw_order::note("face frame");
-    __real__ZN5title11TitleScreen9FaceFrameEv();
+    REAL_title_TitleScreen_FaceFrame();
 }
-void __real__ZN5title11TitleScreen18DrawFaceBillboardsEv();
-void __wrap__ZN5title11TitleScreen18DrawFaceBillboardsEv() {
+void REAL_title_TitleScreen_DrawFaceBillboards();
+void WRAP_title_TitleScreen_DrawFaceBillboards() {
     draw_order::note("face billboards");
-    __real__ZN5title11TitleScreen18DrawFaceBillboardsEv();
+    REAL_title_TitleScreen_DrawFaceBillboards();
 }
-void __real__ZN5title10DrawingToy4DrawEv();
-void __wrap__ZN5title10DrawingToy4DrawEv() {
+void REAL_title_DrawingToy_Draw();
+void WRAP_title_DrawingToy_Draw() {
     draw_order::note("toy");
-    __real__ZN5title10DrawingToy4DrawEv();
+    REAL_title_DrawingToy_Draw();
 }
-void __real__ZN5title10DrawingToy11DrawMarkersEPKNS_11TitleCameraE(const title::TitleCamera* camera);
-void __wrap__ZN5title10DrawingToy11DrawMarkersEPKNS_11TitleCameraE(const title::TitleCamera* camera) {
+void REAL_title_DrawingToy_DrawMarkers(const title::TitleCamera* camera);
+void WRAP_title_DrawingToy_DrawMarkers(const title::TitleCamera* camera) {
     draw_order::note("toy markers");
-    __real__ZN5title10DrawingToy11DrawMarkersEPKNS_11TitleCameraE(camera);
+    REAL_title_DrawingToy_DrawMarkers(camera);
 }
-void __real__ZN5title10DrawingToy4LoadEjj(u32 mode, u32 face);
-void __wrap__ZN5title10DrawingToy4LoadEjj(u32 mode, u32 face) {
+void REAL_title_DrawingToy_Load(u32 mode, u32 face);
+void WRAP_title_DrawingToy_Load(u32 mode, u32 face) {
     draw_order::note("toy loaded " + std::to_string(mode) + " " + std::to_string(face));
-    __real__ZN5title10DrawingToy4LoadEjj(mode, face);
+    REAL_title_DrawingToy_Load(mode, face);
 }
-void __real__ZN5title11TitleCamera6PresetEi(s32 preset);
-void __wrap__ZN5title11TitleCamera6PresetEi(s32 preset) {
+void REAL_title_TitleCamera_Preset(s32 preset);
+void WRAP_title_TitleCamera_Preset(s32 preset) {
     draw_order::note("preset " + std::to_string(preset));
-    __real__ZN5title11TitleCamera6PresetEi(preset);
+    REAL_title_TitleCamera_Preset(preset);
 }
-void __real__ZN5title10MarkerPair4DrawEjPKNS_11TitleCameraE(u32 item, const title::TitleCamera* camera);
-void __wrap__ZN5title10MarkerPair4DrawEjPKNS_11TitleCameraE(u32 item, const title::TitleCamera* camera) {
+void REAL_title_MarkerPair_Draw(u32 item, const title::TitleCamera* camera);
+void WRAP_title_MarkerPair_Draw(u32 item, const title::TitleCamera* camera) {
     if (item == 0 || item == 23) draw_order::note("item markers " + std::to_string(item));
-    __real__ZN5title10MarkerPair4DrawEjPKNS_11TitleCameraE(item, camera);
+    REAL_title_MarkerPair_Draw(item, camera);
 }
-void __real__ZN5title9Billboard10DrawNumberEPKNS_9TouchItemEi(const title::TouchItem* item, s32 value);
-void __wrap__ZN5title9Billboard10DrawNumberEPKNS_9TouchItemEi(const title::TouchItem* item, s32 value) {
+void REAL_title_Billboard_DrawNumber(const title::TouchItem* item, s32 value);
+void WRAP_title_Billboard_DrawNumber(const title::TouchItem* item, s32 value) {
     draw_order::note("number " + std::to_string(value));
-    __real__ZN5title9Billboard10DrawNumberEPKNS_9TouchItemEi(item, value);
+    REAL_title_Billboard_DrawNumber(item, value);
 }
 }
 

@@ -11,6 +11,7 @@
 #include "src/title/drawing_set.h"
 #include "src/title/title_screen_services.h"
 #include "tests/src/title/title_fixture.h"
+#include "test_wraps.h"
 
 namespace drawing_set_test {
 // What the set hands the ribbon drawing, call by call.
@@ -23,10 +24,10 @@ std::vector<RibbonCall> g_ribbons;
 }  // namespace drawing_set_test
 
 // Noted on its way to the 3D layer's own ribbon.
-extern "C" void __real__ZN5title6Ribbon4DrawEjPK4Vec3ii(u32, const Vec3*, fx32, fx32);
-extern "C" void __wrap__ZN5title6Ribbon4DrawEjPK4Vec3ii(u32 count, const Vec3* points, fx32 width, fx32 blend) {
+extern "C" void REAL_title_Ribbon_Draw(u32, const Vec3*, fx32, fx32);
+extern "C" void WRAP_title_Ribbon_Draw(u32 count, const Vec3* points, fx32 width, fx32 blend) {
     drawing_set_test::g_ribbons.push_back({count, std::vector<Vec3>(points, points + count), blend});
-    __real__ZN5title6Ribbon4DrawEjPK4Vec3ii(count, points, width, blend);
+    REAL_title_Ribbon_Draw(count, points, width, blend);
 }
 
 namespace title {

@@ -21,6 +21,7 @@
 #include "src/twod/twod_game_services.h"
 #include "tests/support/game_data_fixture.h"
 #include "tests/support/owner_language.h"
+#include "test_wraps.h"
 
 namespace {
 
@@ -71,28 +72,28 @@ template <class F> void on_low_stack(F&& f) {
 }
 }  // namespace
 extern "C" {
-u32 __real__Z21LoadFileAndUncompressjPv(u32 file, void* dst);
-u32 __wrap__Z21LoadFileAndUncompressjPv(u32 file, void* dst) {
+u32 REAL_LoadFileAndUncompress(u32 file, void* dst);
+u32 WRAP_LoadFileAndUncompress(u32 file, void* dst) {
     note("unpack " + std::to_string(file) + " " + hex(addr(dst)));
     u32 size = 0;
-    on_low_stack([&] { size = __real__Z21LoadFileAndUncompressjPv(file, dst); });
+    on_low_stack([&] { size = REAL_LoadFileAndUncompress(file, dst); });
     return size;
 }
-void __real__Z10LoadFileTojPv(u32 file, void* dst);
-void __wrap__Z10LoadFileTojPv(u32 file, void* dst) {
+void REAL_LoadFileTo(u32 file, void* dst);
+void WRAP_LoadFileTo(u32 file, void* dst) {
     note("load " + std::to_string(file) + " " + hex(addr(dst)));
-    on_low_stack([&] { __real__Z10LoadFileTojPv(file, dst); });
+    on_low_stack([&] { REAL_LoadFileTo(file, dst); });
 }
-void __real__ZN7Message8LoadFontEi(int mode);
-void __wrap__ZN7Message8LoadFontEi(int mode) {
+void REAL_Message_LoadFont(int mode);
+void WRAP_Message_LoadFont(int mode) {
     note("font " + std::to_string(mode));
-    on_low_stack([&] { __real__ZN7Message8LoadFontEi(mode); });
+    on_low_stack([&] { REAL_Message_LoadFont(mode); });
 }
-void __real__ZN9TextLayer5StartEj(u32 value);
-void __wrap__ZN9TextLayer5StartEj(u32 value) {
+void REAL_TextLayer_Start(u32 value);
+void WRAP_TextLayer_Start(u32 value) {
     note("text " + std::to_string(value));
     ++g_depth;
-    __real__ZN9TextLayer5StartEj(value);
+    REAL_TextLayer_Start(value);
     --g_depth;
 }
 }

@@ -28,6 +28,7 @@
 #include "tests/support/player_states.h"
 #include "tests/support/player_tables.h"
 #include "tests/support/synthetic_model.h"
+#include "test_wraps.h"
 
 namespace {
 
@@ -113,12 +114,12 @@ void link_all() {
 // The character swap, noted on its way to its own body (the linker routes the
 // game's calls here first).
 extern "C" {
-void __real__Z21player_swap_characterPvi(void* player, int character);
-void __wrap__Z21player_swap_characterPvi(void* player, int character) {
+void REAL_player_swap_character(void* player, int character);
+void WRAP_player_swap_character(void* player, int character) {
     for (int i = 0; i < kSlots; ++i)
         if (g_bodies[i] && g_bodies[i] == player)
             g_swaps += (g_swaps.empty() ? "" : " ") + std::to_string(i) + ":" + std::to_string(character & 3);
-    __real__Z21player_swap_characterPvi(player, character);
+    REAL_player_swap_character(player, character);
 }
 }
 

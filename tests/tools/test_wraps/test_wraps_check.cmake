@@ -63,6 +63,29 @@ foreach(bad "void open_list(u32" "void broken(int&&&)")
     set(faults 1)
   endif()
 endforeach()
+
+# The header's names: a member by its scopes joined with "_", a free function
+# by its name, a C symbol left out; the same function wrapped by two programs
+# once; two overloads of one name refused.
+vornax_test_wraps_name(_ZN5Sound9PlayBank2Ej _Z15SndCmd_PauseSeqjj calloc _ZN5Sound9PlayBank2Ej --
+  "void Sound::PlayBank2(u32)" "void SndCmd_PauseSeq(u32, u32)" "calloc" "void Sound::PlayBank2(u32)")
+file(REMOVE_RECURSE ${WORK}/include)
+vornax_test_wraps_header(${WORK}/include)
+file(STRINGS ${WORK}/include/test_wraps.h defines REGEX "^#define ")
+set(want_defines
+  "#define WRAP_SndCmd_PauseSeq __wrap__Z15SndCmd_PauseSeqjj" "#define REAL_SndCmd_PauseSeq __real__Z15SndCmd_PauseSeqjj"
+  "#define WRAP_Sound_PlayBank2 __wrap__ZN5Sound9PlayBank2Ej" "#define REAL_Sound_PlayBank2 __real__ZN5Sound9PlayBank2Ej")
+if(NOT defines STREQUAL want_defines)
+  message("[wraps] test_wraps.h names ${defines}, not ${want_defines}")
+  set(faults 1)
+endif()
+file(WRITE ${WORK}/overload.cmake "cmake_minimum_required(VERSION 3.20)\nset(CMAKE_BINARY_DIR ${WORK})\ninclude(${SOURCE}/cmake/TestWraps.cmake)\nvornax_test_wraps_name(_Z1fi _Z1fj -- \"void f(int)\" \"void f(u32)\")\nvornax_test_wraps_header(${WORK}/overload)\n")
+execute_process(COMMAND ${CMAKE_COMMAND} -P ${WORK}/overload.cmake RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(rc EQUAL 0 OR NOT err MATCHES "both named f")
+  message("[wraps] two overloads of f were both named (exit ${rc}): ${err}")
+  set(faults 1)
+endif()
+
 if(faults)
-  message(FATAL_ERROR "[wraps] the signatures' symbols differ from the ABI's")
+  message(FATAL_ERROR "[wraps] the signatures' symbols or names differ from the ABI's and the header's")
 endif()

@@ -31,6 +31,7 @@
 #include "tests/support/fresh_process.h"
 #include "tests/support/game_data_fixture.h"
 #include "tests/support/world_cart_environment.h"
+#include "test_wraps.h"
 
 namespace {
 struct SoundCalls {
@@ -60,35 +61,35 @@ namespace {
 // The sound entries and the sound drain, noted on their way to their own
 // bodies (their mangled names with the linker's prefix).
 extern "C" {
-void __real__ZN5Sound9PlayBank2Ej(u32 id);
-void __wrap__ZN5Sound9PlayBank2Ej(u32 id) {
+void REAL_Sound_PlayBank2(u32 id);
+void WRAP_Sound_PlayBank2(u32 id) {
     g_sound.bank2.push_back(id);
-    __real__ZN5Sound9PlayBank2Ej(id);
+    REAL_Sound_PlayBank2(id);
 }
-void __real__ZN5Sound22LoadAndSetMusic_Layer1Ei(s32 id);
-void __wrap__ZN5Sound22LoadAndSetMusic_Layer1Ei(s32 id) {
+void REAL_Sound_LoadAndSetMusic_Layer1(s32 id);
+void WRAP_Sound_LoadAndSetMusic_Layer1(s32 id) {
     g_sound.layer1.push_back(id);
-    __real__ZN5Sound22LoadAndSetMusic_Layer1Ei(id);
+    REAL_Sound_LoadAndSetMusic_Layer1(id);
 }
-void __real__ZN5Sound9StopMusicEi(s32 frames);
-void __wrap__ZN5Sound9StopMusicEi(s32 frames) {
+void REAL_Sound_StopMusic(s32 frames);
+void WRAP_Sound_StopMusic(s32 frames) {
     g_sound.stops.push_back(frames);
-    __real__ZN5Sound9StopMusicEi(frames);
+    REAL_Sound_StopMusic(frames);
 }
-void __real__ZN5Sound14SetPlayerMusicEii(s32 slot, s32 id);
-void __wrap__ZN5Sound14SetPlayerMusicEii(s32 slot, s32 id) {
+void REAL_Sound_SetPlayerMusic(s32 slot, s32 id);
+void WRAP_Sound_SetPlayerMusic(s32 slot, s32 id) {
     g_sound.player_songs.push_back({slot, id});
-    __real__ZN5Sound14SetPlayerMusicEii(slot, id);
+    REAL_Sound_SetPlayerMusic(slot, id);
 }
-void __real__Z15snd_frame_drainv();
-void __wrap__Z15snd_frame_drainv() {
+void REAL_snd_frame_drain();
+void WRAP_snd_frame_drain() {
     ++g_sound.drains;
-    __real__Z15snd_frame_drainv();
+    REAL_snd_frame_drain();
 }
-void __real__Z23InstallStageWipeAtStarti(int n);
-void __wrap__Z23InstallStageWipeAtStarti(int n) {
+void REAL_InstallStageWipeAtStart(int n);
+void WRAP_InstallStageWipeAtStart(int n) {
     g_sound.wipes.push_back(n);
-    __real__Z23InstallStageWipeAtStarti(n);
+    REAL_InstallStageWipeAtStart(n);
 }
 }
 

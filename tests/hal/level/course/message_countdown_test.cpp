@@ -25,6 +25,7 @@
 #include "tests/support/message_bank_publish.h"
 #include "tests/support/run_vornax.h"
 #include "src/message/text_services.h"
+#include "test_wraps.h"
 
 namespace {
 
@@ -58,10 +59,10 @@ std::vector<u8> bank_of_empty_messages() {
 
 // The message box's step, counted on its way to its own body.
 extern "C" {
-bool __real__Z15MessageBox_Stepv();
-bool __wrap__Z15MessageBox_Stepv() {
+bool REAL_MessageBox_Step();
+bool WRAP_MessageBox_Step() {
     ++g_steps;
-    return __real__Z15MessageBox_Stepv();
+    return REAL_MessageBox_Step();
 }
 }
 // The save is the game's own, counted on its way: it writes the current file
@@ -69,8 +70,8 @@ bool __wrap__Z15MessageBox_Stepv() {
 // blank at the start), on a low stack as the game's thread runs it (the card
 // driver is handed the addresses of its locals).
 extern "C" {
-void __real__Z8SaveGamev();
-void __wrap__Z8SaveGamev() {
+void REAL_SaveGame();
+void WRAP_SaveGame() {
     ++g_saves;
     static TempDir dir;
     static const bool blank = [] {
@@ -82,7 +83,7 @@ void __wrap__Z8SaveGamev() {
     run_on_low_stack(
         64 * 1024,
         [](void*) {
-            __real__Z8SaveGamev();
+            REAL_SaveGame();
             return 0;
         },
         nullptr);

@@ -39,6 +39,7 @@
 #include "tests/support/fresh_process.h"
 #include "tests/support/x_server.h"
 #include <SDL.h>
+#include "test_wraps.h"
 
 namespace {
 
@@ -108,35 +109,35 @@ protected:
 
 // ---- The program's own bodies, noted on their way ----
 extern "C" {
-void __real__Z21player_swap_characterPvi(void* player, int character);
-void __wrap__Z21player_swap_characterPvi(void* player, int character) {
+void REAL_player_swap_character(void* player, int character);
+void WRAP_player_swap_character(void* player, int character) {
     g.swaps.push_back(character);
-    __real__Z21player_swap_characterPvi(player, character);
+    REAL_player_swap_character(player, character);
 }
-void __real__Z19hostcam_target_snapv();
-void __wrap__Z19hostcam_target_snapv() {
+void REAL_hostcam_target_snap();
+void WRAP_hostcam_target_snap() {
     ++g.snaps;
-    __real__Z19hostcam_target_snapv();
+    REAL_hostcam_target_snap();
 }
-bool __real__Z18savestate_key_savePKcb(const char* label, bool to_disk);
-bool __wrap__Z18savestate_key_savePKcb(const char* label, bool to_disk) {
+bool REAL_savestate_key_save(const char* label, bool to_disk);
+bool WRAP_savestate_key_save(const char* label, bool to_disk) {
     g.saves.push_back(std::string(label) + (to_disk ? " disk" : ""));
-    return __real__Z18savestate_key_savePKcb(label, to_disk);
+    return REAL_savestate_key_save(label, to_disk);
 }
-bool __real__Z18savestate_key_loadv();
-bool __wrap__Z18savestate_key_loadv() {
+bool REAL_savestate_key_load();
+bool WRAP_savestate_key_load() {
     ++g.loads;
-    return __real__Z18savestate_key_loadv();
+    return REAL_savestate_key_load();
 }
-void __real__Z16savestate_reseatPKc(const char* label);
-void __wrap__Z16savestate_reseatPKc(const char* label) {
+void REAL_savestate_reseat(const char* label);
+void WRAP_savestate_reseat(const char* label) {
     g.reseats.push_back(label);
-    __real__Z16savestate_reseatPKc(label);
+    REAL_savestate_reseat(label);
 }
-void __real__Z19hostcam_follow_seedPv(void* camera);
-void __wrap__Z19hostcam_follow_seedPv(void* camera) {
+void REAL_hostcam_follow_seed(void* camera);
+void WRAP_hostcam_follow_seed(void* camera) {
     ++g.seeds;
-    __real__Z19hostcam_follow_seedPv(camera);
+    REAL_hostcam_follow_seed(camera);
 }
 }
 

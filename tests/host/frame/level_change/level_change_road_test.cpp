@@ -16,6 +16,7 @@
 #include "hal/level/level_services.h"
 #include "tests/support/demo_level_in_process.h"
 #include "tests/support/thread_child.h"
+#include "test_wraps.h"
 
 namespace {
 
@@ -43,10 +44,10 @@ void call(char c) {
 }  // namespace
 
 extern "C" {
-void* __real__Z14level_boot_runPvi(void* collider, int spawn);
-void* __wrap__Z14level_boot_runPvi(void* collider, int spawn) {
+void* REAL_level_boot_run(void* collider, int spawn);
+void* WRAP_level_boot_run(void* collider, int spawn) {
     call('b');
-    void* level = __real__Z14level_boot_runPvi(collider, spawn);
+    void* level = REAL_level_boot_run(collider, spawn);
     // After the start-up's boot the game asks for level 1 again.
     if (++g_boots == 1) {
         LevelWords& w = game_level_words();
@@ -55,19 +56,19 @@ void* __wrap__Z14level_boot_runPvi(void* collider, int spawn) {
     }
     return level;
 }
-void __real__Z12hotkeys_stepR9FramePass(struct FramePass& pass);
-void __wrap__Z12hotkeys_stepR9FramePass(struct FramePass& pass) {
+void REAL_hotkeys_step(struct FramePass& pass);
+void WRAP_hotkeys_step(struct FramePass& pass) {
     call('p');
-    __real__Z12hotkeys_stepR9FramePass(pass);
+    REAL_hotkeys_step(pass);
 }
-void __real__Z21game_frame_clock_stepv();
-void __wrap__Z21game_frame_clock_stepv() {
+void REAL_game_frame_clock_step();
+void WRAP_game_frame_clock_step() {
     call('c');
-    __real__Z21game_frame_clock_stepv();
+    REAL_game_frame_clock_step();
 }
-int __real__Z15level_exit_fadev();
-int __wrap__Z15level_exit_fadev() {
-    const int booted = __real__Z15level_exit_fadev();
+int REAL_level_exit_fade();
+int WRAP_level_exit_fade() {
+    const int booted = REAL_level_exit_fade();
     if (booted) call('f');
     return booted;
 }

@@ -53,6 +53,7 @@
 #include "tests/support/synthetic_model.h"
 #include "tests/support/run_vornax.h"
 #include "tests/support/thread_child.h"
+#include "test_wraps.h"
 
 using testing::HasSubstr;
 using testing::Not;
@@ -162,10 +163,10 @@ void run_low(const std::function<void()>& body) {
 // Each placement is counted on its way to the Player's own (the linker routes
 // it here first).
 extern "C" {
-void __real__Z19player_position_setPviii(void* player, s32 x, s32 y, s32 z);
-void __wrap__Z19player_position_setPviii(void* player, s32 x, s32 y, s32 z) {
+void REAL_player_position_set(void* player, s32 x, s32 y, s32 z);
+void WRAP_player_position_set(void* player, s32 x, s32 y, s32 z) {
     ++g_placements;
-    __real__Z19player_position_setPviii(player, x, y, z);
+    REAL_player_position_set(player, x, y, z);
 }
 }
 bool player_swing_view(void*, u32* step, bool* pinned, s32* speed) {

@@ -30,6 +30,7 @@
 #include "tests/support/game_data_fixture.h"
 #include "tests/support/run_vornax.h"
 #include "tests/support/thread_child.h"
+#include "test_wraps.h"
 
 using testing::HasSubstr;
 using testing::Not;
@@ -54,11 +55,11 @@ u8* palette_byte() { return reinterpret_cast<u8*>(std::uintptr_t{0x05000000}); }
 }  // namespace
 
 extern "C" {
-bool __real__Z18savestate_key_loadv();
-bool __wrap__Z18savestate_key_loadv() {
+bool REAL_savestate_key_load();
+bool WRAP_savestate_key_load() {
     const u32 lock = data_0209d660();
     const u8 hw = io_hw_image_size() ? *palette_byte() : 0;
-    const bool loaded = __real__Z18savestate_key_loadv();
+    const bool loaded = REAL_savestate_key_load();
     if (!g_load_restores_lock) data_0209d660() = lock;
     if (!g_load_restores_hw && io_hw_image_size()) *palette_byte() = hw;
     return loaded;

@@ -20,6 +20,7 @@
 #include "render/picture/picture_geometry.h"
 #include "src/player/player.h"
 #include "src/player/player_state_hosting.h"
+#include "test_wraps.h"
 
 namespace {
 
@@ -81,14 +82,14 @@ std::vector<OverlayLine> lines_of(const FrameStatsRecord& r) {
 // ---- The menu font, noted ----
 // The linker sends the overlay's calls of menu_font_draw_text_clipped here
 // (tests/CMakeLists.txt); each text is noted on its way to the font.
-extern "C" int __real__Z27menu_font_draw_text_clippedPjiiiiiPKcji(u32* picture, int width, int height, int stride,
+extern "C" int REAL_menu_font_draw_text_clipped(u32* picture, int width, int height, int stride,
                                                                    int x, int y, const char* text, u32 colour,
                                                                    int scale);
-extern "C" int __wrap__Z27menu_font_draw_text_clippedPjiiiiiPKcji(u32* picture, int width, int height, int stride,
+extern "C" int WRAP_menu_font_draw_text_clipped(u32* picture, int width, int height, int stride,
                                                                    int x, int y, const char* text, u32 colour,
                                                                    int scale) {
     g_font.push_back({x, y, text, colour, scale});
-    return __real__Z27menu_font_draw_text_clippedPjiiiiiPKcji(picture, width, height, stride, x, y, text, colour,
+    return REAL_menu_font_draw_text_clipped(picture, width, height, stride, x, y, text, colour,
                                                                scale);
 }
 u16 player_facing_angle(void*) { return 0x4000; }
@@ -240,7 +241,7 @@ TEST(StatsOverlay, TheDrawnOverlayMatchesTheExpectedPicture) {
         }
     const std::vector<u32> box_only = expected;
     for (std::size_t i = 0; i < lines.size(); ++i)
-        __real__Z27menu_font_draw_text_clippedPjiiiiiPKcji(expected.data(), width, rows, PICTURE_STRIDE, 5,
+        REAL_menu_font_draw_text_clipped(expected.data(), width, rows, PICTURE_STRIDE, 5,
                                                             4 + 10 * static_cast<int>(i), lines[i].text,
                                                             lines[i].colour, 1);
     int differ = 0;

@@ -44,6 +44,7 @@
 #include "tests/support/card_mount.h"
 #include "tests/support/fresh_process.h"
 #include "tests/hal/online/udp/udp_fixture.h"
+#include "test_wraps.h"
 
 namespace {
 
@@ -80,65 +81,65 @@ Stage* stage_record() {
 // counted on their way (no window is bound, and the Stage holds no level
 // model); the Stage's render count is the Stage's own counter.
 extern "C" {
-void __real__Z16picture_hand_offv();
-void __wrap__Z16picture_hand_offv() {
+void REAL_picture_hand_off();
+void WRAP_picture_hand_off() {
     ++g.hand_offs;
-    __real__Z16picture_hand_offv();
+    REAL_picture_hand_off();
 }
-void __real__Z23Stage_RenderLevelOpaqueP5Stage(Stage* stage);
-void __wrap__Z23Stage_RenderLevelOpaqueP5Stage(Stage* stage) {
+void REAL_Stage_RenderLevelOpaque(Stage* stage);
+void WRAP_Stage_RenderLevelOpaque(Stage* stage) {
     ++g.stage_first;
-    __real__Z23Stage_RenderLevelOpaqueP5Stage(stage);
+    REAL_Stage_RenderLevelOpaque(stage);
 }
 }
 // The shadows' draw is the game's own (src/models): counted on its way there.
 extern "C" {
-void __real__Z24shadow_models_render_allv();
-void __wrap__Z24shadow_models_render_allv() {
+void REAL_shadow_models_render_all();
+void WRAP_shadow_models_render_all() {
     ++g.shadows;
-    __real__Z24shadow_models_render_allv();
+    REAL_shadow_models_render_all();
 }
 }
 // The Stage's skybox and texture animations: counted on their way to their
 // own bodies (which draw and step nothing without a current Stage).
 extern "C" {
-void __real__Z17stage_skybox_drawv();
-void __wrap__Z17stage_skybox_drawv() {
+void REAL_stage_skybox_draw();
+void WRAP_stage_skybox_draw() {
     ++g.skybox;
-    __real__Z17stage_skybox_drawv();
+    REAL_stage_skybox_draw();
 }
-void __real__Z28stage_texture_animation_stepv();
-void __wrap__Z28stage_texture_animation_stepv() {
+void REAL_stage_texture_animation_step();
+void WRAP_stage_texture_animation_step() {
     ++g.texture_animation;
-    __real__Z28stage_texture_animation_stepv();
+    REAL_stage_texture_animation_step();
 }
 }
 // What the rollback ring's cost probe is given, noted on its way there.
 extern "C" {
-void __real__Z18rollback_probe_addid(int stage, double ms);
-void __wrap__Z18rollback_probe_addid(int stage, double ms) {
+void REAL_rollback_probe_add(int stage, double ms);
+void WRAP_rollback_probe_add(int stage, double ms) {
     g.probe_stages.push_back(stage);
-    __real__Z18rollback_probe_addid(stage, ms);
+    REAL_rollback_probe_add(stage, ms);
 }
 }
 // SmoothMotion's presentation of the tick's own picture is its own, counted on
 // its way there.
 extern "C" {
-void __real__Z24smoothmotion_present_endPim(int* presented, u64 deadline);
-void __wrap__Z24smoothmotion_present_endPim(int* presented, u64 deadline) {
+void REAL_smoothmotion_present_end(int* presented, u64 deadline);
+void WRAP_smoothmotion_present_end(int* presented, u64 deadline) {
     ++g.present_ends;
-    __real__Z24smoothmotion_present_endPim(presented, deadline);
+    REAL_smoothmotion_present_end(presented, deadline);
 }
 }
 extern "C" {
-void __real__Z17orbit_view_uploadPKfS0_(const float eye[3], const float target[3]);
-void __wrap__Z17orbit_view_uploadPKfS0_(const float eye[3], const float target[3]) {
+void REAL_orbit_view_upload(const float eye[3], const float target[3]);
+void WRAP_orbit_view_upload(const float eye[3], const float target[3]) {
     ++g.look_ats;
     for (int i = 0; i < 3; ++i) {
         g.eye[i] = eye[i];
         g.target[i] = target[i];
     }
-    __real__Z17orbit_view_uploadPKfS0_(eye, target);
+    REAL_orbit_view_upload(eye, target);
 }
 }
 

@@ -3,6 +3,7 @@
 // words it writes.
 #include "hosting/static_init.h"
 #include "tests/hosting/modules/members/members_fixture.h"
+#include "test_wraps.h"
 
 namespace {
 
@@ -21,15 +22,15 @@ bool cross_fields_relinked() {
 // The game's static initialisers: each notes what it finds on its way to its
 // own body (the linker routes the stage's calls here first).
 extern "C" {
-void __real__Z16game_static_initi(int index);
-void __wrap__Z16game_static_initi(int index) {
+void REAL_game_static_init(int index);
+void WRAP_game_static_init(int index) {
     g_seen.push_back({index, cross_fields_relinked()});
-    __real__Z16game_static_initi(index);
+    REAL_game_static_init(index);
 }
-void __real__Z24common_actor_static_initi(int which);
-void __wrap__Z24common_actor_static_initi(int which) {
+void REAL_common_actor_static_init(int which);
+void WRAP_common_actor_static_init(int which) {
     g_seen.push_back({100 + which, cross_fields_relinked()});
-    __real__Z24common_actor_static_initi(which);
+    REAL_common_actor_static_init(which);
 }
 }
 

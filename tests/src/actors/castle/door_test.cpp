@@ -13,6 +13,7 @@
 #include "src/player/player.h"
 #include "src/sound/sound_entries.h"
 #include "tests/src/actors/castle/castle_world.h"
+#include "test_wraps.h"
 
 // The character voices the doors play, noted on their way to the game's own
 // (the linker routes them here first).
@@ -22,10 +23,10 @@ struct Voice {
 };
 std::vector<Voice> g_voices;
 extern "C" {
-void __real__ZN5Sound13PlayCharVoiceEjjPKi(u32 character, u32 id, const fx32* at);
-void __wrap__ZN5Sound13PlayCharVoiceEjjPKi(u32 character, u32 id, const fx32* at) {
+void REAL_Sound_PlayCharVoice(u32 character, u32 id, const fx32* at);
+void WRAP_Sound_PlayCharVoice(u32 character, u32 id, const fx32* at) {
     g_voices.push_back({character, id, at});
-    __real__ZN5Sound13PlayCharVoiceEjjPKi(character, id, at);
+    REAL_Sound_PlayCharVoice(character, id, at);
 }
 }
 

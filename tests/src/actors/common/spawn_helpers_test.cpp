@@ -34,6 +34,7 @@
 #include "tests/support/game_heap.h"
 #include "tests/support/synthetic_model.h"
 #include "tests/support/world_cart_environment.h"
+#include "test_wraps.h"
 
 namespace spawn_test {
 
@@ -102,35 +103,35 @@ namespace {
 // recording class registered under the spawned ids (tests/support/actor_tree.h),
 // of the room the helpers' classes take.
 extern "C" {
-fBase_c* __real__ZN5Actor5SpawnEtjPK4Vec3PKtat(u16, u32, const Vec3*, const u16*, s8, u16);
-fBase_c* __wrap__ZN5Actor5SpawnEtjPK4Vec3PKtat(u16 id, u32 param, const Vec3* at, const u16* rotation, s8 area,
+fBase_c* REAL_Actor_Spawn(u16, u32, const Vec3*, const u16*, s8, u16);
+fBase_c* WRAP_Actor_Spawn(u16 id, u32 param, const Vec3* at, const u16* rotation, s8 area,
                                                u16 slot) {
-    fBase_c* made = __real__ZN5Actor5SpawnEtjPK4Vec3PKtat(id, param, at, rotation, area, slot);
+    fBase_c* made = REAL_Actor_Spawn(id, param, at, rotation, area, slot);
     if (made) g_spawned.push_back({id, param, *at, static_cast<dActor_c*>(made)});
     return made;
 }
 // The effects and sounds go on to their own bodies: without a level's
 // particle engine no emitter is made, and without the cartridge's sound
 // archive each sound is dropped with its line.
-ParticleEmitter* __real__ZN5dPa_c5SpawnEjiii(u32 effect, fx32 x, fx32 y, fx32 z);
-ParticleEmitter* __wrap__ZN5dPa_c5SpawnEjiii(u32 effect, fx32 x, fx32 y, fx32 z) {
+ParticleEmitter* REAL_dPa_c_Spawn(u32 effect, fx32 x, fx32 y, fx32 z);
+ParticleEmitter* WRAP_dPa_c_Spawn(u32 effect, fx32 x, fx32 y, fx32 z) {
     g_effects.push_back(effect);
-    return __real__ZN5dPa_c5SpawnEjiii(effect, x, y, z);
+    return REAL_dPa_c_Spawn(effect, x, y, z);
 }
-void __real__ZN5Sound13PlayCharVoiceEjjPKi(u32 slot, u32 id, const fx32* at);
-void __wrap__ZN5Sound13PlayCharVoiceEjjPKi(u32 slot, u32 id, const fx32* at) {
+void REAL_Sound_PlayCharVoice(u32 slot, u32 id, const fx32* at);
+void WRAP_Sound_PlayCharVoice(u32 slot, u32 id, const fx32* at) {
     g_voices.push_back(id);
-    __real__ZN5Sound13PlayCharVoiceEjjPKi(slot, id, at);
+    REAL_Sound_PlayCharVoice(slot, id, at);
 }
-void __real__ZN5Sound9PlayBank3EjPKi(u32 id, const fx32* at);
-void __wrap__ZN5Sound9PlayBank3EjPKi(u32 id, const fx32* at) {
+void REAL_Sound_PlayBank3(u32 id, const fx32* at);
+void WRAP_Sound_PlayBank3(u32 id, const fx32* at) {
     g_bank3.push_back(id);
-    __real__ZN5Sound9PlayBank3EjPKi(id, at);
+    REAL_Sound_PlayBank3(id, at);
 }
-void __real__ZN9ModelAnim7SetAnimEPvjij(ModelAnim* model, void* file, u32 mode, fx32 speed, u32 start);
-void __wrap__ZN9ModelAnim7SetAnimEPvjij(ModelAnim* model, void* file, u32 mode, fx32 speed, u32 start) {
+void REAL_ModelAnim_SetAnim(ModelAnim* model, void* file, u32 mode, fx32 speed, u32 start);
+void WRAP_ModelAnim_SetAnim(ModelAnim* model, void* file, u32 mode, fx32 speed, u32 start) {
     g_pose_calls.push_back({file, mode, speed});
-    __real__ZN9ModelAnim7SetAnimEPvjij(model, file, mode, speed, start);
+    REAL_ModelAnim_SetAnim(model, file, mode, speed, start);
 }
 }
 

@@ -18,6 +18,7 @@
 #include "tests/support/game_heap.h"
 #include "tests/support/particle_archive.h"
 #include "tests/support/world_cart_environment.h"
+#include "test_wraps.h"
 
 namespace course_rec {
 
@@ -115,40 +116,40 @@ namespace {
 // sound is dropped with its line; without a current scene each spawn is
 // refused; without a level's particle manager no emitter is made.
 extern "C" {
-void __real__ZN5Sound9PlayBank3EjPKi(u32 id, const fx32* at);
-void __wrap__ZN5Sound9PlayBank3EjPKi(u32 id, const fx32* at) {
+void REAL_Sound_PlayBank3(u32 id, const fx32* at);
+void WRAP_Sound_PlayBank3(u32 id, const fx32* at) {
     g_sounds.push_back(id);
-    __real__ZN5Sound9PlayBank3EjPKi(id, at);
+    REAL_Sound_PlayBank3(id, at);
 }
-ParticleEmitter* __real__ZN5dPa_c5SpawnEjiii(u32 effect, fx32 x, fx32 y, fx32 z);
-ParticleEmitter* __wrap__ZN5dPa_c5SpawnEjiii(u32 effect, fx32 x, fx32 y, fx32 z) {
-    ParticleEmitter* made = __real__ZN5dPa_c5SpawnEjiii(effect, x, y, z);
+ParticleEmitter* REAL_dPa_c_Spawn(u32 effect, fx32 x, fx32 y, fx32 z);
+ParticleEmitter* WRAP_dPa_c_Spawn(u32 effect, fx32 x, fx32 y, fx32 z) {
+    ParticleEmitter* made = REAL_dPa_c_Spawn(effect, x, y, z);
     g_dust.push_back({effect, {x, y, z}, made});
     return made;
 }
-fBase_c* __real__ZN5Actor5SpawnEtjPK4Vec3PKtat(u16, u32, const Vec3*, const u16*, s8, u16);
-fBase_c* __wrap__ZN5Actor5SpawnEtjPK4Vec3PKtat(u16 id, u32 param, const Vec3* at, const u16* rotation, s8 area,
+fBase_c* REAL_Actor_Spawn(u16, u32, const Vec3*, const u16*, s8, u16);
+fBase_c* WRAP_Actor_Spawn(u16 id, u32 param, const Vec3* at, const u16* rotation, s8 area,
                                                u16 slot) {
     g_spawned.push_back({id, param, *at, area});
-    return __real__ZN5Actor5SpawnEtjPK4Vec3PKtat(id, param, at, rotation, area, slot);
+    return REAL_Actor_Spawn(id, param, at, rotation, area, slot);
 }
-u32 __real__Z14SpawnParticlesjjiiiPKs(u32 handle, u32 effect, fx32 x, fx32 y, fx32 z, const s16* axis);
-u32 __wrap__Z14SpawnParticlesjjiiiPKs(u32 handle, u32 effect, fx32 x, fx32 y, fx32 z, const s16* axis) {
-    const u32 answered = __real__Z14SpawnParticlesjjiiiPKs(handle, effect, x, y, z, axis);
+u32 REAL_SpawnParticles(u32 handle, u32 effect, fx32 x, fx32 y, fx32 z, const s16* axis);
+u32 WRAP_SpawnParticles(u32 handle, u32 effect, fx32 x, fx32 y, fx32 z, const s16* axis) {
+    const u32 answered = REAL_SpawnParticles(handle, effect, x, y, z, axis);
     g_kept.push_back({handle, effect, {x, y, z}, answered});
     return answered;
 }
-void __real__ZN3OAM10DrawSpriteEiPKviiiiiiii(s32 list, const void* def, s32 x, s32 y, s32 palette, s32 priority,
+void REAL_OAM_DrawSprite(s32 list, const void* def, s32 x, s32 y, s32 palette, s32 priority,
                                              s32 sx, s32 sy, s32 angle, s32 mode);
-void __wrap__ZN3OAM10DrawSpriteEiPKviiiiiiii(s32 list, const void* def, s32 x, s32 y, s32 palette, s32 priority,
+void WRAP_OAM_DrawSprite(s32 list, const void* def, s32 x, s32 y, s32 palette, s32 priority,
                                              s32 sx, s32 sy, s32 angle, s32 mode) {
     g_drawn.push_back({list, def, x, y, palette, priority, sx, sy, angle, mode});
-    __real__ZN3OAM10DrawSpriteEiPKviiiiiiii(list, def, x, y, palette, priority, sx, sy, angle, mode);
+    REAL_OAM_DrawSprite(list, def, x, y, palette, priority, sx, sy, angle, mode);
 }
-u32 __real__ZN9dBgCh_Gnd5CheckEPS_(dBgCh_Gnd* probe);
-u32 __wrap__ZN9dBgCh_Gnd5CheckEPS_(dBgCh_Gnd* probe) {
+u32 REAL_dBgCh_Gnd_Check(dBgCh_Gnd* probe);
+u32 WRAP_dBgCh_Gnd_Check(dBgCh_Gnd* probe) {
     ++g_villain.probes;
     g_villain.probeFrom = probe->point;
-    return __real__ZN9dBgCh_Gnd5CheckEPS_(probe);
+    return REAL_dBgCh_Gnd_Check(probe);
 }
 }

@@ -21,6 +21,7 @@
 #include "src/game_services.h"
 #include "src/versus/vs_star_order.h"
 #include "tests/support/world_cart_environment.h"
+#include "test_wraps.h"
 
 namespace star_test {
 
@@ -60,16 +61,16 @@ namespace {
 // The spawns go on to the framework's own: with no current scene these
 // cases make, each is refused.
 extern "C" {
-fBase_c* __real__ZN5Actor5SpawnEtjPK4Vec3PKtat(u16, u32, const Vec3*, const u16*, s8, u16);
-fBase_c* __wrap__ZN5Actor5SpawnEtjPK4Vec3PKtat(u16 id, u32 param, const Vec3* at, const u16* rotation, s8 area,
+fBase_c* REAL_Actor_Spawn(u16, u32, const Vec3*, const u16*, s8, u16);
+fBase_c* WRAP_Actor_Spawn(u16 id, u32 param, const Vec3* at, const u16* rotation, s8 area,
                                                u16 slot) {
     g_spawned.push_back(id);
-    return __real__ZN5Actor5SpawnEtjPK4Vec3PKtat(id, param, at, rotation, area, slot);
+    return REAL_Actor_Spawn(id, param, at, rotation, area, slot);
 }
-void __real__ZN5Sound9PlayBank3EjPKi(u32 id, const fx32* at);
-void __wrap__ZN5Sound9PlayBank3EjPKi(u32 id, const fx32* at) {
+void REAL_Sound_PlayBank3(u32 id, const fx32* at);
+void WRAP_Sound_PlayBank3(u32 id, const fx32* at) {
     g_bank3.push_back(id);
-    __real__ZN5Sound9PlayBank3EjPKi(id, at);
+    REAL_Sound_PlayBank3(id, at);
 }
 }
 

@@ -21,6 +21,7 @@
 #include "src/save/save_data_services.h"
 #include "tests/support/level_mesh.h"
 #include "tests/support/stage_areas.h"
+#include "test_wraps.h"
 
 namespace {
 u8 g_areas[8 * 12];  // the level's eight areas, every one shown (the camera cases)
@@ -28,10 +29,10 @@ std::vector<Vec3> g_line_ends;
 }  // namespace
 
 // Each line check is noted on its way to the collision world's own.
-extern "C" u32 __real__ZN9dBgCh_Lin5CheckEPS_(dBgCh_Lin* line);
-extern "C" u32 __wrap__ZN9dBgCh_Lin5CheckEPS_(dBgCh_Lin* line) {
+extern "C" u32 REAL_dBgCh_Lin_Check(dBgCh_Lin* line);
+extern "C" u32 WRAP_dBgCh_Lin_Check(dBgCh_Lin* line) {
     g_line_ends.push_back(line->end);
-    return __real__ZN9dBgCh_Lin5CheckEPS_(line);
+    return REAL_dBgCh_Lin_Check(line);
 }
 
 namespace {

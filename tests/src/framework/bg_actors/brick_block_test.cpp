@@ -45,6 +45,7 @@
 #include "tests/support/registered_class.h"
 #include "tests/support/synthetic_model.h"
 #include "tests/src/models/model_fixture.h"
+#include "test_wraps.h"
 
 namespace {
 
@@ -76,10 +77,10 @@ void set_act(int act) { pending_level().currentStart = u8(act); }
 // the game's own, counted on its way there.
 u8 player_attack_kind(const Player*) { return g_attack_kind; }
 extern "C" {
-void __real__Z10BreakBlockP13daObjBlockL_c(daObjBlockL_c* block);
-void __wrap__Z10BreakBlockP13daObjBlockL_c(daObjBlockL_c* block) {
+void REAL_BreakBlock(daObjBlockL_c* block);
+void WRAP_BreakBlock(daObjBlockL_c* block) {
     ++g_breaks;
-    __real__Z10BreakBlockP13daObjBlockL_c(block);
+    REAL_BreakBlock(block);
 }
 }
 

@@ -29,6 +29,7 @@
 #include "tests/support/game_data_fixture.h"
 #include "tests/support/player_tables.h"
 #include "tests/support/player_states.h"
+#include "test_wraps.h"
 
 // ---- The game's data and the neighbours not built yet ----
 
@@ -56,10 +57,10 @@ int g_ground_effects;
 // The enemy base's ground effect is the game's own, counted (with its ground
 // snap) on its way there.
 extern "C" {
-void __real__Z19spawn_ground_effectP8dActor_cj(dActor_c* actor, u32 snap);
-void __wrap__Z19spawn_ground_effectP8dActor_cj(dActor_c* actor, u32 snap) {
+void REAL_spawn_ground_effect(dActor_c* actor, u32 snap);
+void WRAP_spawn_ground_effect(dActor_c* actor, u32 snap) {
     if (snap == 1) ++g_ground_effects;
-    __real__Z19spawn_ground_effectP8dActor_cj(actor, snap);
+    REAL_spawn_ground_effect(actor, snap);
 }
 }
 

@@ -30,6 +30,7 @@
 #include "src/fader/fader.h"
 #include "tests/support/actor_world.h"
 #include "tests/support/registered_class.h"
+#include "test_wraps.h"
 
 namespace ground {
 namespace {
@@ -55,10 +56,10 @@ using ground::g_game;
 // The interface sounds, noted on their way to the game's own (the linker
 // routes them here first).
 extern "C" {
-void __real__Z15interface_soundj(u32 id);
-void __wrap__Z15interface_soundj(u32 id) {
+void REAL_interface_sound(u32 id);
+void WRAP_interface_sound(u32 id) {
     g_game.interface_sounds.push_back(id);
-    __real__Z15interface_soundj(id);
+    REAL_interface_sound(id);
 }
 }
 

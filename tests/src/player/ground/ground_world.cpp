@@ -32,6 +32,7 @@
 #include "tests/support/kcl_builder.h"
 #include "tests/support/player_states.h"
 #include "tests/support/world_cart_environment.h"
+#include "test_wraps.h"
 
 namespace ground {
 
@@ -417,80 +418,80 @@ namespace {
 // The proximity shake, noted on its way to the game's own (the linker routes
 // it here first).
 extern "C" {
-void __real__Z25camera_shake_by_proximityPK4Vec3i(const Vec3* at, fx32 radius);
-void __wrap__Z25camera_shake_by_proximityPK4Vec3i(const Vec3* at, fx32 radius) {
+void REAL_camera_shake_by_proximity(const Vec3* at, fx32 radius);
+void WRAP_camera_shake_by_proximity(const Vec3* at, fx32 radius) {
     ground::g_camera_calls.shakes.push_back(radius);
-    __real__Z25camera_shake_by_proximityPK4Vec3i(at, radius);
+    REAL_camera_shake_by_proximity(at, radius);
 }
 }
 
 // The sounds and the particles the Player starts are recorded; the actors it
 // spawns are recorded and spawned.
 extern "C" {
-fBase_c* __real__ZN5Actor5SpawnEtjPK4Vec3PKtat(u16, u32, const Vec3*, const u16*, s8, u16);
-fBase_c* __wrap__ZN5Actor5SpawnEtjPK4Vec3PKtat(u16 id, u32 param, const Vec3* at, const u16* rotation, s8 area,
+fBase_c* REAL_Actor_Spawn(u16, u32, const Vec3*, const u16*, s8, u16);
+fBase_c* WRAP_Actor_Spawn(u16 id, u32 param, const Vec3* at, const u16* rotation, s8 area,
                                                u16 slot) {
     ground::g_spawned.push_back({id, param, at ? *at : Vec3{0, 0, 0}});
     if (g_world.spawn) return g_world.spawn(id, param, at);
-    return __real__ZN5Actor5SpawnEtjPK4Vec3PKtat(id, param, at, rotation, area, slot);
+    return REAL_Actor_Spawn(id, param, at, rotation, area, slot);
 }
-u32 __real__ZN5Sound13PlayLoopingAtEjjjPKii(u32, u32, u32, const fx32*, s32);
-u32 __wrap__ZN5Sound13PlayLoopingAtEjjjPKii(u32 handle, u32 kind, u32 id, const fx32* at, s32 fade) {
+u32 REAL_Sound_PlayLoopingAt(u32, u32, u32, const fx32*, s32);
+u32 WRAP_Sound_PlayLoopingAt(u32 handle, u32 kind, u32 id, const fx32* at, s32 fade) {
     ground::g_loops.push_back({kind, id});
-    return __real__ZN5Sound13PlayLoopingAtEjjjPKii(handle, kind, id, at, fade);
+    return REAL_Sound_PlayLoopingAt(handle, kind, id, at, fade);
 }
-u32 __real__ZN5Sound20PlayLoopingWithParamEjjjjjPKii(u32, u32, u32, u32, u32, const fx32*, s32);
-u32 __wrap__ZN5Sound20PlayLoopingWithParamEjjjjjPKii(u32 handle, u32 kind, u32 id, u32 mask, u32 value,
+u32 REAL_Sound_PlayLoopingWithParam(u32, u32, u32, u32, u32, const fx32*, s32);
+u32 WRAP_Sound_PlayLoopingWithParam(u32 handle, u32 kind, u32 id, u32 mask, u32 value,
                                                      const fx32* at, s32 fade) {
     ground::g_param_loops.push_back({kind, id, value});
-    return __real__ZN5Sound20PlayLoopingWithParamEjjjjjPKii(handle, kind, id, mask, value, at, fade);
+    return REAL_Sound_PlayLoopingWithParam(handle, kind, id, mask, value, at, fade);
 }
-u32 __real__ZN5Sound11FadeMusicToEiiiij(s32, s32, s32, fx32, u32);
-u32 __wrap__ZN5Sound11FadeMusicToEiiiij(s32 song, s32 music, s32 event, fx32 rate, u32 force) {
+u32 REAL_Sound_FadeMusicTo(s32, s32, s32, fx32, u32);
+u32 WRAP_Sound_FadeMusicTo(s32 song, s32 music, s32 event, fx32 rate, u32 force) {
     ground::g_fades.push_back({song, music, event, rate});
-    return __real__ZN5Sound11FadeMusicToEiiiij(song, music, event, rate, force);
+    return REAL_Sound_FadeMusicTo(song, music, event, rate, force);
 }
 // The one-shot sounds and effects go on to their own bodies: without the
 // cartridge's sound archive each sound is dropped with its line, and without a
 // level's particle engine no emitter is made.
-void __real__ZN5Sound9PlayBank0EjPKi(u32 id, const fx32* at);
-void __wrap__ZN5Sound9PlayBank0EjPKi(u32 id, const fx32* at) {
+void REAL_Sound_PlayBank0(u32 id, const fx32* at);
+void WRAP_Sound_PlayBank0(u32 id, const fx32* at) {
     ground::g_sounds.push_back({0, id});
-    __real__ZN5Sound9PlayBank0EjPKi(id, at);
+    REAL_Sound_PlayBank0(id, at);
 }
-void __real__ZN5Sound13PlayCharVoiceEjjPKi(u32 slot, u32 id, const fx32* at);
-void __wrap__ZN5Sound13PlayCharVoiceEjjPKi(u32 slot, u32 id, const fx32* at) {
+void REAL_Sound_PlayCharVoice(u32 slot, u32 id, const fx32* at);
+void WRAP_Sound_PlayCharVoice(u32 slot, u32 id, const fx32* at) {
     ground::g_sounds.push_back({1, id});
-    __real__ZN5Sound13PlayCharVoiceEjjPKi(slot, id, at);
+    REAL_Sound_PlayCharVoice(slot, id, at);
 }
-void __real__ZN5Sound9PlayBank3EjPKi(u32 id, const fx32* at);
-void __wrap__ZN5Sound9PlayBank3EjPKi(u32 id, const fx32* at) {
+void REAL_Sound_PlayBank3(u32 id, const fx32* at);
+void WRAP_Sound_PlayBank3(u32 id, const fx32* at) {
     ground::g_sounds.push_back({3, id});
-    __real__ZN5Sound9PlayBank3EjPKi(id, at);
+    REAL_Sound_PlayBank3(id, at);
 }
-void __real__ZN5Sound9PlayBank2Ej(u32 id);
-void __wrap__ZN5Sound9PlayBank2Ej(u32 id) {
+void REAL_Sound_PlayBank2(u32 id);
+void WRAP_Sound_PlayBank2(u32 id) {
     ground::g_sounds.push_back({2, id});
-    __real__ZN5Sound9PlayBank2Ej(id);
+    REAL_Sound_PlayBank2(id);
 }
-ParticleEmitter* __real__ZN5dPa_c5SpawnEjiii(u32 effect, fx32 x, fx32 y, fx32 z);
-ParticleEmitter* __wrap__ZN5dPa_c5SpawnEjiii(u32 effect, fx32 x, fx32 y, fx32 z) {
+ParticleEmitter* REAL_dPa_c_Spawn(u32 effect, fx32 x, fx32 y, fx32 z);
+ParticleEmitter* WRAP_dPa_c_Spawn(u32 effect, fx32 x, fx32 y, fx32 z) {
     ground::g_effects.push_back(effect);
-    return __real__ZN5dPa_c5SpawnEjiii(effect, x, y, z);
+    return REAL_dPa_c_Spawn(effect, x, y, z);
 }
-u32 __real__ZN5dPa_c11SpawnOrMoveEjjiiiPKsPNS_10callback_cE(u32, u32, fx32, fx32, fx32, const s16*,
+u32 REAL_dPa_c_SpawnOrMove(u32, u32, fx32, fx32, fx32, const s16*,
                                                             dPa_c::callback_c*);
-u32 __wrap__ZN5dPa_c11SpawnOrMoveEjjiiiPKsPNS_10callback_cE(u32 handle, u32 effect, fx32 x, fx32 y, fx32 z,
+u32 WRAP_dPa_c_SpawnOrMove(u32 handle, u32 effect, fx32 x, fx32 y, fx32 z,
                                                             const s16* axis, dPa_c::callback_c* callback) {
     ground::g_effects.push_back(effect);
     if (axis) ground::g_placed_effects.push_back({effect, {x, y, z}, {axis[0], axis[1], axis[2]}});
-    return __real__ZN5dPa_c11SpawnOrMoveEjjiiiPKsPNS_10callback_cE(handle, effect, x, y, z, axis, callback);
+    return REAL_dPa_c_SpawnOrMove(handle, effect, x, y, z, axis, callback);
 }
-u32 __real__ZN5dPa_c24SpawnOrMoveRippleCheckedEjjiiiPKs(u32, u32, fx32, fx32, fx32, const s16*);
-u32 __wrap__ZN5dPa_c24SpawnOrMoveRippleCheckedEjjiiiPKs(u32 handle, u32 effect, fx32 x, fx32 y, fx32 z,
+u32 REAL_dPa_c_SpawnOrMoveRippleChecked(u32, u32, fx32, fx32, fx32, const s16*);
+u32 WRAP_dPa_c_SpawnOrMoveRippleChecked(u32 handle, u32 effect, fx32 x, fx32 y, fx32 z,
                                                         const s16* axis) {
     ground::g_effects.push_back(effect);
-    return __real__ZN5dPa_c24SpawnOrMoveRippleCheckedEjjiiiPKs(handle, effect, x, y, z, axis);
+    return REAL_dPa_c_SpawnOrMoveRippleChecked(handle, effect, x, y, z, axis);
 }
 // The manager's own kept emitters, noted by marks of their own.
 #define NOTED_KEPT(mangled, mark)                      \

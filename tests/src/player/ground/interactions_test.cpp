@@ -16,6 +16,7 @@
 #include "src/save/save_data_services.h"
 #include "src/sound/sound_entries.h"
 #include "tests/src/player/ground/ground_world.h"
+#include "test_wraps.h"
 
 namespace ground {
 namespace interactions {
@@ -50,15 +51,15 @@ using namespace ground::interactions;
 // noted with its song, each end with the song that was playing, and the real
 // body runs.
 extern "C" {
-void __real__ZN5Sound14SetPlayerMusicEii(s32 slot, s32 song);
-s32 __real__ZN5Sound18RestorePlayerMusicEi(s32 slot);
-void __wrap__ZN5Sound14SetPlayerMusicEii(s32 slot, s32 song) {
+void REAL_Sound_SetPlayerMusic(s32 slot, s32 song);
+s32 REAL_Sound_RestorePlayerMusic(s32 slot);
+void WRAP_Sound_SetPlayerMusic(s32 slot, s32 song) {
     g_songs_started.push_back(u32(song));
-    __real__ZN5Sound14SetPlayerMusicEii(slot, song);
+    REAL_Sound_SetPlayerMusic(slot, song);
 }
-s32 __wrap__ZN5Sound18RestorePlayerMusicEi(s32 slot) {
+s32 WRAP_Sound_RestorePlayerMusic(s32 slot) {
     g_songs_stopped.push_back(u32(sound_entry_state().music_.musicCurrentId));
-    return __real__ZN5Sound18RestorePlayerMusicEi(slot);
+    return REAL_Sound_RestorePlayerMusic(slot);
 }
 }  // extern "C"
 

@@ -11,6 +11,7 @@
 #include "qvo/io/io.h"
 #include "src/title/menu_engine_services.h"
 #include "src/title/panel_quad.h"
+#include "test_wraps.h"
 
 namespace {
 
@@ -36,16 +37,16 @@ constexpr u32 kColor = 0x04000480, kTexcoord = 0x04000488, kVtx16 = 0x0400048C, 
 }  // namespace
 
 // The engine's binder and rectangle are noted on their way to the engine's own.
-extern "C" void __real__Z22MenuEngine_BindTexturePKj(const u32* words);
-extern "C" void __wrap__Z22MenuEngine_BindTexturePKj(const u32* words) {
+extern "C" void REAL_MenuEngine_BindTexture(const u32* words);
+extern "C" void WRAP_MenuEngine_BindTexture(const u32* words) {
     g_bound.push_back(words);
-    __real__Z22MenuEngine_BindTexturePKj(words);
+    REAL_MenuEngine_BindTexture(words);
 }
-extern "C" void __real__Z24MenuEngine_DrawRectanglejjiijjjj(u32, u32, s32, s32, u32, u32, u32, u32);
-extern "C" void __wrap__Z24MenuEngine_DrawRectanglejjiijjjj(u32 w, u32 h, s32 s, s32 t, u32 nx, u32 ny, u32 extra,
+extern "C" void REAL_MenuEngine_DrawRectangle(u32, u32, s32, s32, u32, u32, u32, u32);
+extern "C" void WRAP_MenuEngine_DrawRectangle(u32 w, u32 h, s32 s, s32 t, u32 nx, u32 ny, u32 extra,
                                                             u32 texture_width) {
     const size_t first = g_writes.size();
-    __real__Z24MenuEngine_DrawRectanglejjiijjjj(w, h, s, t, nx, ny, extra, texture_width);
+    REAL_MenuEngine_DrawRectangle(w, h, s, t, nx, ny, extra, texture_width);
     g_rectangles.push_back({w, h, s, t, nx, ny, extra, texture_width, first, g_writes.size()});
 }
 fx32 menu_element_scale() { return g_scale; }

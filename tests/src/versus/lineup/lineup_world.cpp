@@ -8,6 +8,7 @@
 #include "src/twod/twod_game.h"
 #include "src/twod/vram_banks.h"
 #include "tests/support/world_cart_environment.h"
+#include "test_wraps.h"
 
 // The sound the wraps below go on to starts from a cartridge mounted before
 // the first case.
@@ -20,27 +21,27 @@ namespace {
 // each sound with its line; without a level's particle manager no emitter is
 // kept).
 extern "C" {
-void __real__ZN5Sound9PlayBank2Ej(u32 id);
-void __wrap__ZN5Sound9PlayBank2Ej(u32 id) {
+void REAL_Sound_PlayBank2(u32 id);
+void WRAP_Sound_PlayBank2(u32 id) {
     lineup::sounds().played.push_back({2, id, 0});
-    __real__ZN5Sound9PlayBank2Ej(id);
+    REAL_Sound_PlayBank2(id);
 }
-void __real__ZN5Sound9PlayBank0EjPKi(u32 id, const fx32* position);
-void __wrap__ZN5Sound9PlayBank0EjPKi(u32 id, const fx32* position) {
+void REAL_Sound_PlayBank0(u32 id, const fx32* position);
+void WRAP_Sound_PlayBank0(u32 id, const fx32* position) {
     lineup::sounds().played.push_back({0, id, 0});
-    __real__ZN5Sound9PlayBank0EjPKi(id, position);
+    REAL_Sound_PlayBank0(id, position);
 }
-void __real__ZN5Sound13PlayCharVoiceEjjPKi(u32 slot, u32 id, const fx32* position);
-void __wrap__ZN5Sound13PlayCharVoiceEjjPKi(u32 slot, u32 id, const fx32* position) {
+void REAL_Sound_PlayCharVoice(u32 slot, u32 id, const fx32* position);
+void WRAP_Sound_PlayCharVoice(u32 slot, u32 id, const fx32* position) {
     lineup::sounds().played.push_back({1, id, slot});
-    __real__ZN5Sound13PlayCharVoiceEjjPKi(slot, id, position);
+    REAL_Sound_PlayCharVoice(slot, id, position);
 }
-u32 __real__ZN5dPa_c11SpawnOrMoveEjjiiiPKsPNS_10callback_cE(u32 handle, u32 effect, fx32 x, fx32 y, fx32 z,
+u32 REAL_dPa_c_SpawnOrMove(u32 handle, u32 effect, fx32 x, fx32 y, fx32 z,
                                                            const s16* axis, void* callback);
-u32 __wrap__ZN5dPa_c11SpawnOrMoveEjjiiiPKsPNS_10callback_cE(u32 handle, u32 effect, fx32 x, fx32 y, fx32 z,
+u32 WRAP_dPa_c_SpawnOrMove(u32 handle, u32 effect, fx32 x, fx32 y, fx32 z,
                                                            const s16* axis, void* callback) {
     lineup::sounds().effects.push_back(effect);
-    return __real__ZN5dPa_c11SpawnOrMoveEjjiiiPKsPNS_10callback_cE(handle, effect, x, y, z, axis, callback);
+    return REAL_dPa_c_SpawnOrMove(handle, effect, x, y, z, axis, callback);
 }
 }
 
