@@ -1,9 +1,8 @@
 // Stand-ins for what the host, the self-test and the frame probes ask of the
 // player that nothing built gives yet: the camera preparation of a legacy
-// boot does nothing, no tree is seated for the climb probe, the swing has no
-// versus release flag, the clip, head-word and ambient-sound lines read
-// nothing and the course harness has no sound probe. (Whether a remote player
-// is present is online play's.)
+// boot does nothing, the swing has no versus release flag, the ambient-sound
+// lines read nothing and the course harness has no sound probe. (Whether a
+// remote player is present is online play's.)
 
 #include "host/frame/selftest/selftest_services.h"
 #include "host/frame/selftest/probe_services.h"
@@ -15,12 +14,9 @@ WEAK void player_camera_prepare(void*) {}
 
 WEAK bool game_player_present(int) { return false; }
 
-// The self-test's clip, head-word and ambient-sound lines read nothing.
-WEAK bool selftest_clip_view(SelftestClipView*) { return false; }
-WEAK bool head_watch_words(u32*) { return false; }
+// The self-test's ambient-sound lines read nothing.
 WEAK int ambient_sound_views(AmbientSoundView*, int) { return 0; }
 
-// No tree is seated, no release flag is kept and no sound is probed.
-WEAK bool player_seat_nearest_tree(void*) { return false; }
+// No release flag is kept and no sound is probed.
 WEAK void player_versus_release_set(void*) {}
 WEAK void course_sound_probe() {}

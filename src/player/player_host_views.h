@@ -47,6 +47,15 @@ struct SelftestPlayerView {
     u32 path;
 };
 bool selftest_player_view(void* player, SelftestPlayerView* out);
+// The self-test's clip line: the global clipper's Z range (its near and far),
+// the local player's place and the current camera's aspect, near and far
+// words (all 20.12); false without a local player.
+struct SelftestClipView {
+    s32 min_z, max_z;
+    s32 p0[3];
+    s32 camera[3];
+};
+bool selftest_clip_view(SelftestClipView* out);
 // The player's scale vector (the words at 0x80 of its record), 20.12.
 bool player_scale_vector(void* player, s32 out[3]);
 
@@ -64,6 +73,9 @@ bool player_can_look(void* player);
 
 // The game's death-plane step on the player (the death by falling).
 void player_hit_death_plane(void* player);
+// Seats the tree cylinder nearest the player as the node the climb holds;
+// false without a player or a tree.
+bool player_seat_nearest_tree(void* player);
 // The player's collision words: its body cylinder's kind, reaction mask,
 // received hit flags and toucher id, its radius and height, its speed and
 // its wall checker's words (state, sphere query, the wall normal's x and z).

@@ -2,9 +2,12 @@
 // speed and wall checker (VORNAX_DUMP_CLSN), the floor and water the surface
 // probe found (VORNAX_TRACE_SURF, VORNAX_TRACE_WATER), the squish's step and
 // vertical scale, and the timing and first bone of its body animation
-// (VORNAX_JUMP_PROBE, VORNAX_BONE_PROBE). Each answers false for a null player.
+// (VORNAX_JUMP_PROBE, VORNAX_BONE_PROBE), and the climb probe's seat of the
+// nearest tree. Each answers false for a null player.
+#include "src/actors/common/tree.h"
 #include "src/player/player.h"
 #include "src/player/player_host_views.h"
+#include "src/player/player_services.h"
 
 namespace {
 const Player* as_player(const void* player) { return static_cast<const Player*>(player); }
@@ -19,6 +22,12 @@ u32 floor_attribute_word(const Player* p) {
     return (word_of(p->mFloorKind) & 0x1F) << 19 | (word_of(p->mFloorAttr15) & 0xF) << 15 |
            (word_of(p->mSlopeClass) & 0x7) << 12 | (word_of(p->mFloorAttr6) & 0x3F) << 6 |
            (word_of(p->mFloorSound) & 0x1F);
+}
+
+// In whole units, so that no square of the widest distance overflows.
+s64 distance_squared(const Vec3& a, const Vec3& b) {
+    const s64 dx = (s64(a.x) - b.x) >> 12, dy = (s64(a.y) - b.y) >> 12, dz = (s64(a.z) - b.z) >> 12;
+    return dx * dx + dy * dy + dz * dz;
 }
 
 const ModelAnim* drawn_body(const Player* p) {
@@ -88,5 +97,22 @@ bool player_anim_probe_view(void* player, PlayerAnimProbeView* out) {
             for (int i = 0; i < 3; ++i) v.bone_rotation[i] = static_cast<s16>(bone->rotation[i]);
     }
     *out = v;
+    return true;
+}
+
+// Every tree of every kind keeps its hit cylinder in its kind's list; the
+// nearest cylinder becomes the node the climb holds.
+bool player_seat_nearest_tree(void* player) {
+    Player* p = static_cast<Player*>(player);
+    if (!p) return false;
+    TreeRecord* nearest = nullptr;
+    s64 best = 0;
+    for (u32 kind = 0; kind < kTreeKinds; ++kind)
+        for (TreeRecord* r = tree_list_head(kind); r; r = r->next.get()) {
+            const s64 d = distance_squared(r->cylinder.position, p->position);
+            if (!nearest || d < best) nearest = r, best = d;
+        }
+    if (!nearest) return false;
+    p->mPoleNode = climb_node_of(&nearest->cylinder);
     return true;
 }

@@ -20,10 +20,8 @@
 
 // The player states the probes enter (ProbeState, player_probe_state):
 // src/player/player_host_views.h.
-// The death-plane step and the collision, surface, swing, bounce and animation
-// views of the player: src/player/player_host_views.h.
-// Seats the tree cylinder nearest the player for the climb; false without one.
-bool player_seat_nearest_tree(void* player);
+// The death-plane step, the collision, surface, swing, bounce and animation
+// views of the player and the climb's tree seat: src/player/player_host_views.h.
 // The versus release flag the swing state waits for.
 void player_versus_release_set(void* player);
 

@@ -12,7 +12,10 @@
 #include "src/actors/enemy/enemy_services.h"
 #include "src/framework/brick_block.h"
 #include "src/player/player.h"
+#include "src/g3d/g3.h"
 #include "src/player/player_host_views.h"
+#include "src/player/player_services.h"
+#include "src/player/player_table.h"
 
 namespace {
 
@@ -204,6 +207,28 @@ TEST(PlayerProbeViews, TheAnimationViewReadsTheDrawingBodyAndItsFirstBone) {
     EXPECT_EQ(v.bone_rotation[0], 0x100);
     EXPECT_EQ(v.bone_rotation[1], s16(0xC000));
     EXPECT_EQ(v.bone_rotation[2], 3);
+}
+
+TEST(PlayerProbeViews, TheClipLineIsTheClippersRangeAndTheLocalPlayersPlace) {
+    const int local = GetLocalPlayerIndex();
+    void* const before = game_player_actor(local);
+    SelftestClipView v{};
+    game_player_actor_set(local, nullptr);
+    EXPECT_FALSE(selftest_clip_view(&v)) << "no local player";
+    Player* p = fresh_probe_player();
+    p->position = {10 * 4096, -20 * 4096, 30 * 4096};
+    game_player_actor_set(local, p);
+    Frustum& clipper = global_frustum();
+    const Frustum saved = clipper;
+    clipper.near = 4096, clipper.far = 5000 * 4096;
+    ASSERT_TRUE(selftest_clip_view(&v));
+    EXPECT_EQ(v.min_z, 4096);
+    EXPECT_EQ(v.max_z, 5000 * 4096);
+    EXPECT_EQ(v.p0[0], 10 * 4096);
+    EXPECT_EQ(v.p0[1], -20 * 4096);
+    EXPECT_EQ(v.p0[2], 30 * 4096);
+    clipper = saved;
+    game_player_actor_set(local, before);
 }
 
 TEST(PlayerProbeViews, NoPlayerGivesNoViews) {

@@ -32,6 +32,7 @@
 #include "src/player/player_services.h"
 #include "src/framework/soft_reset.h"
 #include "src/player/player_event_services.h"
+#include "src/player/player_host_views.h"
 #include "tests/src/actors/enemy/enemy_world.h"
 #include "tests/support/actor_world.h"
 #include "tests/support/game_data_fixture.h"
@@ -139,6 +140,44 @@ TEST_F(SmallObjects, TenTreesOfAKindMakeOneActorThatDrawsAndCollidesAll) {
 }
 
 // The kinds of the parameter word: bit 6 is kind 4 whatever bits 4-5 say.
+// The climb probe seats the tree nearest the player, of whatever kind, as the
+// node its climb holds; with no tree there is none to seat.
+TEST_F(SmallObjects, TheClimbProbeSeatsTheNearestTreesCylinder) {
+    Player* p = the_player();
+    p->mPoleNode = nullptr;
+    EXPECT_FALSE(player_seat_nearest_tree(p)) << "no tree in the level";
+    spawn(kProfileTree, 0x00, {0, 0, 0});                       // kind 0, far
+    spawn(kProfileTree, 0x10, {2000 * kWhole, 0, 4000 * kWhole});  // kind 1, the nearest
+    spawn(kProfileTree, 0x10, {-3000 * kWhole, 0, 5000 * kWhole});  // kind 1, farther
+    struct Case {
+        const char* what;
+        Vec3 at;
+        u32 kind;
+        s32 tree_x;
+    };
+    const Case cases[] = {
+        {"near the second tree", {1900 * kWhole, 0, 4100 * kWhole}, 1, 2000 * kWhole},
+        {"near the third tree", {-2500 * kWhole, 0, 5000 * kWhole}, 1, -3000 * kWhole},
+        {"at the origin, above it", {0, 900 * kWhole, 0}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        p->position = c.at;
+        p->mPoleNode = nullptr;
+        ASSERT_TRUE(player_seat_nearest_tree(p));
+        const TreeRecord* seated = nullptr;
+        for (TreeRecord* r = tree_list_head(c.kind); r; r = r->next)
+            if (static_cast<void*>(&r->cylinder) == static_cast<void*>(p->mPoleNode.get())) seated = r;
+        ASSERT_NE(seated, nullptr) << "the node is a tree's cylinder of kind " << c.kind;
+        EXPECT_EQ(seated->cylinder.position.x, c.tree_x);
+        Vec3 point{};
+        climb_node_point(p->mPoleNode.get(), &point);
+        EXPECT_EQ(point.x, c.tree_x) << "the climb holds the tree's point";
+    }
+    p->mPoleNode = nullptr;
+    p->position = {0, 0, 5000 * kWhole};
+}
+
 TEST_F(SmallObjects, TheTreeKindComesFromBitsFourToSix) {
     EXPECT_EQ(daTree_c::KindOf(0x00), 0);
     EXPECT_EQ(daTree_c::KindOf(0x10), 1);
