@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "hal/boot/small_game_routines_services.h"
+#include "hosting/states/state_member_fn.h"
 #include "src/actors/enemy/enemy_services.h"
 #include "src/framework/brick_block.h"
 #include "src/player/player.h"
@@ -16,6 +17,7 @@
 #include "src/player/player_host_views.h"
 #include "src/player/player_services.h"
 #include "src/player/player_table.h"
+#include "tests/support/game_data_fixture.h"
 
 namespace {
 
@@ -87,6 +89,29 @@ TEST(PlayerProbeViews, TheStepBytesAreTheEntranceKindSubStepAndStateFlag) {
     EXPECT_EQ(b.mode, 11);
     EXPECT_EQ(b.step, 4);
     EXPECT_EQ(b.flag, 1);
+}
+
+// The step table is the entrance's seven sub-step pairs; a binding of fewer
+// pairs is no table, since its reader takes all seven.
+TEST(PlayerProbeViews, TheStepTableIsTheEntrancesSevenSubStepPairs) {
+    StateMemberFn seven[7], six[6];
+    for (u32 i = 0; i < 7; ++i) seven[i] = {0x020c7000 + 8 * i, 0};
+    for (u32 i = 0; i < 6; ++i) six[i] = {0x020c7000 + 8 * i, 0};
+    {
+        TestGameData data;
+        data.bind("player.entrance_steps", seven);
+        const u32* table = player_step_table();
+        ASSERT_NE(table, nullptr);
+        for (u32 i = 0; i < 7; ++i) {
+            EXPECT_EQ(table[2 * i], seven[i].function) << i;
+            EXPECT_EQ(table[2 * i + 1], 0u) << i;
+        }
+    }
+    {
+        TestGameData data;
+        data.bind("player.entrance_steps", six);
+        EXPECT_EQ(player_step_table(), nullptr) << "six pairs";
+    }
 }
 
 TEST(PlayerProbeViews, TheActionParameterLandsInTheNextEggsKindByte) {
