@@ -86,12 +86,13 @@ struct SmallObjects : enemy_world::World {
         enemy_world::on_low_stack([id, param] { Actor::Spawn(id, param, &position, nullptr, 0, 0xFFFF); });
     }
     // One frame; the cylinders it registered, counted before the list is
-    // consumed.
+    // consumed (a list that loops counts as kLooped).
+    static constexpr int kLooped = 1000;
     static int frame() {
         int registered = 0;
         enemy_world::on_low_stack([&registered] {
             ProcessManager::StepFrame();
-            for (dCc_c* c = collider_list_head(); c; c = c->next) ++registered;
+            for (dCc_c* c = collider_list_head(); c && registered < kLooped; c = c->next) ++registered;
             collider_list_head() = nullptr;
             closest_player_cache().closest = the_player();
         });
@@ -137,6 +138,34 @@ TEST_F(SmallObjects, TenTreesOfAKindMakeOneActorThatDrawsAndCollidesAll) {
     owner->MarkForDestruction();
     for (int i = 0; i < 3; ++i) frame();
     EXPECT_EQ(tree_list_head(2), nullptr) << "the owner's end frees the kind's records";
+}
+
+// Trees of several kinds make one actor a kind, and each actor registers the
+// records of its own kind only: every cylinder is in the frame's list once,
+// whichever kinds stand in the level (two owners registering every kind would
+// link a cylinder twice and loop the list).
+TEST_F(SmallObjects, TreesOfSeveralKindsRegisterEachCylinderOnce) {
+    struct Case {
+        const char* what;
+        std::vector<u32> params;
+        size_t actors;
+    };
+    const Case cases[] = {
+        {"one kind", {0x00, 0x00, 0x00}, 1},
+        {"two kinds", {0x00, 0x10, 0x00, 0x10, 0x10}, 2},
+        {"three kinds", {0x00, 0x10, 0x20, 0x20}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (size_t i = 0; i < c.params.size(); ++i) spawn(kProfileTree, c.params[i], {s32(i) * 300 * kWhole, 0, 0});
+        frame();
+        const std::vector<dActor_c*> trees = live(kProfileTree);
+        EXPECT_EQ(trees.size(), c.actors);
+        EXPECT_EQ(frame(), int(c.params.size())) << "each tree's cylinder once";
+        for (dActor_c* t : trees) t->MarkForDestruction();
+        for (int i = 0; i < 3; ++i) frame();
+        for (u32 k = 0; k < 3; ++k) EXPECT_EQ(tree_list_head(k), nullptr) << "kind " << k;
+    }
 }
 
 // The kinds of the parameter word: bit 6 is kind 4 whatever bits 4-5 say.
