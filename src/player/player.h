@@ -684,7 +684,11 @@ struct Player : dActor_c {
     void UpdateFloorMusic();
     void ApplySpecialFloor();
     void ApplyDisplacementFloor();
+    // Within 256.0 of a death-plane floor: HitDeathPlane (its answer), else 0.
     s32 CheckDeathPlane();
+    // The death plane's step: the death by falling (Die kind 1), allowed to
+    // replace ST_SPECIAL while the player is under no control.
+    s32 HitDeathPlane();
     void CheckFallOut();
     s32 CheckSqueeze();
     // A vertical line at the player's x and z: the hit height into *hit_y

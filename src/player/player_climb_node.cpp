@@ -11,3 +11,4 @@ struct ClimbNode : dCc_c {};
 void climb_node_point(ClimbNode* node, Vec3* out) { *out = *node->GetPos(); }
 fx32 climb_node_length(const ClimbNode* node) { return node->height; }
 u32 climb_node_flags(const ClimbNode* node) { return node->kind; }
+ClimbNode* climb_node_of(dCc_c* cylinder) { return static_cast<ClimbNode*>(cylinder); }

@@ -129,6 +129,10 @@ void Player::ApplyDisplacementFloor() {
 
 s32 Player::CheckDeathPlane() {
     if (mGroundY == kNoHeight || above(position.y, mGroundY) >= kDeathPlaneReach) return 0;
+    return HitDeathPlane();
+}
+
+s32 Player::HitDeathPlane() {
     mStateFlags |= kStateFlagLeaveSpecial;
     return Die(kDeathFell);
 }

@@ -188,6 +188,24 @@ void player_head_textures_host(Player* p) {
 
 int player_render_probe_frame() { return g_probe_frame; }
 
+// What drawing changes of the player's pose, without drawing: the body's
+// bones are the Player's frame's (UpdateBoneMatrices), so this is the head
+// part put on the body's head bone and its bones evaluated, as its draw
+// through the model's render slot would (the head part of variant 3 is drawn
+// where it stands and keeps its place).
+void player_model_update(void* player) {
+    Player* p = static_cast<Player*>(player);
+    if (!p || p->mAltForm) return;
+    ModelAnim* body = p->mBodyModels[p->BodyModelIndex(p->CurrentCharacter(), false)].get();
+    if (!body) return;
+    const u32 index = p->GetBodyModelIndex(p->mBodyChar, true);
+    Model* head = index == 8 || index == 9 ? nullptr : head_part(p, index);
+    if (!head || index == 3 || !head->data.file) return;
+    Matrix4x3 bone = {};
+    if (head_bone_matrix(body, &bone)) head->transform = bone;
+    slot_call<model_slot::UpdateVerts>(head);
+}
+
 void player_render_host(void* player) {
     Player* p = static_cast<Player*>(player);
     const u32 slot = p->mPlayerNo;

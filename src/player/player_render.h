@@ -16,8 +16,9 @@ struct Matrix4x3;
 
 inline constexpr int kPlayerGhostSlots = 16;
 
-// Draws one player (a Player*).
+// Draws one player (a Player*); poses it as drawing would without drawing.
 void player_render_host(void* player);
+void player_model_update(void* player);
 // True when the player is not drawn this frame: in the menu backdrop child
 // exactly while the native staff roll is asked for; else an absent versus
 // slot, a blink frame (odd invincibility timer), alpha 0 or the hidden flag.

@@ -177,6 +177,9 @@ struct StateMemberFn;
 void climb_node_point(ClimbNode* node, Vec3* out);
 fx32 climb_node_length(const ClimbNode* node);
 u32 climb_node_flags(const ClimbNode* node);
+// The climbing node a climbable hit cylinder offers (null for none).
+struct dCc_c;
+ClimbNode* climb_node_of(dCc_c* cylinder);
 // The matrix an actor is carried by (its holder's hand), null when none.
 const Matrix4x3* actor_carried_matrix(const dActor_c* actor);
 // The camera's climbing view of a player.

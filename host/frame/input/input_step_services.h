@@ -6,6 +6,7 @@
 
 #include "hosting/types.h"
 #include "render/input/pad.h"
+#include "src/player/player_host_views.h"
 
 // ---- Player and camera ----
 
@@ -13,8 +14,8 @@
 void player_swap_character(void* player, int index);
 // The analog camera's smoothed target snaps to the player on its next step.
 void hostcam_target_snap();
-// The player can enter the look mode.
-bool player_can_look(void* player);
+// (Whether the player can enter the look mode: player_can_look,
+// src/player/player_host_views.h.)
 // The right stick's deflection as a camera turn: 0 in the dead zone, scale at
 // full deflection.
 s32 hostcam_stick_turn(s32 value, s32 scale);

@@ -20,47 +20,10 @@
 
 // The player states the probes enter (ProbeState, player_probe_state):
 // src/player/player_host_views.h.
-// The game's death-plane step on the player.
-void player_hit_death_plane(void* player);
-// The player's collision slots, cylinder, speed and wall record.
-struct PlayerCollisionView {
-    u32 slots[4];       // the collision slot words
-    s32 radius, height; // the body cylinder, 20.12
-    s32 speed[3];       // x, y, z, 20.12
-    u32 wall[4];        // the wall record's words
-};
-bool player_collision_view(void* player, PlayerCollisionView* out);
-// The surface under the player and the water it stands in.
-struct PlayerSurfaceView {
-    bool on_ground;
-    u32 floor_kind;     // the floor triangle's attribute word
-    s32 floor_y;        // 20.12
-    bool water;         // a water surface is known for the player's place
-    s32 water_y;        // 20.12
-    bool in_water;
-};
-bool player_surface_view(void* player, PlayerSurfaceView* out);
-// Seats the tree cylinder nearest the player for the climb; false without one.
-bool player_seat_nearest_tree(void* player);
-// The swing state's step, whether its victim is still pinned and its angular
-// speed; the versus release flag it waits for.
-bool player_swing_view(void* player, u32* step, bool* pinned, s32* angular_speed);
+// The death-plane step, the collision, surface, swing, bounce and animation
+// views of the player and the climb's tree seat: src/player/player_host_views.h.
+// The versus release flag the swing state waits for.
 void player_versus_release_set(void* player);
-// The bounce state's step and the player's vertical scale (20.12).
-bool player_bounce_view(void* player, u32* step, s32* scale_y);
-// The player's jump timing and bone animation words as the jump and bone
-// probes print them: the state's frame counter, its vertical speed, whether it
-// is airborne, the body animation's frame and length and its first bone's
-// rotation.
-struct PlayerAnimProbeView {
-    int state_frame;
-    s32 vertical_speed;
-    bool airborne;
-    s32 anim_frame;
-    u32 anim_length;
-    s16 bone_rotation[3];
-};
-bool player_anim_probe_view(void* player, PlayerAnimProbeView* out);
 
 // ---- The level ----
 

@@ -11,14 +11,7 @@
 u32& data_0209d660();
 
 // What the per-pass player lines read of the player: src/player/player_host_views.h.
-// The clip line: the clipper's Z range, the player's place and the camera's
-// near and far words.
-struct SelftestClipView {
-    s32 min_z, max_z;
-    s32 p0[3];
-    s32 camera[3];
-};
-bool selftest_clip_view(SelftestClipView* out);
+// (The clip line's view, selftest_clip_view: src/player/player_host_views.h.)
 // The live ambient-sound actors (profiles 187, 336, 343 and 344), at most
 // `capacity` of them: their id, flags, area, place and view place (whole
 // units), four words of their sound state, their range and the listener value

@@ -8,6 +8,7 @@
 
 #include "hosting/types.h"
 #include "src/framework/process_list.h"
+#include "src/player/player_host_views.h"
 
 // Draws printable ASCII in the menu font into a picture of width x height
 // pixels whose rows lie `stride` pixels apart, clipped to it; returns the width
@@ -24,5 +25,4 @@ bool renderer_gpu_active();
 bool vs_king_target_line(char* buffer, std::size_t size);
 // The scene a scene run runs (for the performance log's level field).
 int scene_index_from_env();
-// The player's facing angle (16-bit angle units).
-u16 player_facing_angle(void* player);
+// (The player's facing angle: player_facing_angle, src/player/player_host_views.h.)

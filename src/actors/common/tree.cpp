@@ -81,12 +81,18 @@ s32 daTree_c::CleanupResources() {
     return 1;
 }
 
+// Each tree actor registers the records of the kinds it owns, as it draws and
+// frees only those: with trees of two kinds there are two actors, and both
+// registering every kind would link each cylinder twice in one frame, which
+// loops the collider list (a cylinder is registered at most once a frame).
 s32 daTree_c::Behavior() {
-    for (u32 k = 0; k < kTreeKinds; ++k)
+    for (u32 k = 0; k < kTreeKinds; ++k) {
+        if (!(owned & (1u << k))) continue;
         for (TreeRecord* r = g_heads[k]; r; r = r->next) {
             dCc_c::ClearHits(&r->cylinder);
             dCc_c::Register(&r->cylinder);
         }
+    }
     return 1;
 }
 

@@ -32,6 +32,7 @@
 #include "src/player/player_services.h"
 #include "src/framework/soft_reset.h"
 #include "src/player/player_event_services.h"
+#include "src/player/player_host_views.h"
 #include "tests/src/actors/enemy/enemy_world.h"
 #include "tests/support/actor_world.h"
 #include "tests/support/game_data_fixture.h"
@@ -85,12 +86,13 @@ struct SmallObjects : enemy_world::World {
         enemy_world::on_low_stack([id, param] { Actor::Spawn(id, param, &position, nullptr, 0, 0xFFFF); });
     }
     // One frame; the cylinders it registered, counted before the list is
-    // consumed.
+    // consumed (a list that loops counts as kLooped).
+    static constexpr int kLooped = 1000;
     static int frame() {
         int registered = 0;
         enemy_world::on_low_stack([&registered] {
             ProcessManager::StepFrame();
-            for (dCc_c* c = collider_list_head(); c; c = c->next) ++registered;
+            for (dCc_c* c = collider_list_head(); c && registered < kLooped; c = c->next) ++registered;
             collider_list_head() = nullptr;
             closest_player_cache().closest = the_player();
         });
@@ -138,7 +140,73 @@ TEST_F(SmallObjects, TenTreesOfAKindMakeOneActorThatDrawsAndCollidesAll) {
     EXPECT_EQ(tree_list_head(2), nullptr) << "the owner's end frees the kind's records";
 }
 
+// Trees of several kinds make one actor a kind, and each actor registers the
+// records of its own kind only: every cylinder is in the frame's list once,
+// whichever kinds stand in the level (two owners registering every kind would
+// link a cylinder twice and loop the list).
+TEST_F(SmallObjects, TreesOfSeveralKindsRegisterEachCylinderOnce) {
+    struct Case {
+        const char* what;
+        std::vector<u32> params;
+        size_t actors;
+    };
+    const Case cases[] = {
+        {"one kind", {0x00, 0x00, 0x00}, 1},
+        {"two kinds", {0x00, 0x10, 0x00, 0x10, 0x10}, 2},
+        {"three kinds", {0x00, 0x10, 0x20, 0x20}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (size_t i = 0; i < c.params.size(); ++i) spawn(kProfileTree, c.params[i], {s32(i) * 300 * kWhole, 0, 0});
+        frame();
+        const std::vector<dActor_c*> trees = live(kProfileTree);
+        EXPECT_EQ(trees.size(), c.actors);
+        EXPECT_EQ(frame(), int(c.params.size())) << "each tree's cylinder once";
+        for (dActor_c* t : trees) t->MarkForDestruction();
+        for (int i = 0; i < 3; ++i) frame();
+        for (u32 k = 0; k < 3; ++k) EXPECT_EQ(tree_list_head(k), nullptr) << "kind " << k;
+    }
+}
+
 // The kinds of the parameter word: bit 6 is kind 4 whatever bits 4-5 say.
+// The climb probe seats the tree nearest the player, of whatever kind, as the
+// node its climb holds; with no tree there is none to seat.
+TEST_F(SmallObjects, TheClimbProbeSeatsTheNearestTreesCylinder) {
+    Player* p = the_player();
+    p->mPoleNode = nullptr;
+    EXPECT_FALSE(player_seat_nearest_tree(p)) << "no tree in the level";
+    spawn(kProfileTree, 0x00, {0, 0, 0});                       // kind 0, far
+    spawn(kProfileTree, 0x10, {2000 * kWhole, 0, 4000 * kWhole});  // kind 1, the nearest
+    spawn(kProfileTree, 0x10, {-3000 * kWhole, 0, 5000 * kWhole});  // kind 1, farther
+    struct Case {
+        const char* what;
+        Vec3 at;
+        u32 kind;
+        s32 tree_x;
+    };
+    const Case cases[] = {
+        {"near the second tree", {1900 * kWhole, 0, 4100 * kWhole}, 1, 2000 * kWhole},
+        {"near the third tree", {-2500 * kWhole, 0, 5000 * kWhole}, 1, -3000 * kWhole},
+        {"at the origin, above it", {0, 900 * kWhole, 0}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        p->position = c.at;
+        p->mPoleNode = nullptr;
+        ASSERT_TRUE(player_seat_nearest_tree(p));
+        const TreeRecord* seated = nullptr;
+        for (TreeRecord* r = tree_list_head(c.kind); r; r = r->next)
+            if (static_cast<void*>(&r->cylinder) == static_cast<void*>(p->mPoleNode.get())) seated = r;
+        ASSERT_NE(seated, nullptr) << "the node is a tree's cylinder of kind " << c.kind;
+        EXPECT_EQ(seated->cylinder.position.x, c.tree_x);
+        Vec3 point{};
+        climb_node_point(p->mPoleNode.get(), &point);
+        EXPECT_EQ(point.x, c.tree_x) << "the climb holds the tree's point";
+    }
+    p->mPoleNode = nullptr;
+    p->position = {0, 0, 5000 * kWhole};
+}
+
 TEST_F(SmallObjects, TheTreeKindComesFromBitsFourToSix) {
     EXPECT_EQ(daTree_c::KindOf(0x00), 0);
     EXPECT_EQ(daTree_c::KindOf(0x10), 1);
