@@ -85,9 +85,9 @@ SpawnInfo* scene_record(u16 id) { return hosted_scene_profile(id); }
 // The debug level select's behaviour is its own; each run is counted on its
 // way, and the case's hook sees the count.
 extern "C" {
-s32 __real__Z29cshim_dScDbgLvlSel_c_BehaviorP14dScDbgLvlSel_c(dScDbgLvlSel_c* self);
-s32 __wrap__Z29cshim_dScDbgLvlSel_c_BehaviorP14dScDbgLvlSel_c(dScDbgLvlSel_c* self) {
-    const s32 r = __real__Z29cshim_dScDbgLvlSel_c_BehaviorP14dScDbgLvlSel_c(self);
+s32 __real__ZN14dScDbgLvlSel_c8BehaviorEv(dScDbgLvlSel_c* self);
+s32 __wrap__ZN14dScDbgLvlSel_c8BehaviorEv(dScDbgLvlSel_c* self) {
+    const s32 r = __real__ZN14dScDbgLvlSel_c8BehaviorEv(self);
     ++fakes().scene_behaviors;
     if (fakes().on_behavior) fakes().on_behavior(fakes().scene_behaviors);
     return r;

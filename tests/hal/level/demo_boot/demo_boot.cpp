@@ -112,9 +112,9 @@ void* __wrap__Z14level_boot_runPvi(void* collider, int spawn) {
     if (g_hooks && g_hooks->after) g_hooks->after(boot, *g_record);
     return level;
 }
-s32 __real__Z24cshim_dScQVNT_c_BehaviorP9dScQVNT_c(dScQVNT_c* self);
-s32 __wrap__Z24cshim_dScQVNT_c_BehaviorP9dScQVNT_c(dScQVNT_c* self) {
-    const s32 r = __real__Z24cshim_dScQVNT_c_BehaviorP9dScQVNT_c(self);
+s32 __real__ZN9dScQVNT_c8BehaviorEv(dScQVNT_c* self);
+s32 __wrap__ZN9dScQVNT_c8BehaviorEv(dScQVNT_c* self) {
+    const s32 r = __real__ZN9dScQVNT_c8BehaviorEv(self);
     ++g_title_runs;
     if (g_title && *g_title) (*g_title)(g_title_runs, *g_record);
     return r;
