@@ -56,11 +56,11 @@ void __wrap__Z24player_state_cells_checkv() {
 // byte's low bit is written, as the set-up's run may write the byte, to show
 // what the slot keeps of it.
 extern "C" {
-s32 __real__Z26cshim_Player_InitResourcesP6Player(Player* player);
-s32 __wrap__Z26cshim_Player_InitResourcesP6Player(Player* player) {
+s32 __real__ZN6Player13InitResourcesEv(Player* player);
+s32 __wrap__ZN6Player13InitResourcesEv(Player* player) {
     ++g_init_calls;
     g_flags2_in_init = *save_record_view().flags2;
-    const s32 r = __real__Z26cshim_Player_InitResourcesP6Player(player);
+    const s32 r = __real__ZN6Player13InitResourcesEv(player);
     *save_record_view().flags2 |= 0x01;
     return r;
 }
@@ -69,10 +69,10 @@ s32 __wrap__Z20player_behavior_hostP6Player(Player* player) {
     ++g_behavior_calls;
     return __real__Z20player_behavior_hostP6Player(player);
 }
-s32 __real__Z29cshim_Player_CleanupResourcesP6Player(Player* player);
-s32 __wrap__Z29cshim_Player_CleanupResourcesP6Player(Player* player) {
+s32 __real__ZN6Player16CleanupResourcesEv(Player* player);
+s32 __wrap__ZN6Player16CleanupResourcesEv(Player* player) {
     ++g_cleanup_calls;
-    return __real__Z29cshim_Player_CleanupResourcesP6Player(player);
+    return __real__ZN6Player16CleanupResourcesEv(player);
 }
 }
 // The Player's draw, counted on its way to its own body.
