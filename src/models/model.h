@@ -160,8 +160,6 @@ struct ModelAnim2 : ModelAnim {
     void CopyAnimState(const ModelAnim2* source, void* file, void* file2);
 };
 static_assert(sizeof(ModelAnim2) == 120);
-// The C entry of ModelAnim2::CopyAnimState the player routines call.
-void cshim_Record_Copy(ModelAnim2* model, const ModelAnim2* source, void* file, void* file2);
 
 struct CommonModel : ModelBase {
     P32<ModelData> shared;
