@@ -168,6 +168,9 @@ struct CommonModel : ModelBase {
     void Construct();
     s32 DoSetFile(void* file, s32 fog, s32 polygon_id);
     void Render(const fx32* scale);
+    // Gives back the model's own file: the model data is shared by file and
+    // stays (the ModelBase part's destruction).
+    void Destroy();
 };
 
 struct ShadowModel : ModelBase {
