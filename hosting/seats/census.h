@@ -55,6 +55,9 @@ inline constexpr slot::CompleteDestructor::entry_type* census_wrapper = &census_
 template <auto Destroy>
 inline constexpr slot::DeletingDestructor::entry_type* deleting_destructor = &census_detail::deleting<Destroy>;
 
+// A destroy word over a destruction routine: runs it, returns the object.
+template <auto Destroy> inline constexpr void* (*destroy_entry)(void*) = &census_detail::destroy<Destroy>;
+
 // A class's complete-destructor entry: runs the destructor, returns the object.
 template <class C> C* complete_destructor_entry(C* object) {
     object->~C();

@@ -1,7 +1,7 @@
-// What the hosted scene seats use of services not all built yet: the slots of
-// the title's own methods (through its host gate), the scenes' image tables,
-// the title module's tables and callbacks, the title's layout symbols, and the
-// title gate report of the scene probes. Their owners provide the bodies; until
+// What the hosted scene seats use of services not all built yet: the title's
+// verdict word and factory, the scenes' image tables, the title module's
+// tables and callbacks, the title's layout symbols, and the title gate report
+// of the scene probes. Their owners provide the bodies; until
 // then the stand-ins in seams/ do.
 #pragma once
 
@@ -9,12 +9,6 @@
 #include "hosting/types.h"
 
 struct dScQVNT_c;
-
-s32 cshim_dScQVNT_c_InitResources(dScQVNT_c* self);
-s32 cshim_dScQVNT_c_CleanupResources(dScQVNT_c* self);
-s32 cshim_dScQVNT_c_Behavior(dScQVNT_c* self);
-s32 cshim_dScQVNT_c_Render(dScQVNT_c* self);
-void cshim_dScQVNT_c_Dtor(dScQVNT_c* self);
 
 // The title's verdict word (6 asks for versus); null when the title has none.
 s32* title_verdict_word(dScQVNT_c* title);

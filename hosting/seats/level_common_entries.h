@@ -58,12 +58,6 @@ Model* model_member(WaterBomb* self);
 // addresses with host bodies, or stops with its "FATAL:" line.
 void cap_state_check();
 
-// CommonModel's three-word table words: the ModelBase destructor used through
-// the cartridge-layout table, the deleting destructor, the set-file slot.
-Model* cshim_ModelBase_DtorRomTable(Model* model);
-Model* cshim_CommonModel_DeletingDtor(Model* model);
-s32 cshim_CommonModel_SetFile(Model* model, void* file, s32 fog, s32 polygon_id);
-
 // What the coin probe reads of a coin's near model: the model, its file and
 // its pool, and its matrix's translation.
 struct CoinModelView {

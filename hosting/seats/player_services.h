@@ -8,9 +8,6 @@
 
 struct Player;
 
-// The Player's own methods by their C entries (object first).
-s32 cshim_Player_InitResources(Player* player);
-s32 cshim_Player_CleanupResources(Player* player);
 // The host body of the behaviour slot: the mod hooks around Player::Behavior.
 s32 player_behavior_host(Player* player);
 // The drawing of one player (the Player's drawing, src/player).

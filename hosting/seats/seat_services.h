@@ -65,10 +65,6 @@ void cshim_dBgActor_c_Dtor(dBgActor_c* actor);      // through the C entry
 void dbgactor_slot31_method(dBgActor_c* actor);
 void dbgactor_destroy(dBgActor_c* actor);
 
-// The model's cartridge-layout destructor (frees the model's buffers into the
-// game heap; returns the model).
-Model* cshim_Model_DtorRomTable(Model* model);
-
 namespace Memory {
 // The game heap (InitializeGameHeap's), null before it is created.
 void* game_heap();

@@ -2,7 +2,7 @@
 // the state the camera starts a level in, and the player cannon's two, the
 // view from behind while the cannon rises and turns with the player and the
 // first-person scope while it aims. A target behaviour is a camera state; it
-// is given through the state change's C entry.
+// is given through the camera's state change.
 #include "src/actors/castle/castle_services.h"
 #include "src/actors/common/bomb_services.h"
 #include "src/camera/camera.h"
@@ -14,7 +14,7 @@ constexpr u32 kDefaultState = 0, kRideState = 9, kAimState = 12;
 }  // namespace
 
 void camera_default_target(Camera* camera) {
-    if (camera) cshim_Camera_SetState(camera, camera_state(kDefaultState));
+    if (camera) camera->SetState(camera_state(kDefaultState));
 }
 
 const void* cannon_camera_target(int which) {

@@ -466,7 +466,7 @@ int free_meshes() {
     int freed = 0;
     for (int i = 0; i < kStageWipes; ++i) {
         if (!vornax_band_wipe_host.loaded[i]) continue;
-        cshim_Model_DtorRomTable(wipe_model(stage_wipe(i)));
+        wipe_model(stage_wipe(i))->Destroy();
         vornax_band_wipe_host.loaded[i] = false;
         ++freed;
     }
@@ -559,7 +559,7 @@ void HalFaderWipe_Construct(HalFaderWipe* w) {
 void HalFaderWipe_Destroy(HalFaderWipe* w) {
     const int index = wipe_index(w);
     if (index >= 0 && vornax_band_wipe_host.loaded[index]) {
-        cshim_Model_DtorRomTable(wipe_model(w));
+        wipe_model(w)->Destroy();
         vornax_band_wipe_host.loaded[index] = false;
     }
     w->seat = 0;

@@ -11,8 +11,6 @@
 
 struct Model;
 
-// The model's destructor; returns the model.
-Model* cshim_Model_DtorRomTable(Model* model);
 // The texture and palette spans of a loaded model in video memory (address,
 // bytes), up to `max`; the number written.
 int model_vram_spans(const Model* model, u32* addresses, u32* sizes, int max);

@@ -88,7 +88,7 @@ template <> struct MemberOps<TextureSequence> {
 // goes down as a ModelBase, as its cartridge-layout destructor does.
 template <> struct MemberOps<CommonModel> {
     static void construct(CommonModel* p) { p->Construct(); }
-    static void destroy(CommonModel* p) { cshim_ModelBase_DtorRomTable(reinterpret_cast<Model*>(p)); }
+    static void destroy(CommonModel* p) { p->Destroy(); }
 };
 template <> struct MemberOps<MaterialChanger> {
     static void construct(MaterialChanger* p) { MaterialChanger_Construct(p); }

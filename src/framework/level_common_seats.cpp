@@ -271,9 +271,11 @@ void item_tag_state_mount() {
 // ---- The seats ----
 
 void seat_CommonModel() {
-    g_CommonModel.word[0] = entry_word(&cshim_ModelBase_DtorRomTable);
-    g_CommonModel.word[1] = entry_word(&cshim_CommonModel_DeletingDtor);
-    g_CommonModel.word[2] = entry_word(&cshim_CommonModel_SetFile);
+    // The ModelBase part's destruction through the cartridge-layout table, the
+    // same with the storage back to the game heap, and the set-file slot.
+    g_CommonModel.word[0] = entry_word(destroy_entry<&CommonModel::Destroy>);
+    g_CommonModel.word[1] = entry_word(deleting_destructor<&CommonModel::Destroy>);
+    g_CommonModel.word[2] = entry_word(entry<model_slot::DoSetFile, &CommonModel::DoSetFile>);
 }
 
 // The one-time state checks that run before a seat's first fill.

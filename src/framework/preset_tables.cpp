@@ -12,6 +12,7 @@
 #include "src/framework/actor.h"
 #include "src/framework/arrow_sign.h"
 #include "src/framework/bg_actor.h"
+#include "src/models/model.h"
 #include "hosting/seats/traps.h"
 
 namespace {
@@ -78,7 +79,7 @@ template <class C, BgActorSeat& (*Own)()> C* replacement_destroy(C* object) {
     seat_bind(object, Own());
     seat_bind(object, image_dbgactor_base_table());
     mesh_member(object)->Destruct();
-    cshim_Model_DtorRomTable(model_member(object));
+    model_member(object)->Destroy();
     static_cast<dActor_c*>(static_cast<void*>(object))->~dActor_c();
     return object;
 }

@@ -439,7 +439,7 @@ void EspExtraModels_Render(EspExtraModelSet* set) {
     for (int i = 0; i < 3; ++i) {
         if (!set->show[i]) continue;
         set->models[i].transform = shared;
-        cshim_MaterialChanger_Apply(&set->changers[i], &set->models[i].data);
+        set->changers[i].Apply(&set->models[i].data);
         slot_call<model_slot::Render>(&set->models[i], static_cast<const fx32*>(nullptr));
     }
 }

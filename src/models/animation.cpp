@@ -450,10 +450,6 @@ void ModelAnim2::CopyAnimState(const ModelAnim2* source, void* file, void* file2
     bca2 = file2 ? static_cast<u8*>(file2) : source->bca2.get();
 }
 
-void cshim_Record_Copy(ModelAnim2* model, const ModelAnim2* source, void* file, void* file2) {
-    model->CopyAnimState(source, file, file2);
-}
-
 // ---- BTA and BMA (offsets from the file's start, bounded by its extent) ----
 
 namespace {
@@ -574,10 +570,10 @@ u32 TextureTransformer::ApplyFrame(ModelData* data) {
     return result;
 }
 
-u32 cshim_MaterialChanger_Apply(MaterialChanger* changer, ModelData* data) {
-    const Span s = span_of(changer->file.get());
+u32 MaterialChanger::Apply(ModelData* data) {
+    const Span s = span_of(file.get());
     if (!data->file || !s.has(0, 0x10)) return 0;
-    const u32 i = u32(changer->anim.frame >> 12);
+    const u32 i = u32(anim.frame >> 12);
     const u32 values = rd32(s.file + 4), count = rd16(s.file + 8), records = rd32(s.file + 12);
     if (count == 0) return 0;
     if (!s.has(records, u64(count) * 60)) return 0;

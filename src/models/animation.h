@@ -32,6 +32,8 @@ struct TextureTransformer {
 struct MaterialChanger {
     Animation anim;
     P32<u8> file;
+    // Applies the material-colour file at the frame's whole part.
+    u32 Apply(ModelData* data);
 };
 static_assert(sizeof(TextureSequence) == 20 && sizeof(TextureTransformer) == 20 && sizeof(MaterialChanger) == 20);
 // A texture-transform animation of the game's data (`size` bytes at `bytes`,
@@ -60,7 +62,6 @@ s32 bca_sample(const u8* channel, const void* values, u32 n, u32 i, bool rotatio
 // Applies `file` at frame i to the bones of `data`.
 void bca_apply(ModelData* data, const u8* file, u32 frame);
 
-u32 cshim_MaterialChanger_Apply(MaterialChanger* changer, ModelData* data);
 
 // BTP texture sequences: checked and relocated at their first load (a refused
 // file loads as null), bound to a model file by name and applied at the

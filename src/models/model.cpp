@@ -451,11 +451,6 @@ void shadow_model_set_file(Model* model, void* file, s32 a, s32) {
 
 
 
-Model* cshim_Model_DtorRomTable(Model* model) {
-    if (model) model->Model::Destroy();
-    return model;
-}
-
 ModelDrawView model_draw_view(const Model* model) {
     ModelDrawView v{};
     v.file = model->data.file.get();

@@ -160,8 +160,6 @@ struct ModelAnim2 : ModelAnim {
     void CopyAnimState(const ModelAnim2* source, void* file, void* file2);
 };
 static_assert(sizeof(ModelAnim2) == 120);
-// The C entry of ModelAnim2::CopyAnimState the player routines call.
-void cshim_Record_Copy(ModelAnim2* model, const ModelAnim2* source, void* file, void* file2);
 
 struct CommonModel : ModelBase {
     P32<ModelData> shared;
@@ -170,6 +168,9 @@ struct CommonModel : ModelBase {
     void Construct();
     s32 DoSetFile(void* file, s32 fog, s32 polygon_id);
     void Render(const fx32* scale);
+    // Gives back the model's own file: the model data is shared by file and
+    // stays (the ModelBase part's destruction).
+    void Destroy();
 };
 
 struct ShadowModel : ModelBase {

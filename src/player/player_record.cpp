@@ -59,7 +59,7 @@ s32 player_seat::init_resources(void* player) {
     u8* flags2 = save_record_view().flags2;
     const u8 seen = flags2 ? static_cast<u8>(*flags2 & kOpeningSeen) : 0;
     if (flags2) *flags2 = static_cast<u8>(*flags2 & ~kOpeningSeen);
-    const s32 r = cshim_Player_InitResources(static_cast<Player*>(player));
+    const s32 r = static_cast<Player*>(player)->InitResources();
     if (flags2) *flags2 = static_cast<u8>((*flags2 & ~kOpeningSeen) | seen);
     return r;
 }

@@ -36,9 +36,9 @@
 #include "hosting/states/player_state_cells.h"
 #include "hosting/units/process_unit.h"
 #include "src/framework/actor.h"
+#include "src/player/player.h"
 
 struct fBase_c;
-struct Player;
 // The Player's factory (src/framework/factories.cpp).
 fBase_c* Player_Create();
 
@@ -77,7 +77,7 @@ struct Player_row : ProcessRow<Player_row> {
         OwnWord<slot::InitResources, &player_seat::init_resources>,
         Own<slot::BeforeInitResources, &dActor_c::BeforeInitResources>,
         Own<slot::AfterInitResources, &dActor_c::AfterInitResources>,
-        Own<slot::CleanupResources, &cshim_Player_CleanupResources>,
+        Own<slot::CleanupResources, &Player::CleanupResources>,
         Own<slot::BeforeCleanupResources, &dActor_c::BeforeCleanupResources>,
         FromTable<slot::AfterCleanupResources, &dactor_seat>, Own<slot::Behavior, &player_behavior_host>,
         Own<slot::BeforeBehavior, &dActor_c::BeforeBehavior>, Empty<slot::AfterBehavior>,

@@ -132,7 +132,7 @@ void level_select_draw_list() {
     if (const char* heading = level_select_heading()) Bg0_WriteString(heading, 0, 0);
 }
 
-s32 cshim_dScDbgLvlSel_c_InitResources(dScDbgLvlSel_c*) {
+s32 dScDbgLvlSel_c::InitResources() {
     for (FsArchiveSlot& slot : fs_archive_slots) FsArchiveSlot::Unload(&slot);
     GX::Enable3D();
     GX::DisableAllBanks();
@@ -168,12 +168,12 @@ s32 cshim_dScDbgLvlSel_c_InitResources(dScDbgLvlSel_c*) {
     return 1;
 }
 
-s32 cshim_dScDbgLvlSel_c_CleanupResources(dScDbgLvlSel_c*) {
+s32 dScDbgLvlSel_c::CleanupResources() {
     Sound::ClearPlayerMusicByte();
     return 1;
 }
 
-s32 cshim_dScDbgLvlSel_c_Behavior(dScDbgLvlSel_c* self) {
+s32 dScDbgLvlSel_c::Behavior() {
     LevelSelectWords& w = level_select_words();
     u16 held = 0, pressed = 0;
     local_keys(&held, &pressed);
@@ -182,19 +182,19 @@ s32 cshim_dScDbgLvlSel_c_Behavior(dScDbgLvlSel_c* self) {
         choose(w.cursorRow, touched && !(pressed & (kKeyA | kKeyStart)));
     } else if (held & (kKeyUp | kKeyDown)) {
         const u16 key = (held & kKeyUp) ? kKeyUp : kKeyDown;
-        if ((pressed & key) || self->repeatTimer == 0) {
-            self->repeatTimer = (pressed & key) ? 8 : 2;
+        if ((pressed & key) || repeatTimer == 0) {
+            repeatTimer = (pressed & key) ? 8 : 2;
             w.cursorRow += key == kKeyUp ? 53 : 1;
             Sound::PlayBank2(0);
         }
     }
     w.cursorRow %= kLevelSelectRows;
-    if (self->repeatTimer > 0) --self->repeatTimer;
+    if (repeatTimer > 0) --repeatTimer;
     level_select_draw_list();
     return 1;
 }
 
-s32 cshim_dScDbgLvlSel_c_Render(dScDbgLvlSel_c*) {
+s32 dScDbgLvlSel_c::Render() {
     oam_single_list_flag() = 0;  // sprites go to their own list again
     const LevelSelectWords& w = level_select_words();
     OamList& list = oam_list(0);
@@ -208,4 +208,3 @@ s32 cshim_dScDbgLvlSel_c_Render(dScDbgLvlSel_c*) {
     return 1;
 }
 
-void cshim_dScDbgLvlSel_c_OnPendingDestroy(dScDbgLvlSel_c*) {}

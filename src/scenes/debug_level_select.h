@@ -19,6 +19,11 @@
 struct dScDbgLvlSel_c : dScene_c {
     u16 repeatTimer;  // frames until a held Up or Down steps again
     u16 pad;
+
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
+    s32 Render();
 };
 static_assert(sizeof(dScDbgLvlSel_c) == 84);
 
@@ -49,13 +54,6 @@ const char* level_select_heading();
 // Draws the list around the cursor row and the heading (after every change).
 void level_select_draw_list();
 
-s32 cshim_dScDbgLvlSel_c_InitResources(dScDbgLvlSel_c* self);
-s32 cshim_dScDbgLvlSel_c_CleanupResources(dScDbgLvlSel_c* self);
-s32 cshim_dScDbgLvlSel_c_Behavior(dScDbgLvlSel_c* self);
-s32 cshim_dScDbgLvlSel_c_Render(dScDbgLvlSel_c* self);
-// Slot 12 (returns nothing).
-void cshim_dScDbgLvlSel_c_OnPendingDestroy(dScDbgLvlSel_c* self);
-
 inline constexpr u16 kDebugLevelSelectScene = 2;
 
 // Scene 2: every slot it implements counts into the run's counters; its
@@ -71,12 +69,11 @@ struct dScDbgLvlSel_c_scene_row : SceneRow {
     static constexpr u32 clear_from = sizeof(dScene_c);
     static SceneSlotCounters& counters() { return scene_run_counters().dbglvlsel; }
     using C = SceneSlotCounters;
-    using own = OwnSlots<Counted<slot::InitResources, &C::init, &cshim_dScDbgLvlSel_c_InitResources>,
-                         Counted<slot::CleanupResources, &C::cleanup, &cshim_dScDbgLvlSel_c_CleanupResources>,
-                         Counted<slot::Behavior, &C::behavior, &cshim_dScDbgLvlSel_c_Behavior>,
-                         Counted<slot::Render, &C::render, &cshim_dScDbgLvlSel_c_Render>,
-                         CountedThen<slot::OnPendingDestroy, &C::pending_destroy,
-                                     &cshim_dScDbgLvlSel_c_OnPendingDestroy, false>,
+    using own = OwnSlots<Counted<slot::InitResources, &C::init, &dScDbgLvlSel_c::InitResources>,
+                         Counted<slot::CleanupResources, &C::cleanup, &dScDbgLvlSel_c::CleanupResources>,
+                         Counted<slot::Behavior, &C::behavior, &dScDbgLvlSel_c::Behavior>,
+                         Counted<slot::Render, &C::render, &dScDbgLvlSel_c::Render>,
+                         CountedReturns<slot::OnPendingDestroy, &C::pending_destroy, false>,
                          Counted<slot::CompleteDestructor, &C::d2, &dbase_complete>,
                          Counted<slot::DeletingDestructor, &C::d0, &dbase_deleting>>;
     static constexpr bool notes_table_after = true;

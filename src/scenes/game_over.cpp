@@ -134,7 +134,7 @@ bool gameover_scene_data(GameOverData* out) {
     return out->startX || out->targetX || out->rowOffsets || out->sprites;
 }
 
-s32 cshim_dScGameOver_c_InitResources(dScGameOver_c* s) {
+s32 dScGameOver_c::InitResources() {
     GX::Power3DOff();
     GX::DisableAllBanks();
     GX::AssignBgVramBanks(1);
@@ -178,18 +178,18 @@ s32 cshim_dScGameOver_c_InitResources(dScGameOver_c* s) {
     LoadFileAndUncompress(552, at(G2S::GetBG2ScrPtr()));
 
     GameOver_DrawMenuText(kFirstRowText);
-    GameOver_PaintMenuRows(s, true);
+    GameOver_PaintMenuRows(this, true);
 
     GameOverData d{};
     const bool have = gameover_scene_data(&d);
     if (!have) std::fputs("[scene] game over: this build has no letter data; the letters stand still\n", stderr);
-    s->choiceState = s->cursor = s->confirmCountdown = s->blinkTimer = 0;
-    s->phase = 0;
+    choiceState = cursor = confirmCountdown = blinkTimer = 0;
+    phase = 0;
     for (int i = 0; i < kGameOverLetters; ++i) {
-        s->letterX[i] = have && d.startX ? d.startX[i] : 0;
-        s->letterY[i] = kLetterY;
-        s->letterTimer[i] = kLetterWait;
-        s->spare[i] = 0;
+        letterX[i] = have && d.startX ? d.startX[i] : 0;
+        letterY[i] = kLetterY;
+        letterTimer[i] = kLetterWait;
+        spare[i] = 0;
     }
 
     game_display_layer_mask_set(1, kLayers);
@@ -201,35 +201,35 @@ s32 cshim_dScGameOver_c_InitResources(dScGameOver_c* s) {
     return 1;
 }
 
-s32 cshim_dScGameOver_c_Behavior(dScGameOver_c* s) {
+s32 dScGameOver_c::Behavior() {
     if (fading()) return 1;
     GameOverData d{};
     gameover_scene_data(&d);
-    switch (s->phase) {
+    switch (phase) {
         case 0:
-            letters_step(s, d);
+            letters_step(this, d);
             break;
         case 1:
-            if (s->letterTimer[0] > 0) --s->letterTimer[0];
-            if (s->letterTimer[0] == 0) {
-                s->phase = 2;
+            if (letterTimer[0] > 0) --letterTimer[0];
+            if (letterTimer[0] == 0) {
+                phase = 2;
                 game_display_layer_mask_set(0, static_cast<u8>(game_display_layer_mask(0) | kLayerBg0));
                 game_display_layer_mask_set(1, static_cast<u8>(game_display_layer_mask(1) | kLayerBg0 | kLayerBg1));
             }
             break;
         default:
-            if (s->choiceState == 0) choose(s);
-            else leave_step(s);
+            if (choiceState == 0) choose(this);
+            else leave_step(this);
             break;
     }
     return 1;
 }
 
-s32 cshim_dScGameOver_c_Render(dScGameOver_c* s) {
+s32 dScGameOver_c::Render() {
     GameOverData d{};
     if (gameover_scene_data(&d) && d.sprites)
         for (int i = 0; i < kGameOverLetters; ++i)
-            if (d.sprites[i]) OAM::DrawSprite(0, d.sprites[i], s->letterX[i], s->letterY[i], -1, -1, 4096, 4096, 0, 0);
-    if (s->phase >= 2) UpdateBottomScreenMode();
+            if (d.sprites[i]) OAM::DrawSprite(0, d.sprites[i], letterX[i], letterY[i], -1, -1, 4096, 4096, 0, 0);
+    if (phase >= 2) UpdateBottomScreenMode();
     return 1;
 }

@@ -27,6 +27,10 @@ struct dScGameOver_c : dScene_c {
     u8 confirmCountdown;
     u8 blinkTimer;
     u8 phase;        // 0 letters moving, 1 waiting, 2 the menu
+
+    s32 InitResources();
+    s32 Behavior();
+    s32 Render();
 };
 
 // The scene's cartridge data, read by key from the game's data: start and
@@ -43,10 +47,6 @@ bool gameover_scene_data(GameOverData* out);
 
 inline constexpr u16 kGameOverScene = 8;
 
-s32 cshim_dScGameOver_c_InitResources(dScGameOver_c* self);
-s32 cshim_dScGameOver_c_Behavior(dScGameOver_c* self);
-s32 cshim_dScGameOver_c_Render(dScGameOver_c* self);
-
 // Its own slots count into the run's game-over counters; its cleanup is the
 // step that answers 1; its destructors are the scene base's, and word 0 is
 // noted after the complete one (the run's report prints it).
@@ -58,10 +58,10 @@ struct dScGameOver_c_scene_row : SceneRow {
     static constexpr u32 clear_from = sizeof(dScene_c);
     static SceneSlotCounters& counters() { return scene_run_counters().gameover; }
     using C = SceneSlotCounters;
-    using own = OwnSlots<Counted<slot::InitResources, &C::init, &cshim_dScGameOver_c_InitResources>,
+    using own = OwnSlots<Counted<slot::InitResources, &C::init, &dScGameOver_c::InitResources>,
                          CountedReturns<slot::CleanupResources, &C::cleanup, 1>,
-                         Counted<slot::Behavior, &C::behavior, &cshim_dScGameOver_c_Behavior>,
-                         Counted<slot::Render, &C::render, &cshim_dScGameOver_c_Render>,
+                         Counted<slot::Behavior, &C::behavior, &dScGameOver_c::Behavior>,
+                         Counted<slot::Render, &C::render, &dScGameOver_c::Render>,
                          Counted<slot::CompleteDestructor, &C::d2, &dbase_complete>,
                          Counted<slot::DeletingDestructor, &C::d0, &dbase_deleting>>;
     static constexpr bool notes_table_after = true;

@@ -282,77 +282,77 @@ StarSlotLayout starsel_slot_layout(int course) {
     return l;
 }
 
-s32 cshim_dScStarSel_c_InitResources(dScStarSel_c* s) {
+s32 dScStarSel_c::InitResources() {
     const int course = course_of_level();
-    starsel_display_setup(s, course);
+    starsel_display_setup(this, course);
     if (main_course(course)) {
         const StarSlotLayout l = starsel_slot_layout(course);
-        s->starCount = l.count;
-        s->selectableMask = l.mask;
-        s->selected = l.selected;
-        for (int i = 0; i < kStarSlots; ++i) s->starX[i] = l.x[i];
+        starCount = l.count;
+        selectableMask = l.mask;
+        selected = l.selected;
+        for (int i = 0; i < kStarSlots; ++i) starX[i] = l.x[i];
     }
-    starsel_texts(s, course);
-    s->unlockedCount = 0;
-    for (int c = 0; c < 4; ++c) s->unlockedCount = static_cast<u8>(s->unlockedCount + (SaveData::IsUnlockBitSet(c) ? 1 : 0));
-    s->rowY = 96;
+    starsel_texts(this, course);
+    unlockedCount = 0;
+    for (int c = 0; c < 4; ++c) unlockedCount = static_cast<u8>(unlockedCount + (SaveData::IsUnlockBitSet(c) ? 1 : 0));
+    rowY = 96;
     if (main_course(course)) {
-        if (swap_row(s)) s->rowY = 136;
-        if (s->unlockedCount > 1) lay_out_icons(s);
+        if (swap_row(this)) rowY = 136;
+        if (unlockedCount > 1) lay_out_icons(this);
     }
-    s->chosenCharacter = kNone;
-    s->cursorRow = 0;
-    s->faceSpin = 0;
-    s->arrowIdleTimer = kArrowIdle;
-    s->inputPhase = 0;
-    s->faceScaleX = s->faceScaleY = s->swapIconScaleX = s->swapIconScaleY = s->otherIconsScale = 4096;
-    s->choice = s->iconToggle = s->faceStep = 0;
+    chosenCharacter = kNone;
+    cursorRow = 0;
+    faceSpin = 0;
+    arrowIdleTimer = kArrowIdle;
+    inputPhase = 0;
+    faceScaleX = faceScaleY = swapIconScaleX = swapIconScaleY = otherIconsScale = 4096;
+    choice = iconToggle = faceStep = 0;
     starsel_layers_shown();
-    s->characterAtEntry = character();
+    characterAtEntry = character();
     game_frame_step_word() = 1;
     return 1;
 }
 
-s32 cshim_dScStarSel_c_Behavior(dScStarSel_c* s) {
+s32 dScStarSel_c::Behavior() {
     if (!fading()) {
         const int course = course_of_level();
-        if (s->wobbleTimer) --s->wobbleTimer;
-        if (s->iconBounceTimer) --s->iconBounceTimer;
+        if (wobbleTimer) --wobbleTimer;
+        if (iconBounceTimer) --iconBounceTimer;
         bool leave = false;
-        if (s->exitCountdown) {
-            s->exitCountdown = static_cast<u8>(s->exitCountdown > frame_step() ? s->exitCountdown - frame_step() : 0);
-            leave = s->exitCountdown == 0;
+        if (exitCountdown) {
+            exitCountdown = static_cast<u8>(exitCountdown > frame_step() ? exitCountdown - frame_step() : 0);
+            leave = exitCountdown == 0;
         }
         const bool confirm = Message::CheckAdvanceInput() != 0;
         if (!main_course(course) && confirm) leave = true;
         if (leave) {
             Scene::StartSceneFade(kLevelScene, 0, 0);
             FaderOps::SetFadeKind(default_fader(), 0x7FFF);
-            game_level_words().pending_act = main_course(course) ? static_cast<u8>(s->selected + 1) : 1;
+            game_level_words().pending_act = main_course(course) ? static_cast<u8>(selected + 1) : 1;
         } else if (main_course(course)) {
-            if (s->inputPhase != 0 && confirm) {
-                if (s->cursorRow == 0 && swap_row(s)) {
-                    s->cursorRow = 2;
+            if (inputPhase != 0 && confirm) {
+                if (cursorRow == 0 && swap_row(this)) {
+                    cursorRow = 2;
                     interface_sound(kMoveSound);
-                } else if (!s->choice) {
-                    if (s->cursorRow == 1) {
-                        take_character(s, StarSel_CharacterAtCursor(s, s->characterCursor));
+                } else if (!choice) {
+                    if (cursorRow == 1) {
+                        take_character(this, StarSel_CharacterAtCursor(this, characterCursor));
                     } else {
-                        take_star(s);
+                        take_star(this);
                     }
                 }
             } else {
-                star_row(s);
+                star_row(this);
             }
-            rows_and_phase(s, confirm);
-            arrow_step(s);
+            rows_and_phase(this, confirm);
+            arrow_step(this);
         }
     }
-    if (s->starRepeatTimer) --s->starRepeatTimer;
+    if (starRepeatTimer) --starRepeatTimer;
     return 1;
 }
 
-s32 cshim_dScStarSel_c_CleanupResources(dScStarSel_c*) {
+s32 dScStarSel_c::CleanupResources() {
     constexpr u32 kPowcnt1 = 0x04000304;
     ReleaseSceneFileList();
     Sound::ClearPlayerMusicByte();
@@ -360,11 +360,11 @@ s32 cshim_dScStarSel_c_CleanupResources(dScStarSel_c*) {
     return 1;
 }
 
-void cshim_dScStarSel_c_Dtor(dScStarSel_c* s) {
-    seat_bind(s, image_scene_table(kStarSelectScene));
+void dScStarSel_c::Destroy() {
+    seat_bind(this, image_scene_table(kStarSelectScene));
     // The models as an array destructor takes them: the last one first.
-    cshim_Model_DtorRomTable(&s->openStarModel);
-    cshim_Model_DtorRomTable(&s->collectedStarModel);
-    seat_bind(s, dbase_seat());
-    static_cast<fBase_c*>(s)->~fBase_c();
+    openStarModel.Destroy();
+    collectedStarModel.Destroy();
+    seat_bind(this, dbase_seat());
+    static_cast<fBase_c*>(this)->~fBase_c();
 }

@@ -91,6 +91,13 @@ struct dScStarSel_c : dScene_c {
     u8 arrowState, faceStep;
     u8 choice;           // 0 none, 1 a star, 2 a character
     u8 iconToggle;
+
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
+    s32 Render();
+    // Destroys the two models, then the process base.
+    void Destroy();
 };
 
 // The open slots of a course: how many are shown, which can be chosen, the
@@ -102,13 +109,6 @@ struct StarSlotLayout {
     u8 x[kStarSlots];
 };
 StarSlotLayout starsel_slot_layout(int course);
-
-s32 cshim_dScStarSel_c_InitResources(dScStarSel_c* self);
-s32 cshim_dScStarSel_c_CleanupResources(dScStarSel_c* self);
-s32 cshim_dScStarSel_c_Behavior(dScStarSel_c* self);
-s32 cshim_dScStarSel_c_Render(dScStarSel_c* self);
-// Destroys the two models, then the process base.
-void cshim_dScStarSel_c_Dtor(dScStarSel_c* self);
 
 // Its own slots count into the run's star-select counters (its set-up answers
 // 1 whatever it did); VORNAX_SCENE_SLOT9 starting with zero puts the counted
@@ -122,14 +122,14 @@ struct dScStarSel_c_scene_row : SceneRow {
     static constexpr int module = 3;
     static constexpr u32 clear_from = sizeof(dScene_c);
     using members = Members<&dScStarSel_c::collectedStarModel, &dScStarSel_c::openStarModel>;
-    static constexpr auto census_target = &cshim_dScStarSel_c_Dtor;
+    static constexpr auto census_target = &dScStarSel_c::Destroy;
     static SceneSlotCounters& counters() { return scene_run_counters().starsel; }
     using C = SceneSlotCounters;
-    using own = OwnSlots<CountedThen<slot::InitResources, &C::init, &cshim_dScStarSel_c_InitResources, 1>,
-                         Counted<slot::CleanupResources, &C::cleanup, &cshim_dScStarSel_c_CleanupResources>,
-                         Counted<slot::Behavior, &C::behavior, &cshim_dScStarSel_c_Behavior>,
+    using own = OwnSlots<CountedThen<slot::InitResources, &C::init, &dScStarSel_c::InitResources, 1>,
+                         Counted<slot::CleanupResources, &C::cleanup, &dScStarSel_c::CleanupResources>,
+                         Counted<slot::Behavior, &C::behavior, &dScStarSel_c::Behavior>,
                          UnlessSwitchZero<kSceneSlot9Switch, CountedReturns<slot::Render, &C::render_noop, 1>,
-                                          Counted<slot::Render, &C::render, &cshim_dScStarSel_c_Render>>>;
+                                          Counted<slot::Render, &C::render, &dScStarSel_c::Render>>>;
 };
 
 // The start's display: archives, music, both engines' banks and modes, the

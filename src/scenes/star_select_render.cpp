@@ -212,14 +212,14 @@ void StarSel_DrawCoinRecord(dScStarSel_c* s, int course) {
     sprite(d.sprites.coin, x - 16, 76);
 }
 
-s32 cshim_dScStarSel_c_Render(dScStarSel_c* s) {
+s32 dScStarSel_c::Render() {
     const StarSelData d = scene_data();
     const int course = GetCourseOfLevel(starsel_level());
     const bool main_course = course <= kSecretCourse;
-    StarSel_DrawLives(s, main_course);
-    StarSel_DrawTotalStars(s, main_course);
+    StarSel_DrawLives(this, main_course);
+    StarSel_DrawTotalStars(this, main_course);
     if (!main_course) return 1;
-    StarSel_DrawCoinRecord(s, course);
+    StarSel_DrawCoinRecord(this, course);
     const int number = course + 1;
     if (number >= 10) {
         sprite(digit_sprite(d, static_cast<u8>(number / 10 % 10)), 119, 122);
@@ -228,11 +228,11 @@ s32 cshim_dScStarSel_c_Render(dScStarSel_c* s) {
         sprite(digit_sprite(d, static_cast<u8>(number)), 124, 122);
     }
 
-    stars_3d(s, d, course);
-    slots(s, d);
-    animate(s);
+    stars_3d(this, d, course);
+    slots(this, d);
+    animate(this);
     const u8 character = static_cast<u8>(starsel_current_character() & 3);
-    face_and_icons(s, d, character);
-    if (!swap_row(s, character)) sprite(d.sprites.arrow[0], 128, 160 + (s->arrowOffset >> 8));
+    face_and_icons(this, d, character);
+    if (!swap_row(this, character)) sprite(d.sprites.arrow[0], 128, 160 + (arrowOffset >> 8));
     return 1;
 }

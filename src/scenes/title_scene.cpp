@@ -120,7 +120,7 @@ u32& MessageTextBase() { return vx_message_text_base; }
 
 Heap* versus_heap() { return vornax_band_title_scene.versus_heap; }
 
-s32 cshim_dScQVNT_c_InitResources(dScQVNT_c* self) {
+s32 dScQVNT_c::InitResources() {
     FileSelectSummary& summary = file_select_summary();
     if (soft_reset_latch()) summary.sceneState = 1;
     ClearSoftResetState();
@@ -136,8 +136,8 @@ s32 cshim_dScQVNT_c_InitResources(dScQVNT_c* self) {
     GX::Enable3D();
     G3::InitDefaultState(0);
 
-    game_current_graphics_block_set(&self->graphCallback);
-    Scene::SetFaders(&self->fader);
+    game_current_graphics_block_set(&graphCallback);
+    Scene::SetFaders(&fader);
     game_frame_step_word() = 1;
     GX::DisableAllBanks();
     file_select_pending_music().id = -1;
@@ -148,7 +148,7 @@ s32 cshim_dScQVNT_c_InitResources(dScQVNT_c* self) {
     return 1;
 }
 
-s32 cshim_dScQVNT_c_CleanupResources(dScQVNT_c*) {
+s32 dScQVNT_c::CleanupResources() {
     game_current_graphics_block_set(nullptr);
     Scene::SetDefaultFader();
     FileSelectSummary& summary = file_select_summary();
@@ -159,7 +159,7 @@ s32 cshim_dScQVNT_c_CleanupResources(dScQVNT_c*) {
     return 1;
 }
 
-s32 cshim_dScQVNT_c_Behavior(dScQVNT_c* self) {
+s32 dScQVNT_c::Behavior() {
     FileSelect::StepMusic();
 
     const int player = GetLocalPlayerIndex();
@@ -178,20 +178,20 @@ s32 cshim_dScQVNT_c_Behavior(dScQVNT_c* self) {
         case kTitleMinigames: OpenMinigameMenu(0); break;
         default: break;
     }
-    Scene::SetFaders(&self->fader);
+    Scene::SetFaders(&fader);
     return 1;
 }
 
-s32 cshim_dScQVNT_c_Render(dScQVNT_c*) {
+s32 dScQVNT_c::Render() {
     title::TitleEngine::Render();
     return 1;
 }
 
-void cshim_dScQVNT_c_Dtor(dScQVNT_c* self) {
-    seat_bind(self, image_scene_table(kTitleScene));
-    fader_dummy_seat().get<fader_slot::Destroy>()(&self->fader);
-    seat_bind(self, dbase_seat());
-    static_cast<fBase_c*>(self)->~fBase_c();
+void dScQVNT_c::Destroy() {
+    seat_bind(this, image_scene_table(kTitleScene));
+    fader_dummy_seat().get<fader_slot::Destroy>()(&fader);
+    seat_bind(this, dbase_seat());
+    static_cast<fBase_c*>(this)->~fBase_c();
 }
 
 // ---- The title's host parts its row names ----
@@ -256,7 +256,7 @@ s32 title_gated_behavior(dScQVNT_c* self) {
         *verdict = 2;
         std::fputs("[title] VS refused (multiplayer is disabled): verdict 6 -> 2, the title restarts\n", stderr);
     }
-    return cshim_dScQVNT_c_Behavior(self);
+    return self->Behavior();
 }
 
 void title_scene_once() {

@@ -35,6 +35,13 @@ struct dScQVNT_c : dScene_c {
     };
     graphCallback_c graphCallback;
     dFdDummy_c fader;  // draws nothing: the engine draws its own fades
+
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
+    s32 Render();
+    // Gives the fader back and ends as the process base.
+    void Destroy();
 };
 static_assert(sizeof(dScQVNT_c) == 100);
 static_assert(offsetof(dScQVNT_c, graphCallback) == 80 && offsetof(dScQVNT_c, fader) == 84);
@@ -62,12 +69,6 @@ u32& MessageTextBase();
 // The factory: 100 bytes from the game heap, the process base bound to the
 // scene's table (flags 0x05), the callback's table and the fader in place.
 fBase_c* dScQVNT_c_factory();
-
-s32 cshim_dScQVNT_c_InitResources(dScQVNT_c* self);
-s32 cshim_dScQVNT_c_CleanupResources(dScQVNT_c* self);
-s32 cshim_dScQVNT_c_Behavior(dScQVNT_c* self);
-s32 cshim_dScQVNT_c_Render(dScQVNT_c* self);
-void cshim_dScQVNT_c_Dtor(dScQVNT_c* self);
 
 // The display callback's table (slots 0-3) and its slot 2.
 const GraphicsBlockSeat& title_graph_callback_seat();
@@ -110,16 +111,16 @@ struct dScQVNT_c_scene_row : SceneRow {
     using once = Calls<&title_scene_once>;
     static constexpr int module = 7;
     using after = Calls<&title_scene_tables_seat>;
-    static constexpr auto census_target = &cshim_dScQVNT_c_Dtor;
+    static constexpr auto census_target = &dScQVNT_c::Destroy;
     static SceneSlotCounters& counters() { return scene_run_counters().title; }
     static u32& init_noops() { return scene_run_counters().init_noop; }
     using C = SceneSlotCounters;
     using own = OwnSlots<UnlessSwitchZero<kSceneSlot0Switch, CountedShared<slot::InitResources, &init_noops, 1>,
-                                          Counted<slot::InitResources, &C::init, &cshim_dScQVNT_c_InitResources>>,
-                         Counted<slot::CleanupResources, &C::cleanup, &cshim_dScQVNT_c_CleanupResources>,
+                                          Counted<slot::InitResources, &C::init, &dScQVNT_c::InitResources>>,
+                         Counted<slot::CleanupResources, &C::cleanup, &dScQVNT_c::CleanupResources>,
                          Counted<slot::Behavior, &C::behavior, &title_gated_behavior>,
                          UnlessSwitchZero<kSceneSlot9Switch, CountedReturns<slot::Render, &C::render_noop, 1>,
-                                          Counted<slot::Render, &C::render, &cshim_dScQVNT_c_Render>>,
+                                          Counted<slot::Render, &C::render, &dScQVNT_c::Render>>,
                          CountedReturns<slot::OnPendingDestroy, &C::pending_destroy, false>>;
 };
 

@@ -67,11 +67,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             c.file = file;
             c.anim.Start(16, 0, 4096, 0);
             for (int f = 0; f < 8; ++f) {
-                cshim_MaterialChanger_Apply(&c, &model.data);
+                c.Apply(&model.data);
                 c.anim.Advance();
             }
             c.anim.frame = 0x7FFFF000;
-            cshim_MaterialChanger_Apply(&c, &model.data);
+            c.Apply(&model.data);
         }
         model.Model::Destroy();
         btp_forget(file);

@@ -255,7 +255,7 @@ TEST(HostedSceneSeats, TheTitleRowsFactoryForwardsToTheTitleScenesOwn) {
     EXPECT_EQ(word0, image_scene_table(1).address());
     auto* title = static_cast<dScQVNT_c*>(made);
     EXPECT_EQ(title->graphCallback.seat, title_graph_callback_seat().address());
-    cshim_dScQVNT_c_Dtor(title);
+    title->Destroy();
     Memory::operator_delete(made);
     game_heap::uninstall();
     EXPECT_EQ(hosted_scene_factory(4), &SceneUnit<dScStarSel_c_scene_row>::create) << "the star select row takes its class's factory";

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "hosting/models/model_seats.h"
 #include "hosting/seats/base_templates.h"
+#include "hosting/seats/census.h"
 #include "hosting/seats/level_common_entries.h"
 #include "hosting/seats/level_common_seats.h"
 #include "src/actors/common/pello_cap.h"
@@ -202,9 +204,9 @@ TEST(LevelCommonSeats, ACoinAfterARedCoinRewritesTheTableWithoutRerunningTheChec
     unit_seat<Coin_row>();
     EXPECT_EQ(image_coin_state_rows()[0].function, row0);
     EXPECT_EQ(unit_table<Coin_row>().word[6], behavior);
-    EXPECT_EQ(CommonModel_seat().word[0], entry_word(&cshim_ModelBase_DtorRomTable));
-    EXPECT_EQ(CommonModel_seat().word[1], entry_word(&cshim_CommonModel_DeletingDtor));
-    EXPECT_EQ(CommonModel_seat().word[2], entry_word(&cshim_CommonModel_SetFile));
+    EXPECT_EQ(CommonModel_seat().word[0], entry_word(destroy_entry<&CommonModel::Destroy>));
+    EXPECT_EQ(CommonModel_seat().word[1], entry_word(deleting_destructor<&CommonModel::Destroy>));
+    EXPECT_EQ(CommonModel_seat().word[2], entry_word(entry<model_slot::DoSetFile, &CommonModel::DoSetFile>));
 }
 
 TEST(LevelCommonSeats, SlotThirteenDeclinesTheActorWithItsLine) {

@@ -21,7 +21,6 @@
 #include "tests/support/game_data_fixture.h"
 #include "tests/support/game_heap.h"
 #include "tests/support/player_states.h"
-#include "test_wraps.h"
 
 // What the cases note of the seat routine and of the Player's own bodies.
 namespace {
@@ -41,11 +40,11 @@ struct BoundTable {
 // first state's Init cell, the one the game's data fills here, takes its
 // wrapper) and what the table's slot 0 held at that time.
 extern "C" {
-void REAL_player_state_cells_check();
-void WRAP_player_state_cells_check() {
+void __real__Z24player_state_cells_checkv();
+void __wrap__Z24player_state_cells_checkv() {
     StateMemberFn& cell = test_player_states().objects[0].init;
     const u32 before = cell.function, word0 = g_table.word[0];
-    REAL_player_state_cells_check();
+    __real__Z24player_state_cells_checkv();
     if (cell.function != before) {
         ++g_cells_seated;
         g_word0_at_cells = word0;
@@ -57,31 +56,31 @@ void WRAP_player_state_cells_check() {
 // byte's low bit is written, as the set-up's run may write the byte, to show
 // what the slot keeps of it.
 extern "C" {
-s32 REAL_cshim_Player_InitResources(Player* player);
-s32 WRAP_cshim_Player_InitResources(Player* player) {
+s32 __real__ZN6Player13InitResourcesEv(Player* player);
+s32 __wrap__ZN6Player13InitResourcesEv(Player* player) {
     ++g_init_calls;
     g_flags2_in_init = *save_record_view().flags2;
-    const s32 r = REAL_cshim_Player_InitResources(player);
+    const s32 r = __real__ZN6Player13InitResourcesEv(player);
     *save_record_view().flags2 |= 0x01;
     return r;
 }
-s32 REAL_player_behavior_host(Player* player);
-s32 WRAP_player_behavior_host(Player* player) {
+s32 __real__Z20player_behavior_hostP6Player(Player* player);
+s32 __wrap__Z20player_behavior_hostP6Player(Player* player) {
     ++g_behavior_calls;
-    return REAL_player_behavior_host(player);
+    return __real__Z20player_behavior_hostP6Player(player);
 }
-s32 REAL_cshim_Player_CleanupResources(Player* player);
-s32 WRAP_cshim_Player_CleanupResources(Player* player) {
+s32 __real__ZN6Player16CleanupResourcesEv(Player* player);
+s32 __wrap__ZN6Player16CleanupResourcesEv(Player* player) {
     ++g_cleanup_calls;
-    return REAL_cshim_Player_CleanupResources(player);
+    return __real__ZN6Player16CleanupResourcesEv(player);
 }
 }
 // The Player's draw, counted on its way to its own body.
 extern "C" {
-void REAL_player_render_host(void* player);
-void WRAP_player_render_host(void* player) {
+void __real__Z18player_render_hostPv(void* player);
+void __wrap__Z18player_render_hostPv(void* player) {
     ++g_draws;
-    REAL_player_render_host(player);
+    __real__Z18player_render_hostPv(player);
 }
 }
 

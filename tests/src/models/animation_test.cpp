@@ -215,7 +215,7 @@ TEST_F(BlendTest, MaterialColoursAndTextureTransformsReachTheMaterials) {
     static MaterialChanger changer{};
     changer.file = static_cast<u8*>(bma_file);
     changer.anim.Start(4, 0, F, 2);
-    EXPECT_EQ(cshim_MaterialChanger_Apply(&changer, &model.data), 0xFFFFu);
+    EXPECT_EQ(changer.Apply(&model.data), 0xFFFFu);
     const MaterialRecord& m1 = model.data.materials[1];
     EXPECT_EQ(m1.dif_amb, 0x8000u | 0 | 1 << 5 | 2 << 10 | 3u << 16 | 4u << 21 | 5u << 26);
     EXPECT_EQ(m1.spe_emi, 6u | 7u << 5 | 8u << 10 | 9u << 16 | 10u << 21 | 11u << 26);
@@ -224,7 +224,7 @@ TEST_F(BlendTest, MaterialColoursAndTextureTransformsReachTheMaterials) {
     changer.anim.Start(40, 0, F, 30);
     const MaterialRecord before = model.data.materials[1];
     ::testing::internal::CaptureStderr();
-    cshim_MaterialChanger_Apply(&changer, &model.data);
+    changer.Apply(&model.data);
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("reads past the file"), std::string::npos);
     EXPECT_EQ(std::memcmp(&before, &model.data.materials[1], sizeof before), 0);
     model.Model::Destroy();
@@ -339,7 +339,7 @@ TEST_F(BlendTest, FilesNamingWhatTheModelLacksAreRefusedAtBindingAndSetNothing) 
     changer.anim.Start(4, 0, 4096, 0);
     const u32 colours[2] = {model.data.materials[0].dif_amb, model.data.materials[1].dif_amb};
     ::testing::internal::CaptureStderr();
-    cshim_MaterialChanger_Apply(&changer, &model.data);
+    changer.Apply(&model.data);
     err = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("[anim] BMA file "), std::string::npos) << err;
     EXPECT_NE(err.find("material record 0 is not bound; skipped\n"), std::string::npos) << err;
@@ -347,7 +347,7 @@ TEST_F(BlendTest, FilesNamingWhatTheModelLacksAreRefusedAtBindingAndSetNothing) 
 
     // Applied on every frame, each file tells of its skipped records once.
     ::testing::internal::CaptureStderr();
-    cshim_MaterialChanger_Apply(&changer, &model.data);
+    changer.Apply(&model.data);
     EXPECT_EQ(t.ApplyFrame(&model.data), 0u);
     err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(err, "") << "a skipped record was told of again on a later frame";

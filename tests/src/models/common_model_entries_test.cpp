@@ -3,7 +3,7 @@
 // form also its storage.
 #include <gtest/gtest.h>
 
-#include "hosting/seats/level_common_entries.h"
+#include "hosting/seats/census.h"
 #include "tests/src/models/model_fixture.h"
 #include "tests/support/synthetic_model.h"
 
@@ -17,12 +17,12 @@ TEST_F(ModelTest, CommonModelsTableWordsBindTheSharedDataAndFreeOnlyWhatTheModel
     model->Construct();
     void* file = load_bmd(synthetic_model::bmd());
 
-    cshim_CommonModel_SetFile(reinterpret_cast<Model*>(model), file, 0, -1);
+    model->DoSetFile(file, 0, -1);
     ASSERT_NE(model->shared.get(), nullptr) << "the set-file slot bound the file's shared data";
 
     // The complete form keeps the storage and the shared data.
     const u32 free_before = heap_total_free(heap);
-    EXPECT_EQ(cshim_ModelBase_DtorRomTable(reinterpret_cast<Model*>(model)), reinterpret_cast<Model*>(model));
+    EXPECT_EQ(destroy_entry<&CommonModel::Destroy>(model), model);
     EXPECT_EQ(heap_total_free(heap), free_before);
     EXPECT_NE(model->shared.get(), nullptr);
 
@@ -31,7 +31,7 @@ TEST_F(ModelTest, CommonModelsTableWordsBindTheSharedDataAndFreeOnlyWhatTheModel
     void* own = Memory::AllocFromHeap(256, 4, nullptr);
     model->private_file = own;
     const u32 free_with_own = heap_total_free(heap);
-    cshim_CommonModel_DeletingDtor(reinterpret_cast<Model*>(model));
+    deleting_destructor<&CommonModel::Destroy>(model);
     EXPECT_GE(heap_total_free(heap), free_with_own + 256 + u32(sizeof(CommonModel)));
 }
 

@@ -1,4 +1,4 @@
-// The models' C entries outside the seats: the three words of CommonModel's
+// The models' entries outside the seats: the three words of CommonModel's
 // table and the model-file relocation alias; and the polygon id of a whole
 // model, the animation's mode bits and frame count and the file animations'
 // constructors.
@@ -7,7 +7,7 @@
 #include <string>
 
 #include "hosting/entries/special_entries.h"
-#include "hosting/seats/level_common_entries.h"
+#include "hosting/seats/census.h"
 #include "src/files/shared_file.h"
 #include "src/models/bmd.h"
 #include "tests/src/models/model_fixture.h"
@@ -16,37 +16,41 @@ namespace {
 
 using modeltest::ModelTest;
 
-Model* new_common_model() {
+CommonModel* new_common_model() {
     auto* m = static_cast<CommonModel*>(Memory::AllocFromHeap(sizeof(CommonModel), 4, nullptr));
     EXPECT_NE(m, nullptr);
     m->Construct();
-    return reinterpret_cast<Model*>(m);
+    return m;
 }
+
+// The table's destroy word and its deleting word, as the table gives them.
+constexpr auto destroy_word = destroy_entry<&CommonModel::Destroy>;
+constexpr auto deleting_word = deleting_destructor<&CommonModel::Destroy>;
 
 TEST_F(ModelTest, CommonModelTableSetsTheSharedFileAndDestroysWhatItOwns) {
     Memory::gameHeapPtr() = heap;
-    Model* model = new_common_model();
+    CommonModel* model = new_common_model();
     void* file = load_bmd(synthetic_model::bmd());
-    EXPECT_EQ(cshim_CommonModel_SetFile(model, file, 0, -1), 1);
-    EXPECT_NE(reinterpret_cast<CommonModel*>(model)->shared.get(), nullptr);
+    EXPECT_EQ(model->DoSetFile(file, 0, -1), 1);
+    EXPECT_NE(model->shared.get(), nullptr);
     void* unrelocated = heap_copy(synthetic_model::bmd());
-    EXPECT_EQ(cshim_CommonModel_SetFile(new_common_model(), unrelocated, 0, -1), 0) << "a file not checked is refused";
+    CommonModel* refused = new_common_model();
+    EXPECT_EQ(refused->DoSetFile(unrelocated, 0, -1), 0) << "a file not checked is refused";
+    EXPECT_EQ(refused->shared.get(), nullptr);
 
     // The model's own file goes with the destructor; the shared data stays.
     const u32 free_before = heap_total_free(heap);
     model->private_file = Memory::AllocFromHeap(256, 4, nullptr);
-    EXPECT_EQ(cshim_ModelBase_DtorRomTable(model), model);
+    EXPECT_EQ(destroy_word(model), model);
     EXPECT_EQ(model->private_file.get(), nullptr);
     EXPECT_EQ(heap_total_free(heap), free_before);
     EXPECT_NE(model_shared_data(file), nullptr);
 
     // The deleting entry frees the model itself into the game heap.
-    Model* doomed = new_common_model();
+    CommonModel* doomed = new_common_model();
     const u32 game_free = heap_total_free(heap);
-    EXPECT_EQ(cshim_CommonModel_DeletingDtor(doomed), doomed);
+    EXPECT_EQ(deleting_word(doomed), doomed);
     EXPECT_GT(heap_total_free(heap), game_free);
-    EXPECT_EQ(cshim_ModelBase_DtorRomTable(nullptr), nullptr);
-    EXPECT_EQ(cshim_CommonModel_DeletingDtor(nullptr), nullptr);
     Memory::gameHeapPtr() = nullptr;
 }
 

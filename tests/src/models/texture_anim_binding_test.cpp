@@ -360,7 +360,7 @@ TEST(RecordCopy, TheFirstAnimationsWordsGoToBothAndTheFilesFallBackToTheSources)
     source.bca = &a;
     source.bca2 = &b;
     model.anim.seat = model.anim2.seat = 9;
-    cshim_Record_Copy(&model, &source, nullptr, &c);
+    model.CopyAnimState(&source, nullptr, &c);
     for (const Animation* anim : {&model.anim, &model.anim2}) {
         EXPECT_EQ(anim->count_mode, source.anim.count_mode);
         EXPECT_EQ(anim->frame, 3 * 4096);

@@ -52,7 +52,7 @@ struct LevelSelect : ::testing::Test {
         std::memset(PadState_InputRecords(), 0, kInputRecordBytes);
         std::memset(&g_scene, 0, sizeof g_scene);
         level_select_words() = {};
-        ASSERT_EQ(cshim_dScDbgLvlSel_c_InitResources(&g_scene), 1);
+        ASSERT_EQ(g_scene.InitResources(), 1);
     }
     void TearDown() override { level_select_table_override_for_test(nullptr); }
     void keys(u16 held, u16 pressed) {
@@ -62,7 +62,7 @@ struct LevelSelect : ::testing::Test {
     // One frame with the keys held (newly pressed on the first frame).
     void frame(u16 held, u16 pressed = 0) {
         keys(held, pressed);
-        ASSERT_EQ(cshim_dScDbgLvlSel_c_Behavior(&g_scene), 1);
+        ASSERT_EQ(g_scene.Behavior(), 1);
     }
     void press(u16 key) {
         frame(key, key);
@@ -124,7 +124,7 @@ TEST_F(LevelSelect, TheVisibleWindowFollowsTheCursor) {
         EXPECT_EQ(line(22), r.bottom) << "cursor " << r.cursor;
         const u16* heading = p32_widen<const u16>(G2::GetBG0ScrPtr());
         EXPECT_EQ(heading[0], 'L') << "the heading on line 0";
-        ASSERT_EQ(cshim_dScDbgLvlSel_c_Render(&g_scene), 1);
+        ASSERT_EQ(g_scene.Render(), 1);
         const OamList& list = oam_list(0);
         EXPECT_EQ(list.entries[list.count][0], (16 + 8 * (r.cursor - r.first)) & 0xFF) << "cursor " << r.cursor;
         EXPECT_EQ(list.entries[list.count][1], 8);

@@ -82,7 +82,7 @@ void open_menu(OverRun& r, Checks& c) {
     // The set-up's file requests carry records on the game thread's stack,
     // which is in low memory.
     const int init = run_on_low_stack(
-        256 * 1024, [](void* scene) { return static_cast<int>(cshim_dScGameOver_c_InitResources(static_cast<dScGameOver_c*>(scene))); },
+        256 * 1024, [](void* scene) { return static_cast<int>(static_cast<dScGameOver_c*>(scene)->InitResources()); },
         &r.scene);
     c.eq(init, 1, "set-up");
     // The power bits come back with the set-up's 0x20E; the byte stays down.
@@ -93,7 +93,7 @@ void open_menu(OverRun& r, Checks& c) {
     c.eq(game_frame_step_word(), 1u, "the scene runs at the full frame rate");
     c.eq(static_cast<int>(game_display_layer_mask(0)), 0x14, "the letters' layers");
     for (int f = 0; f < 400 && r.scene.phase != 2; ++f) {
-        cshim_dScGameOver_c_Behavior(&r.scene);
+        r.scene.Behavior();
         r.menu_frame = f;
     }
     c.eq(static_cast<int>(r.scene.phase), 2, "the menu opens");
@@ -105,7 +105,7 @@ void open_menu(OverRun& r, Checks& c) {
 // Frames until something is asked for; how many ran.
 int frames_until_request(OverRun& r, int limit) {
     for (int f = 1; f <= limit; ++f) {
-        cshim_dScGameOver_c_Behavior(&r.scene);
+        r.scene.Behavior();
         if (scene_state().pendingId != kNoPendingScene) return f;
     }
     return -1;
@@ -130,7 +130,7 @@ TEST(GameOver, AConfirmBeforeAnyTouchStartsTheFileAgainAfterSixteenFrames) {
         // The menu is a choice (its confirm-mode byte is set): a confirm key
         // of a choice advances it.
         scene_doubles::advance_keys_set(0x008);
-        cshim_dScGameOver_c_Behavior(&r.scene);
+        r.scene.Behavior();
         scene_doubles::advance_keys_set(0);
         c.eq(static_cast<int>(r.scene.choiceState), 1, "chosen");
         c.eq(static_cast<int>(r.scene.cursor), 0, "the first row");
@@ -151,7 +151,7 @@ TEST(GameOver, TouchingTheSecondRowFirstLeavesForTheTitleWithoutABlink) {
         g_paints.clear();
         const u8 touch[4] = {1, 1, 200, 120};
         std::memcpy(scene_doubles::touch, touch, 4);
-        cshim_dScGameOver_c_Behavior(&r.scene);
+        r.scene.Behavior();
         std::memset(scene_doubles::touch, 0, 4);
         c.eq(static_cast<int>(r.scene.cursor), 1, "the second row");
         c.eq(static_cast<int>(r.scene.blinkTimer), 0, "no blink for a row not under the cursor");
@@ -170,7 +170,7 @@ TEST(GameOver, TouchesOutsideBothRowsDoNothing) {
                                  {1, 1, 100, 103}, {1, 1, 100, 136}, {1, 0, 100, 60}, {0, 1, 100, 60}};
         for (const auto& t : touches) {
             std::memcpy(scene_doubles::touch, t, 4);
-            cshim_dScGameOver_c_Behavior(&r.scene);
+            r.scene.Behavior();
             c.eq(static_cast<int>(r.scene.choiceState), 0,
                  "touch at " + std::to_string(t[2]) + "," + std::to_string(t[3]) + " (down " + std::to_string(t[0]) +
                      ", new " + std::to_string(t[1]) + ")");
@@ -180,7 +180,7 @@ TEST(GameOver, TouchesOutsideBothRowsDoNothing) {
         c.eq(frames_until_request(r, 40), -1, "nothing is asked for");
         const u8 edge[4] = {1, 1, 8, 56};
         std::memcpy(scene_doubles::touch, edge, 4);
-        cshim_dScGameOver_c_Behavior(&r.scene);
+        r.scene.Behavior();
         c.eq(static_cast<int>(r.scene.choiceState), 1, "the row's corner is inside");
     });
 }

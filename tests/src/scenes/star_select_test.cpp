@@ -63,7 +63,7 @@ void enter(s8 level, const std::vector<int>& star_bits) {
     // The set-up's file requests carry records on the game thread's stack,
     // which is in low memory.
     run_on_low_stack(
-        256 * 1024, [](void* s) { return static_cast<int>(cshim_dScStarSel_c_InitResources(static_cast<dScStarSel_c*>(s))); },
+        256 * 1024, [](void* s) { return static_cast<int>(static_cast<dScStarSel_c*>(s)->InitResources()); },
         &scene());
     scene_state().pendingId = kNoPendingScene;
 }
@@ -103,16 +103,16 @@ TEST(StarSelect, ConfirmingAfterTheFirstKeyTakesTheStarAndTheActFollowsSixteenFr
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
         enter(kLevel, {1, 3});
         sd::advance_keys_set(0x001);
-        cshim_dScStarSel_c_Behavior(&scene());
+        scene().Behavior();
         c.eq(static_cast<int>(scene().inputPhase), 2, "the first confirm wakes the keys");
         c.eq(static_cast<int>(scene().choice), 0, "and chooses nothing");
-        cshim_dScStarSel_c_Behavior(&scene());
+        scene().Behavior();
         sd::advance_keys_set(0);
         c.eq(static_cast<int>(scene().choice), 1, "the second takes the star");
         c.eq(static_cast<int>(scene().exitCountdown), 16, "exit countdown");
         int frames = 0;
         while (scene_state().pendingId == kNoPendingScene && frames < 40) {
-            cshim_dScStarSel_c_Behavior(&scene());
+            scene().Behavior();
             ++frames;
         }
         c.eq(frames, 16, "the level is asked for 16 frames on");
@@ -125,10 +125,10 @@ TEST(StarSelect, ASecretCourseShowsNoStarsAndOneConfirmStartsActOne) {
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
         enter(kSecretLevel, {1, 2});
         c.eq(static_cast<int>(scene().starCount), 0, "no stars");
-        cshim_dScStarSel_c_Behavior(&scene());
+        scene().Behavior();
         c.eq(static_cast<int>(scene_state().pendingId), static_cast<int>(kNoPendingScene), "nothing without a key");
         sd::advance_keys_set(0x001);
-        cshim_dScStarSel_c_Behavior(&scene());
+        scene().Behavior();
         c.eq(static_cast<int>(scene_state().pendingId), 3, "one confirm asks for the level");
         c.eq(static_cast<int>(game_level_words().pending_act), 1, "act 1");
     });
@@ -138,14 +138,14 @@ TEST(StarSelect, HoldingRightMovesOnceThenEveryEightFramesAfterSixteen) {
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
         enter(kLevel, {0, 1, 2, 3, 4, 5, 6, 7});
         sd::advance_keys_set(0x001);
-        cshim_dScStarSel_c_Behavior(&scene());
+        scene().Behavior();
         sd::advance_keys_set(0);
         sd::sounds.clear();
         std::vector<int> moves;
         for (int f = 0; f < 60; ++f) {
             keys(0x10, f == 0 ? 0x10 : 0);
             const int before = scene().selected;
-            cshim_dScStarSel_c_Behavior(&scene());
+            scene().Behavior();
             if (scene().selected != before) moves.push_back(f);
         }
         c.expect(moves == std::vector<int>({0, 16, 24, 32, 40, 48}),
@@ -162,17 +162,17 @@ TEST(StarSelect, TheKeysAreTheLocalPlayersPadWords) {
         enter(kLevel, {0, 1, 2, 3, 4, 5, 6, 7});
         local_player_index_set(1);
         sd::advance_keys_set(0x001);
-        cshim_dScStarSel_c_Behavior(&scene());
+        scene().Behavior();
         sd::advance_keys_set(0);
         const u16 right = 0x10;
         std::memcpy(PadState_Block(), &right, 2);
         std::memcpy(PadState_Block() + 2, &right, 2);
-        cshim_dScStarSel_c_Behavior(&scene());
+        scene().Behavior();
         c.eq(static_cast<int>(scene().selected), 0, "another slot's Right moves nothing");
         std::memset(PadState_Block(), 0, kPadStateBytes);
-        for (int f = 0; f < 20; ++f) cshim_dScStarSel_c_Behavior(&scene());
+        for (int f = 0; f < 20; ++f) scene().Behavior();
         keys(right, right);
-        cshim_dScStarSel_c_Behavior(&scene());
+        scene().Behavior();
         c.eq(static_cast<int>(scene().selected), 1, "the local player's Right moves one star");
     });
 }
@@ -182,7 +182,7 @@ TEST(StarSelect, WithoutTheCharacterRowUpAndDownSwapTheStarRowAndTheEnterRow) {
         enter(kLevel, {1});
         auto frame = [](u16 key) {
             keys(key, key);
-            cshim_dScStarSel_c_Behavior(&scene());
+            scene().Behavior();
             keys(0, 0);
         };
         frame(0x80);
@@ -196,7 +196,7 @@ TEST(StarSelect, WithoutTheCharacterRowUpAndDownSwapTheStarRowAndTheEnterRow) {
         c.eq(static_cast<int>(scene().cursorRow), 0, "Up comes back to the stars");
         frame(0x80);
         sd::advance_keys_set(0x001);
-        cshim_dScStarSel_c_Behavior(&scene());
+        scene().Behavior();
         sd::advance_keys_set(0);
         c.eq(static_cast<int>(scene().choice), 1, "a confirm on the enter row takes the star");
         c.eq(static_cast<int>(scene().chosenCharacter), 3, "no character icon");
@@ -216,7 +216,7 @@ TEST(StarSelect, TheSaveRecordsUnlockBitsOpenTheCharacterRowForCharacterThree) {
         c.eq(static_cast<int>(scene().rowY), 136, "the row lower down for the icons");
         auto frame = [](u16 key) {
             keys(key, key);
-            cshim_dScStarSel_c_Behavior(&scene());
+            scene().Behavior();
             keys(0, 0);
         };
         frame(0x80);
@@ -224,7 +224,7 @@ TEST(StarSelect, TheSaveRecordsUnlockBitsOpenTheCharacterRowForCharacterThree) {
         c.eq(static_cast<int>(scene().cursorRow), 1, "Down enters the character row");
         c.eq(static_cast<int>(scene().characterCursor), 0, "at its first icon");
         sd::advance_keys_set(0x001);
-        cshim_dScStarSel_c_Behavior(&scene());
+        scene().Behavior();
         sd::advance_keys_set(0);
         c.eq(static_cast<int>(scene().choice), 2, "a character chosen");
         c.eq(static_cast<int>(scene().chosenCharacter), 0, "the first unlocked character");
@@ -255,10 +255,10 @@ TEST(StarSelect, TheControlModeIsTheLocalPlayersControlModeByte) {
             Player_SetControlMode(k.mode);
             c.eq(static_cast<int>(game_control_mode()), static_cast<int>(k.mode), "the local player's byte");
             sd::advance_keys_set(0x001);
-            cshim_dScStarSel_c_Behavior(&scene());
+            scene().Behavior();
             sd::advance_keys_set(0);
             keys(0x10, 0x10);
-            cshim_dScStarSel_c_Behavior(&scene());
+            scene().Behavior();
             c.eq(static_cast<int>(scene().selected), k.selected,
                  "mode " + std::to_string(k.mode) + ": Right moves the star only with the buttons");
         });
@@ -280,16 +280,16 @@ TEST(StarSelect, TheCurrentCharacterIsTheGamesByteAndTheChoiceReachesTheLevelsWo
              "the level character starts as the current one");
         auto frame = [](u16 key) {
             keys(key, key);
-            cshim_dScStarSel_c_Behavior(&scene());
+            scene().Behavior();
             keys(0, 0);
         };
         frame(0x80);
         frame(0x80);
-        for (int f = 0; f < 20; ++f) cshim_dScStarSel_c_Behavior(&scene());
+        for (int f = 0; f < 20; ++f) scene().Behavior();
         frame(0x10);  // the second unlocked character
         c.eq(static_cast<int>(scene().characterCursor), 1, "Right moves along the icons");
         sd::advance_keys_set(0x001);
-        cshim_dScStarSel_c_Behavior(&scene());
+        scene().Behavior();
         sd::advance_keys_set(0);
         c.eq(static_cast<int>(scene().choice), 2, "a character chosen");
         c.eq(static_cast<int>(*game_player_character_entry(GetLocalPlayerIndex())), 1, "the level spawns character 1");

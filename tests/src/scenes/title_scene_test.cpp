@@ -154,14 +154,14 @@ struct TitleScene : ::testing::Test {
         if (started) cleanup();
         g_engine.calls.clear();
         s32 answer = 0;
-        on_title_stack([&] { answer = cshim_dScQVNT_c_InitResources(scene); });
+        on_title_stack([&] { answer = scene->InitResources(); });
         ASSERT_EQ(answer, 1);
         started = true;
     }
     // The scene's cleanup, which tears the engine down.
     void cleanup() {
         s32 answer = 0;
-        on_title_stack([&] { answer = cshim_dScQVNT_c_CleanupResources(scene); });
+        on_title_stack([&] { answer = scene->CleanupResources(); });
         started = false;
         ASSERT_EQ(answer, 1);
     }
@@ -173,7 +173,7 @@ struct TitleScene : ::testing::Test {
         e->exit_code = result;
         e->exit_flag = result != 0 && result != 1 ? 1 : 0;
         s32 answer = 0;
-        on_title_stack([&] { answer = cshim_dScQVNT_c_Behavior(scene); });
+        on_title_stack([&] { answer = scene->Behavior(); });
         ASSERT_EQ(answer, 1);
         EXPECT_EQ(g_engine.last_answer, result) << "the engine's step answered its exit word";
     }
@@ -381,7 +381,7 @@ TEST_F(TitleScene, TheCallbacksSlotTwoRunsTheDrawHookAndAnswersZero) {
     EXPECT_EQ(slot2, 0);
     const std::vector<std::string> want = {"draw hook"};
     EXPECT_EQ(g_engine.calls, want);
-    on_title_stack([&] { rendered = cshim_dScQVNT_c_Render(scene); });
+    on_title_stack([&] { rendered = scene->Render(); });
     EXPECT_EQ(rendered, 1);
     EXPECT_EQ(g_engine.calls.back(), "render");
 }
