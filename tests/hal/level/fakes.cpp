@@ -28,6 +28,7 @@
 #include "hosting/static_init.h"
 #include "tests/support/synthetic_set.h"
 #include "tests/support/world_cart_environment.h"
+#include "test_wraps.h"
 
 namespace {
 
@@ -66,10 +67,10 @@ namespace {
 
 // The OAM walk probe, noted on its way to its own body.
 extern "C" {
-int __real__Z14oam_walk_probev();
-int __wrap__Z14oam_walk_probev() {
+int REAL_oam_walk_probe();
+int WRAP_oam_walk_probe() {
     note("oam_walk_probe");
-    return __real__Z14oam_walk_probev();
+    return REAL_oam_walk_probe();
 }
 }
 // ---- The hosted scenes ----
@@ -85,9 +86,9 @@ SpawnInfo* scene_record(u16 id) { return hosted_scene_profile(id); }
 // The debug level select's behaviour is its own; each run is counted on its
 // way, and the case's hook sees the count.
 extern "C" {
-s32 __real__ZN14dScDbgLvlSel_c8BehaviorEv(dScDbgLvlSel_c* self);
-s32 __wrap__ZN14dScDbgLvlSel_c8BehaviorEv(dScDbgLvlSel_c* self) {
-    const s32 r = __real__ZN14dScDbgLvlSel_c8BehaviorEv(self);
+s32 REAL_dScDbgLvlSel_c_Behavior(dScDbgLvlSel_c* self);
+s32 WRAP_dScDbgLvlSel_c_Behavior(dScDbgLvlSel_c* self) {
+    const s32 r = REAL_dScDbgLvlSel_c_Behavior(self);
     ++fakes().scene_behaviors;
     if (fakes().on_behavior) fakes().on_behavior(fakes().scene_behaviors);
     return r;
@@ -110,10 +111,10 @@ void installed_fader_set(int value) {
 
 // The scene step's sprite hiding: counted on its way to the game's own body.
 extern "C" {
-void __real__ZN3OAM7HideAllEv();
-void __wrap__ZN3OAM7HideAllEv() {
+void REAL_OAM_HideAll();
+void WRAP_OAM_HideAll() {
     ++fakes().oam_hides;
-    __real__ZN3OAM7HideAllEv();
+    REAL_OAM_HideAll();
 }
 }
 
@@ -163,28 +164,28 @@ bool title_trace_view(TitleTraceView* out) {
 // ---- The scene frame's probes: noted on their way to the game's own bodies ----
 
 extern "C" {
-void __real__Z16mg_results_probei(int frame);
-void __wrap__Z16mg_results_probei(int frame) {
+void REAL_mg_results_probe(int frame);
+void WRAP_mg_results_probe(int frame) {
     std::fprintf(stderr, "<note> mg_results_probe %d\n", frame);
-    __real__Z16mg_results_probei(frame);
+    REAL_mg_results_probe(frame);
 }
-void __real__Z16mg_results_watchi(int frame);
-void __wrap__Z16mg_results_watchi(int frame) {
+void REAL_mg_results_watch(int frame);
+void WRAP_mg_results_watch(int frame) {
     std::fprintf(stderr, "<note> mg_results_watch %d\n", frame);
-    __real__Z16mg_results_watchi(frame);
+    REAL_mg_results_watch(frame);
 }
-void __real__Z12doodle_probeiPKc(int frame, const char* label);
-void __wrap__Z12doodle_probeiPKc(int frame, const char* label) {
+void REAL_doodle_probe(int frame, const char* label);
+void WRAP_doodle_probe(int frame, const char* label) {
     std::fprintf(stderr, "<note> doodle_probe %d %s\n", frame, label);
-    __real__Z12doodle_probeiPKc(frame, label);
+    REAL_doodle_probe(frame, label);
 }
 }
 
 // The sub screen's present, noted on its way to its own body.
 extern "C" {
-void __real__Z23subscreen_scene_presentPjii(u32* picture, int width, int height);
-void __wrap__Z23subscreen_scene_presentPjii(u32* picture, int width, int height) {
+void REAL_subscreen_scene_present(u32* picture, int width, int height);
+void WRAP_subscreen_scene_present(u32* picture, int width, int height) {
     std::fprintf(stderr, "<note> subscreen_scene_present %s %dx%d\n", picture ? "picture" : "null", width, height);
-    __real__Z23subscreen_scene_presentPjii(picture, width, height);
+    REAL_subscreen_scene_present(picture, width, height);
 }
 }

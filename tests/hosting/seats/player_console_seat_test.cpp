@@ -21,6 +21,7 @@
 #include "tests/support/game_data_fixture.h"
 #include "tests/support/game_heap.h"
 #include "tests/support/player_states.h"
+#include "test_wraps.h"
 
 // What the cases note of the seat routine and of the Player's own bodies.
 namespace {
@@ -40,11 +41,11 @@ struct BoundTable {
 // first state's Init cell, the one the game's data fills here, takes its
 // wrapper) and what the table's slot 0 held at that time.
 extern "C" {
-void __real__Z24player_state_cells_checkv();
-void __wrap__Z24player_state_cells_checkv() {
+void REAL_player_state_cells_check();
+void WRAP_player_state_cells_check() {
     StateMemberFn& cell = test_player_states().objects[0].init;
     const u32 before = cell.function, word0 = g_table.word[0];
-    __real__Z24player_state_cells_checkv();
+    REAL_player_state_cells_check();
     if (cell.function != before) {
         ++g_cells_seated;
         g_word0_at_cells = word0;
@@ -56,31 +57,31 @@ void __wrap__Z24player_state_cells_checkv() {
 // byte's low bit is written, as the set-up's run may write the byte, to show
 // what the slot keeps of it.
 extern "C" {
-s32 __real__ZN6Player13InitResourcesEv(Player* player);
-s32 __wrap__ZN6Player13InitResourcesEv(Player* player) {
+s32 REAL_Player_InitResources(Player* player);
+s32 WRAP_Player_InitResources(Player* player) {
     ++g_init_calls;
     g_flags2_in_init = *save_record_view().flags2;
-    const s32 r = __real__ZN6Player13InitResourcesEv(player);
+    const s32 r = REAL_Player_InitResources(player);
     *save_record_view().flags2 |= 0x01;
     return r;
 }
-s32 __real__Z20player_behavior_hostP6Player(Player* player);
-s32 __wrap__Z20player_behavior_hostP6Player(Player* player) {
+s32 REAL_player_behavior_host(Player* player);
+s32 WRAP_player_behavior_host(Player* player) {
     ++g_behavior_calls;
-    return __real__Z20player_behavior_hostP6Player(player);
+    return REAL_player_behavior_host(player);
 }
-s32 __real__ZN6Player16CleanupResourcesEv(Player* player);
-s32 __wrap__ZN6Player16CleanupResourcesEv(Player* player) {
+s32 REAL_Player_CleanupResources(Player* player);
+s32 WRAP_Player_CleanupResources(Player* player) {
     ++g_cleanup_calls;
-    return __real__ZN6Player16CleanupResourcesEv(player);
+    return REAL_Player_CleanupResources(player);
 }
 }
 // The Player's draw, counted on its way to its own body.
 extern "C" {
-void __real__Z18player_render_hostPv(void* player);
-void __wrap__Z18player_render_hostPv(void* player) {
+void REAL_player_render_host(void* player);
+void WRAP_player_render_host(void* player) {
     ++g_draws;
-    __real__Z18player_render_hostPv(player);
+    REAL_player_render_host(player);
 }
 }
 

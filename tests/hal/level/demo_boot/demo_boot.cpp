@@ -17,6 +17,7 @@
 #include "tests/support/demo_level_in_process.h"
 #include "tests/support/demo_road.h"
 #include "tests/support/thread_child.h"
+#include "test_wraps.h"
 
 namespace {
 
@@ -104,17 +105,17 @@ u16 demo_file_id(const char* path) {
 // ---- The level boot's steps, noted on their way to their own bodies ----
 
 extern "C" {
-void* __real__Z14level_boot_runPvi(void* collider, int spawn);
-void* __wrap__Z14level_boot_runPvi(void* collider, int spawn) {
+void* REAL_level_boot_run(void* collider, int spawn);
+void* WRAP_level_boot_run(void* collider, int spawn) {
     const int boot = ++g_boots;
     if (g_hooks && g_hooks->before) g_hooks->before(boot, *g_record);
-    void* level = __real__Z14level_boot_runPvi(collider, spawn);
+    void* level = REAL_level_boot_run(collider, spawn);
     if (g_hooks && g_hooks->after) g_hooks->after(boot, *g_record);
     return level;
 }
-s32 __real__ZN9dScQVNT_c8BehaviorEv(dScQVNT_c* self);
-s32 __wrap__ZN9dScQVNT_c8BehaviorEv(dScQVNT_c* self) {
-    const s32 r = __real__ZN9dScQVNT_c8BehaviorEv(self);
+s32 REAL_dScQVNT_c_Behavior(dScQVNT_c* self);
+s32 WRAP_dScQVNT_c_Behavior(dScQVNT_c* self) {
+    const s32 r = REAL_dScQVNT_c_Behavior(self);
     ++g_title_runs;
     if (g_title && *g_title) (*g_title)(g_title_runs, *g_record);
     return r;
@@ -132,35 +133,35 @@ NOTED_STEP(_Z11GX_Enable3Dv, "GX_Enable3D")
 NOTED_STEP(_Z18cannons_open_probev, "cannons_open_probe")
 NOTED_STEP(_Z22particle_tracker_checkv, "particle_tracker_check")
 #undef NOTED_STEP
-void __real__Z17stage_model_setupPv(void* stage);
-void __wrap__Z17stage_model_setupPv(void* stage) {
+void REAL_stage_model_setup(void* stage);
+void WRAP_stage_model_setup(void* stage) {
     note("stage_model_setup");
-    __real__Z17stage_model_setupPv(stage);
+    REAL_stage_model_setup(stage);
 }
-void __real__Z18LoadClsnAndObjectsPviS_(void* stage, int entrance, void* collider);
-void __wrap__Z18LoadClsnAndObjectsPviS_(void* stage, int entrance, void* collider) {
+void REAL_LoadClsnAndObjects(void* stage, int entrance, void* collider);
+void WRAP_LoadClsnAndObjects(void* stage, int entrance, void* collider) {
     g_entrance = entrance;
     std::fprintf(stderr, "<note> LoadClsnAndObjects entrance %d\n", entrance);
-    __real__Z18LoadClsnAndObjectsPviS_(stage, entrance, collider);
+    REAL_LoadClsnAndObjects(stage, entrance, collider);
 }
-void __real__Z19G3_InitDefaultStatei(int id);
-void __wrap__Z19G3_InitDefaultStatei(int id) {
+void REAL_G3_InitDefaultState(int id);
+void WRAP_G3_InitDefaultState(int id) {
     std::fprintf(stderr, "<note> G3_InitDefaultState %d\n", id);
-    __real__Z19G3_InitDefaultStatei(id);
+    REAL_G3_InitDefaultState(id);
 }
-void __real__Z27game_display_layer_mask_setih(int engine, u8 mask);
-void __wrap__Z27game_display_layer_mask_setih(int engine, u8 mask) {
+void REAL_game_display_layer_mask_set(int engine, u8 mask);
+void WRAP_game_display_layer_mask_set(int engine, u8 mask) {
     std::fprintf(stderr, "<note> layer mask %d = 0x%02x\n", engine, mask);
-    __real__Z27game_display_layer_mask_setih(engine, mask);
+    REAL_game_display_layer_mask_set(engine, mask);
 }
-void __real__Z28painting_texture_cache_cleari(int reason);
-void __wrap__Z28painting_texture_cache_cleari(int reason) {
+void REAL_painting_texture_cache_clear(int reason);
+void WRAP_painting_texture_cache_clear(int reason) {
     std::fprintf(stderr, "<note> painting_texture_cache_clear %d\n", reason);
-    __real__Z28painting_texture_cache_cleari(reason);
+    REAL_painting_texture_cache_clear(reason);
 }
-void __real__Z24current_level_record_setPv(void* record);
-void __wrap__Z24current_level_record_setPv(void* record) {
+void REAL_current_level_record_set(void* record);
+void WRAP_current_level_record_set(void* record) {
     note("current_level_record_set");
-    __real__Z24current_level_record_setPv(record);
+    REAL_current_level_record_set(record);
 }
 }
