@@ -112,7 +112,7 @@ TEST(ActorRegistry, ThePlayerRowSeatsThePlayersConsoleTable) {
         if (r->id == kPlayerClassId) player = r;
     ASSERT_NE(player, nullptr);
     EXPECT_STREQ(player->name, "PLAYER");
-    EXPECT_EQ(player->setup, &ProcessUnit<Player_row>::seat);
+    EXPECT_EQ(player->setup, &process_detail::seat_process<Player_row>);
     EXPECT_EQ(player->factory, &Player_Create);
 }
 
