@@ -97,7 +97,4 @@ struct daObjC1_Trap_c_row : UnitRow {
 };
 // The overlay's set-up at its mount: the trapdoor flaps' state table and the
 // image's five records.
-struct Ov010_module : UnitModuleRow {
-    static constexpr int number = 10;
-    using setup = Calls<&unit_state_seat<daObjC1_Trap_c_row::states>>;
-};
+struct Ov010_module : ModuleSetUp<10, &unit_state_seat<daObjC1_Trap_c_row::states>> {};
