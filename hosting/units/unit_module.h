@@ -269,12 +269,25 @@ template <class Data> struct ModuleDataUnit {
         static_assert(!std::is_void_v<record_type>, "the row names no record type");
         return v < (variants::count ? variants::count : 1) ? &block.records.rows[v] : nullptr;
     }
+    // The row's only record, filled with the file references in list order
+    // (a record of one reference a file), each made on first use as by use().
+    static record_type* files_record() {
+        static_assert(!std::is_void_v<record_type> && variants::count == 0, "the row names one record");
+        record_type* r = record(0);
+        fill_files(r, std::make_index_sequence<files::count>{});
+        return r;
+    }
     // Whether the files' static initialiser has run, and whether it built the
     // references.
     static bool ran() { return block.once != 0; }
     static bool built() { return block.built != 0; }
 
     static inline block_type block{};  // in the image (see the top)
+
+  private:
+    template <class Record, std::size_t... I> static void fill_files(Record* r, std::index_sequence<I...>) {
+        *r = Record{use(I)...};
+    }
 };
 
 // The module data of a row.
