@@ -12,6 +12,10 @@ const u8* bound_home(u32 key, u32 least) {
     const DataBound& b = data_bound(key);
     return b.home && b.size >= least ? b.home : nullptr;
 }
+StateMemberFn* cells_at(u32 key, u32 count) {
+    return reinterpret_cast<StateMemberFn*>(const_cast<u8*>(bound_home(key, count * u32(sizeof(StateMemberFn)))));
+}
+const u32* words_at(u32 key, u32 count) { return reinterpret_cast<const u32*>(bound_home(key, count * u32(sizeof(u32)))); }
 
 // A check whose row does not fit its entries is a broken build table.
 void check_row(const UnitCellCheck& check, std::span<StateEntry* const> entries) {
@@ -24,11 +28,14 @@ void check_row(const UnitCellCheck& check, std::span<StateEntry* const> entries)
 
 }  // namespace
 
+StateMemberFn* unit_cells_of(const UnitCellCheck& check) { return cells_at(check.cells, check.count); }
+
+const u32* unit_cell_words_of(const UnitCellCheck& check, u32 words) { return words_at(check.words, words); }
+
 bool unit_cell_check(const UnitCellCheck& check, std::span<StateEntry* const> entries) {
     check_row(check, entries);
-    auto* cells = reinterpret_cast<StateMemberFn*>(
-        const_cast<u8*>(bound_home(check.cells, check.count * u32(sizeof(StateMemberFn)))));
-    const auto* words = reinterpret_cast<const u32*>(bound_home(check.words, check.count * u32(sizeof(u32))));
+    StateMemberFn* cells = unit_cells_of(check);
+    const u32* words = unit_cell_words_of(check, check.count);
     if (!cells || !words) {
         unit_cells_missing(check.unit);
         return false;
@@ -102,9 +109,8 @@ void unit_tail_guard(const char* line, StateMemberFn* cells, u32 first, std::spa
 
 void unit_plain_check_once(bool& done, const UnitPlainCheck& check, std::span<StateEntry* const> entries) {
     if (done) return;
-    auto* cells = reinterpret_cast<StateMemberFn*>(
-        const_cast<u8*>(bound_home(check.cells, check.count * u32(sizeof(StateMemberFn)))));
-    const auto* words = reinterpret_cast<const u32*>(bound_home(check.words, check.count * u32(sizeof(u32))));
+    StateMemberFn* cells = cells_at(check.cells, check.count);
+    const u32* words = words_at(check.words, check.count);
     if (!cells || !words) {
         done = true;
         std::fprintf(stderr, "[%s] this build's tables give no %s: not checked, none seated\n", check.unit, check.what);
@@ -127,9 +133,8 @@ bool unit_cells_copy(const UnitCellCheck& check, const char* what, u32 table, st
             fatal("FATAL: the %s state copy takes pair %u of %u: its order is wrong", what, static_cast<u32>(order[c]),
                   check.count);
     const u32 pairs = static_cast<u32>(order.size());
-    auto* to = reinterpret_cast<StateMemberFn*>(const_cast<u8*>(bound_home(table, pairs * u32(sizeof(StateMemberFn)))));
-    const auto* from = reinterpret_cast<const StateMemberFn*>(
-        bound_home(check.cells, check.count * u32(sizeof(StateMemberFn))));
+    StateMemberFn* to = cells_at(table, pairs);
+    const StateMemberFn* from = cells_at(check.cells, check.count);
     if (!to || !from) {
         std::fprintf(stderr,
                      "[%s] this build's tables give no %s state table: the module's initialiser copied no state "

@@ -74,6 +74,10 @@ bool unit_cell_check(const UnitCellCheck& check, std::span<StateEntry* const> en
 // describes): at least check.count of each.
 void unit_cell_walk(const UnitCellCheck& check, StateMemberFn* cells, const u32* words,
                     std::span<StateEntry* const> entries);
+// The cells the build's tables bind under the check's key, and its words
+// (at least `words` of them); null when they give fewer than the check walks.
+StateMemberFn* unit_cells_of(const UnitCellCheck& check);
+const u32* unit_cell_words_of(const UnitCellCheck& check, u32 words);
 // The one line of a unit whose build's tables give too few of its state
 // cells: "[<unit>] this build's tables give no <unit> state cells: ...".
 void unit_cells_missing(const char* unit);

@@ -40,12 +40,11 @@ void ov091_state_seat_cells(StateMemberFn* lift, ActorState* gustel, const u32* 
 }
 
 void ov091_state_seat() {
-    const DataTable<StateMemberFn> lift = data_table<StateMemberFn>("arrow_path_lift.states");
-    const DataTable<ActorState> gustel = data_table<ActorState>("gustel.states");
-    const DataTable<const u32> words = data_table<const u32>("ov091.state_seat_words");
-    if (lift.count < kArrowPathLiftStates || gustel.count < kGustelStates || words.count < kOv091StateRecords)
-        return unit_cells_missing("ov091");
-    ov091_state_seat_cells(lift.rows, gustel.rows, words.rows);
+    StateMemberFn* lift = unit_cells_of(kLiftCells);
+    StateMemberFn* gustel = unit_cells_of(kGustelCells);
+    const u32* words = unit_cell_words_of(kLiftCells, kOv091StateRecords);
+    if (!lift || !gustel || !words) return unit_cells_missing("ov091");
+    ov091_state_seat_cells(lift, reinterpret_cast<ActorState*>(gustel), words);
 }
 
 void ov091_unhosted_slot(void* object, int slot) {
