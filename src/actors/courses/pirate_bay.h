@@ -156,15 +156,11 @@ struct Slitheron_row : Ov016Row {
     using own = OwnSlots<ProbedIdle<>>;
 };
 
+inline constexpr char kOv017Word[] = "ov017";
 // The ship's water: the ov017 traps in 13 and 14, its census in 16.
-struct daObjKsWater_c_row : UnitRow {
+struct daObjKsWater_c_row : ModuleSolidRow<kOv017Word> {
     using cls = daObjKsWater_c;
     static constexpr UnitId ids[] = {{kProfileShipWater, "SHIP_WATER", true}};
-    using base = BgActorRoot;
-    static constexpr int words = 32;
-    static constexpr TrapForm trap_form = TrapForm::Named;
-    static constexpr char trap_word[] = "ov017";
     using module_data = RowModuleData<NoModule, FileList<kOv017Files>>;
-    using prelude = Calls<&seat_shared_actor_base_tables>;
     static constexpr Unbuilt unbuilt{"daObjKsWater_c", "[pirate-bay] the ship's water is not built: it stands still and is not drawn\n"};
 };
