@@ -41,6 +41,15 @@ template <const char* Word> struct ModuleSolidRow : UnitRow {
     static constexpr const char* trap_word = Word;
     using prelude = Calls<&seat_shared_actor_base_tables>;
 };
+// A class on a hub table whose objects carry the compiler-built table of
+// its unit, its traps named by Word ("ov013").
+template <const char* Word> struct CompiledHubRow : UnitRow {
+    static constexpr TableHome home = TableHome::Hub;
+    using base = ActorRoot;
+    static constexpr ObjectTable object_table = ObjectTable::Compiled;
+    static constexpr TrapForm trap_form = TrapForm::Named;
+    static constexpr const char* trap_word = Word;
+};
 // The same on a hub table.
 struct HubSolidRow : UnitRow {
     static constexpr TableHome home = TableHome::Hub;
