@@ -15,7 +15,9 @@ const u8* bound_home(u32 key, u32 least) {
 StateMemberFn* cells_at(u32 key, u32 count) {
     return reinterpret_cast<StateMemberFn*>(const_cast<u8*>(bound_home(key, count * u32(sizeof(StateMemberFn)))));
 }
-const u32* words_at(u32 key, u32 count) { return reinterpret_cast<const u32*>(bound_home(key, count * u32(sizeof(u32)))); }
+const u32* words_at(u32 key, u32 count) {
+    return reinterpret_cast<const u32*>(bound_home(key, count * u32(sizeof(u32))));
+}
 
 // A check whose row does not fit its entries is a broken build table.
 void check_row(const UnitCellCheck& check, std::span<StateEntry* const> entries) {

@@ -155,9 +155,7 @@ s32 RollingIronBall::CleanupResources() {
         if (is_live_spawner(s) && s->liveBalls) --s->liveBalls;
         spawner = nullptr;
     }
-    if (fileHeld)
-        if (SharedFilePtr* f = data_binding<SharedFilePtr>("iron_ball.model_file")) SharedFilePtr::Release(f);
-    fileHeld = 0;
+    give_back_held_file(data_binding<SharedFilePtr>("iron_ball.model_file"), 1, &fileHeld);
     rollSound = 0;
     return 1;
 }

@@ -76,9 +76,7 @@ s32 TarrakShell::InitResources() {
 }
 
 s32 TarrakShell::CleanupResources() {
-    if (fileHeld)
-        if (SharedFilePtr* file = tarrak_shell_model_file(fileSel)) SharedFilePtr::Release(file);
-    fileHeld = 0;
+    give_back_held_file(tarrak_shell_model_file(fileSel), 1, &fileHeld);
     return 1;
 }
 

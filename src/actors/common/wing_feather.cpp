@@ -55,9 +55,7 @@ s32 WingFeather::InitResources() {
 }
 
 s32 WingFeather::CleanupResources() {
-    if (fileHeld)
-        if (SharedFilePtr* file = wing_feather_model_file()) SharedFilePtr::Release(file);
-    fileHeld = 0;
+    give_back_held_file(wing_feather_model_file(), 1, &fileHeld);
     return 1;
 }
 

@@ -161,7 +161,8 @@ extern const UnitCellCheck kPalmaroCells;
 // copied into the state table in state order: state s takes the record whose
 // label names state s).
 void ov092_state_seat();
-using Ov092Data = RowModuleData<Module<92, true, &seat_shared_actor_base_tables, &ov092_state_seat>, FileList<kOv092Files>>;
+using Ov092Module = Module<92, true, &seat_shared_actor_base_tables, &ov092_state_seat>;
+using Ov092Data = RowModuleData<Ov092Module, FileList<kOv092Files>>;
 extern const UnitCellCheck kZorboxRecords;
 // The guard of the two tail cells over the table `cells` (eleven pairs).
 void ov092_tail_guard(StateMemberFn* cells);

@@ -36,7 +36,8 @@ const char* ov091_state_label(u32 i) { return i < kOv091StateRecords ? kLabels[i
 
 void ov091_state_seat_cells(StateMemberFn* lift, ActorState* gustel, const u32* rom_words) {
     unit_cell_walk(kLiftCells, lift, rom_words, kLiftEntries);
-    unit_cell_walk(kGustelCells, reinterpret_cast<StateMemberFn*>(gustel), rom_words + kArrowPathLiftStates, kGustelEntries);
+    unit_cell_walk(kGustelCells, reinterpret_cast<StateMemberFn*>(gustel), rom_words + kArrowPathLiftStates,
+                   kGustelEntries);
 }
 
 void ov091_state_seat() {
