@@ -100,6 +100,25 @@ s32 entry_one(void*) { return 1; }
 StateEntry* const kEntries[2] = {&entry_zero, &entry_one};
 u32 word_of(StateEntry* e) { return p32_narrow(reinterpret_cast<const void*>(e)); }
 
+// A case of a check over cells: the cell it varies, and the line it aborts
+// with (null: it seats).
+struct CellCase {
+    const char* name;
+    StateMemberFn cell;
+    const char* death;
+};
+
+// Runs the step in a child that must abort with `death` when one is given
+// (false), else here (true: its effects are there to see).
+template <class Step> bool ran_here(const char* death, Step step) {
+    if (death) {
+        EXPECT_DEATH(step(), death);
+        return false;
+    }
+    step();
+    return true;
+}
+
 constexpr UnitPlainCheck kPlain = unit_plain_check(
     "ovtest", "bullet.states", "bullet.state_words", 2, "test cells",
     "FATAL: TEST state %u: the mount holds %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES\n");
@@ -121,27 +140,19 @@ TEST(UnitPlainCheck, ABuildWithoutTheCellsSaysSoOnceAndChecksNothing) {
 }
 
 TEST(UnitPlainCheck, EachCellIsTheCartridgesWordOrTheClassLineAborts) {
-    const struct {
-        const char* name;
-        StateMemberFn second;
-        const char* death;  // null: seated
-    } cases[] = {
+    const CellCase cases[] = {
         {"the cartridge's words", {0x02100008, 0}, nullptr},
         {"another word", {0x02100010, 0}, "FATAL: TEST state 1: the mount holds 02100010/0, .*WRONG BYTES"},
         {"an adjustment", {0x02100008, 4}, "FATAL: TEST state 1: the mount holds 02100008/4, .*WRONG BYTES"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        StateMemberFn cells[2] = {{0x02100000, 0}, c.second};
+        StateMemberFn cells[2] = {{0x02100000, 0}, c.cell};
         const u32 words[2] = {0x02100000, 0x02100008};
         TestGameData data;
         data.bind("bullet.states", cells).bind("bullet.state_words", words);
         bool done = false;
-        if (c.death) {
-            EXPECT_DEATH(unit_plain_check_once(done, kPlain, kEntries), c.death);
-            continue;
-        }
-        unit_plain_check_once(done, kPlain, kEntries);
+        if (!ran_here(c.death, [&] { unit_plain_check_once(done, kPlain, kEntries); })) continue;
         EXPECT_TRUE(done);
         EXPECT_EQ(cells[0].function, word_of(&entry_zero));
         EXPECT_EQ(cells[1].function, word_of(&entry_one));
@@ -150,23 +161,15 @@ TEST(UnitPlainCheck, EachCellIsTheCartridgesWordOrTheClassLineAborts) {
 
 TEST(UnitTailGuard, EmptyTailCellsGetTheirTrapsAndOneHoldingAWordAborts) {
     constexpr const char* kLine = "FATAL: test tail cell [%u] reads %08x/%08x and the ROM never writes it\n";
-    const struct {
-        const char* name;
-        StateMemberFn tail;
-        const char* death;  // null: trapped
-    } cases[] = {
+    const CellCase cases[] = {
         {"empty", {0, 0}, nullptr},
         {"a word", {0x02100000, 0}, "FATAL: test tail cell \\[3\\] reads 02100000/00000000 "},
         {"an adjustment", {0, 4}, "FATAL: test tail cell \\[3\\] reads 00000000/00000004 "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        StateMemberFn cells[4] = {{1, 0}, {2, 0}, {0, 0}, c.tail};
-        if (c.death) {
-            EXPECT_DEATH(unit_tail_guard(kLine, cells, 2, kEntries), c.death);
-            continue;
-        }
-        unit_tail_guard(kLine, cells, 2, kEntries);
+        StateMemberFn cells[4] = {{1, 0}, {2, 0}, {0, 0}, c.cell};
+        if (!ran_here(c.death, [&] { unit_tail_guard(kLine, cells, 2, kEntries); })) continue;
         EXPECT_EQ(cells[1].function, 2u) << "the cells before the tail stay";
         EXPECT_EQ(cells[2].function, word_of(&entry_zero));
         EXPECT_EQ(cells[3].function, word_of(&entry_one));
