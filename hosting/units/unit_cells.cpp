@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "hosting/states/unit_state_checks.h"
 #include "platform/fatal.h"
 
 namespace {
@@ -11,25 +12,51 @@ const u8* bound_home(u32 key, u32 least) {
     const DataBound& b = data_bound(key);
     return b.home && b.size >= least ? b.home : nullptr;
 }
+StateMemberFn* cells_at(u32 key, u32 count) {
+    return reinterpret_cast<StateMemberFn*>(const_cast<u8*>(bound_home(key, count * u32(sizeof(StateMemberFn)))));
+}
+const u32* words_at(u32 key, u32 count) {
+    return reinterpret_cast<const u32*>(bound_home(key, count * u32(sizeof(u32))));
+}
 
-}  // namespace
-
-bool unit_cell_check(const UnitCellCheck& check, std::span<StateEntry* const> entries) {
+// A check whose row does not fit its entries is a broken build table.
+void check_row(const UnitCellCheck& check, std::span<StateEntry* const> entries) {
     if (check.count == 0 || check.count > kUnitCellCheckMost || entries.size() != check.count ||
         (check.form == CellLine::Rows && check.count % 2 != 0) ||
         (check.form == CellLine::Labelled && (!check.labels || !check.delta_line)))
         fatal("FATAL: the %s state seat walks %u pairs with %zu entries: its row is wrong", check.unit, check.count,
               entries.size());
-    auto* cells = reinterpret_cast<StateMemberFn*>(
-        const_cast<u8*>(bound_home(check.cells, check.count * u32(sizeof(StateMemberFn)))));
-    const auto* words = reinterpret_cast<const u32*>(bound_home(check.words, check.count * u32(sizeof(u32))));
+}
+
+}  // namespace
+
+StateMemberFn* unit_cells_of(const UnitCellCheck& check) { return cells_at(check.cells, check.count); }
+
+const u32* unit_cell_words_of(const UnitCellCheck& check, u32 words) { return words_at(check.words, words); }
+
+bool unit_cell_check(const UnitCellCheck& check, std::span<StateEntry* const> entries) {
+    check_row(check, entries);
+    StateMemberFn* cells = unit_cells_of(check);
+    const u32* words = unit_cell_words_of(check, check.count);
     if (!cells || !words) {
-        std::fprintf(stderr,
-                     "[%s] this build's tables give no %s state cells: the module's state seat checked none, and "
-                     "seated none\n",
-                     check.unit, check.unit);
+        unit_cells_missing(check.unit);
         return false;
     }
+    unit_cell_walk(check, cells, words, entries);
+    return true;
+}
+
+void unit_cells_missing(const char* unit) {
+    std::fprintf(stderr,
+                 "[%s] this build's tables give no %s state cells: the module's state seat checked none, and "
+                 "seated none\n",
+                 unit, unit);
+}
+
+void unit_cell_walk(const UnitCellCheck& check, StateMemberFn* cells, const u32* words,
+                    std::span<StateEntry* const> entries) {
+    check_row(check, entries);
+    if (!cells || !words) fatal("FATAL: the %s state seat walks no cells", check.unit);
     switch (check.form) {
     case CellLine::Rows: {
         // Cell r is pairs 2r (enter) and 2r + 1 (tick).
@@ -65,7 +92,41 @@ bool unit_cell_check(const UnitCellCheck& check, std::span<StateEntry* const> en
         break;
     }
     }
-    return true;
+}
+
+void unit_tail_guard(const char* line, StateMemberFn* cells, u32 first, std::span<StateEntry* const> traps) {
+    for (u32 t = 0; t < traps.size(); ++t) {
+        StateMemberFn& cell = cells[first + t];
+        if (cell.function != 0 || cell.adjustment != 0) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+            std::fprintf(stderr, line, first + t, cell.function, static_cast<u32>(cell.adjustment));
+#pragma GCC diagnostic pop
+            std::fflush(stderr);
+            std::abort();
+        }
+        cell = {p32_narrow(reinterpret_cast<const void*>(traps[t])), 0};
+    }
+}
+
+void unit_plain_check_once(bool& done, const UnitPlainCheck& check, std::span<StateEntry* const> entries) {
+    if (done) return;
+    StateMemberFn* cells = cells_at(check.cells, check.count);
+    const u32* words = words_at(check.words, check.count);
+    if (!cells || !words) {
+        done = true;
+        std::fprintf(stderr, "[%s] this build's tables give no %s: not checked, none seated\n", check.unit, check.what);
+        return;
+    }
+    unit_plain_check_cells(done, check, cells, words, entries);
+}
+
+void unit_plain_check_cells(bool& done, const UnitPlainCheck& check, StateMemberFn* cells, const u32* words,
+                            std::span<StateEntry* const> entries) {
+    if (entries.size() != check.count)
+        fatal("FATAL: the %s plain check walks %u cells with %zu entries: its row is wrong", check.unit, check.count,
+              entries.size());
+    state_check_plain_once(done, check.line, cells, words, entries);
 }
 
 bool unit_cells_copy(const UnitCellCheck& check, const char* what, u32 table, std::span<const u8> order) {
@@ -74,9 +135,8 @@ bool unit_cells_copy(const UnitCellCheck& check, const char* what, u32 table, st
             fatal("FATAL: the %s state copy takes pair %u of %u: its order is wrong", what, static_cast<u32>(order[c]),
                   check.count);
     const u32 pairs = static_cast<u32>(order.size());
-    auto* to = reinterpret_cast<StateMemberFn*>(const_cast<u8*>(bound_home(table, pairs * u32(sizeof(StateMemberFn)))));
-    const auto* from = reinterpret_cast<const StateMemberFn*>(
-        bound_home(check.cells, check.count * u32(sizeof(StateMemberFn))));
+    StateMemberFn* to = cells_at(table, pairs);
+    const StateMemberFn* from = cells_at(check.cells, check.count);
     if (!to || !from) {
         std::fprintf(stderr,
                      "[%s] this build's tables give no %s state table: the module's initialiser copied no state "

@@ -50,9 +50,68 @@ struct UnitCellCheck {
     const char* delta_line;     // Labelled: the adjustment line; else null
 };
 
+// A check's row in one line, by the form of its wrong-cell line; the keys
+// are checked while the code compiles.
+consteval UnitCellCheck unit_cells_by_rows(const char* unit, DataKeyFor<void> cells, DataKeyFor<void> words, u32 pairs,
+                                           const char* line) {
+    return {unit, cells.index, words.index, nullptr, pairs, CellLine::Rows, line, nullptr};
+}
+consteval UnitCellCheck unit_cells_addressed(const char* unit, DataKeyFor<void> cells, DataKeyFor<void> words,
+                                             u32 pairs, const char* line) {
+    return {unit, cells.index, words.index, nullptr, pairs, CellLine::Addressed, line, nullptr};
+}
+consteval UnitCellCheck unit_cells_labelled(const char* unit, DataKeyFor<void> cells, DataKeyFor<void> words,
+                                            const char* const* labels, u32 pairs, StateSeatSplitText lines) {
+    return {unit, cells.index, words.index, labels, pairs, CellLine::Labelled, lines.function_line,
+            lines.adjustment_line};
+}
+
 // Walks the check's pairs (see the header). False, after its one line, when
 // the build's tables give too little; true when every pair was seated.
 bool unit_cell_check(const UnitCellCheck& check, std::span<StateEntry* const> entries);
+// The same walk over given cells and words (what the build's tables bind
+// under the check's keys, or a part of a module's cells the check's row
+// describes): at least check.count of each.
+void unit_cell_walk(const UnitCellCheck& check, StateMemberFn* cells, const u32* words,
+                    std::span<StateEntry* const> entries);
+// The cells the build's tables bind under the check's key, and its words
+// (at least `words` of them); null when they give fewer than the check walks.
+StateMemberFn* unit_cells_of(const UnitCellCheck& check);
+const u32* unit_cell_words_of(const UnitCellCheck& check, u32 words);
+// The one line of a unit whose build's tables give too few of its state
+// cells: "[<unit>] this build's tables give no <unit> state cells: ...".
+void unit_cells_missing(const char* unit);
+
+// The guard of the tail cells of a module's table past the ones its static
+// initialiser fills (cells first .. first + traps - 1), which the cartridge
+// never writes: a tail cell holding a word prints the unit's line (a printf
+// format taking the cell's number, its word and its adjustment) and aborts;
+// otherwise each gets its trap.
+void unit_tail_guard(const char* line, StateMemberFn* cells, u32 first, std::span<StateEntry* const> traps);
+
+// The plain check of a class's state cells, once per process: each cell i
+// must hold the cartridge's word i with adjustment 0 (else the class's line
+// with (i, the cell's word, its adjustment, the word), and abort), and then
+// gets entries[i]. A build whose tables give fewer cells or words says so
+// in one line, "[<unit>] this build's tables give no <what>: not checked,
+// none seated", and checks nothing.
+struct UnitPlainCheck {
+    const char* unit;  // the unit's word ("ov062")
+    u32 cells;         // key: the cells
+    u32 words;         // key: the cartridge's word of each
+    u32 count;         // cells checked
+    const char* what;  // what the build lacks, in its one line
+    const char* line;  // the class's line
+};
+consteval UnitPlainCheck unit_plain_check(const char* unit, DataKeyFor<void> cells, DataKeyFor<void> words, u32 count,
+                                          const char* what, const char* line) {
+    return {unit, cells.index, words.index, count, what, line};
+}
+// The check, latched by `done` (set by the first call, whatever it found).
+void unit_plain_check_once(bool& done, const UnitPlainCheck& check, std::span<StateEntry* const> entries);
+// The same over given cells and words: the plain form, latched by `done`.
+void unit_plain_check_cells(bool& done, const UnitPlainCheck& check, StateMemberFn* cells, const u32* words,
+                            std::span<StateEntry* const> entries);
 
 // The module's copy of seated cells into its state table: pair c of the
 // table under the key `table` (enter then tick by row, or one pair a cell)

@@ -39,12 +39,17 @@
 // A module whose mount runs a set-up of its own (state seats and static
 // initialisers of classes whose seats do not run them, or run them too) has a
 // row: a struct named <Name>_module at the start of a line of a header below
-// src/, derived from UnitModuleRow, giving its number and its set-up:
+// src/, one line, derived from ModuleSetUp<number, routines...> (the routines
+// run in order) or, for a module whose mount makes file references no class
+// row names, ModuleWithData<number, column, routines...> (the column's set-up
+// first):
 //
-//     struct Ov015b_module : UnitModuleRow {
-//         static constexpr int number = 15;
-//         using setup = Calls<&KnockDownPlank::CheckStates, &unit_module_set_up<SlidingPlatform_row>>;
-//     };
+//     struct Ov015b_module : ModuleSetUp<15, &KnockDownPlank::CheckStates> {};
+//     struct Ov066_module : ModuleWithData<66, RowModuleData<NoModule, FileList<kOv066Files>>> {};
+//
+// A module's once block is Module<number, relinks, body...>::set_up: on its
+// first call the layout check and relink (when relinks), then each body
+// routine in order; a row's prelude or a module row names it.
 //
 // The build lists every such row in the overlays' set-up list
 // (cmake/HostedUnits.cmake writes generated/hosted_units/hosted_modules.cpp),
@@ -82,14 +87,16 @@ template <class Data> struct ModuleFileOps;
 struct NoModule {
     static void set_up() {}
 };
-template <int Number, bool Relinks = true> struct Module {
+template <int Number, bool Relinks = true, auto... Body> struct Module {
     static_assert(Number > 0, "a module has a number");
     static constexpr int number = Number;
-    // The module's once block: its layout check and relink, once per process.
+    // The module's once block: its layout check and relink, then its body,
+    // once per process.
     static void set_up() {
         if (once) return;
         once = 1;
         if constexpr (Relinks) module_check_and_relink(Number);
+        (Body(), ...);
     }
     static inline u8 once{};  // in the image (see the top)
 };
@@ -262,19 +269,33 @@ template <class Data> struct ModuleDataUnit {
         static_assert(!std::is_void_v<record_type>, "the row names no record type");
         return v < (variants::count ? variants::count : 1) ? &block.records.rows[v] : nullptr;
     }
+    // The row's only record, filled with the file references in list order
+    // (a record of one reference a file), each made on first use as by use().
+    static record_type* files_record() {
+        static_assert(!std::is_void_v<record_type> && variants::count == 0, "the row names one record");
+        record_type* r = record(0);
+        fill_files(r, std::make_index_sequence<files::count>{});
+        return r;
+    }
     // Whether the files' static initialiser has run, and whether it built the
     // references.
     static bool ran() { return block.once != 0; }
     static bool built() { return block.built != 0; }
 
     static inline block_type block{};  // in the image (see the top)
+
+  private:
+    template <class Record, std::size_t... I> static void fill_files(Record* r, std::index_sequence<I...>) {
+        *r = Record{use(I)...};
+    }
 };
 
 // The module data of a row.
 template <class Row> using UnitModule = ModuleDataUnit<typename Row::module_data>;
 
 // The column's set-up, as a routine (for a module row's set-up list).
-template <class Row> void unit_module_set_up() { UnitModule<Row>::set_up(); }
+template <class Data> void module_data_set_up() { ModuleDataUnit<Data>::set_up(); }
+template <class Row> void unit_module_set_up() { module_data_set_up<typename Row::module_data>(); }
 
 // Run by the unit's seat builder first: the row's module data, when it has one.
 template <class Row> void unit_module_seat() {
@@ -288,6 +309,21 @@ struct UnitModuleRow {
 };
 template <class T>
 concept ModuleRow = std::is_base_of_v<UnitModuleRow, T>;
+
+// A module row's number and set-up: the routines, in order.
+template <int Number, auto... Routines> struct ModuleSetUp : UnitModuleRow {
+    static_assert(Number > 0, "a module row gives its number");
+    static constexpr int number = Number;
+    struct setup {
+        static void run() { (Routines(), ...); }
+    };
+};
+// The same for a module whose mount makes file references of its own: the
+// column Data set up first (UnitModule<Row> reaches it), then the routines.
+template <int Number, class Data, auto... Routines>
+struct ModuleWithData : ModuleSetUp<Number, &module_data_set_up<Data>, Routines...> {
+    using module_data = Data;
+};
 
 // The set-up list of the listed module rows: runs the set-up of every row of
 // the given number, in list order.

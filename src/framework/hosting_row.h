@@ -31,6 +31,25 @@ struct LevelCommonSolidRow : LevelCommonRow {
     using prelude = Calls<&seat_shared_actor_base_tables>;
     static constexpr auto census_target = &dbgactor_destroy;
 };
+// A solid class of a course or castle module: 32 slots, the shared base
+// tables filled first, the unit's traps in 13 and 14 named by the module's
+// word (Word, "ov024").
+template <const char* Word> struct ModuleSolidRow : UnitRow {
+    using base = BgActorRoot;
+    static constexpr int words = 32;
+    static constexpr TrapForm trap_form = TrapForm::Named;
+    static constexpr const char* trap_word = Word;
+    using prelude = Calls<&seat_shared_actor_base_tables>;
+};
+// A class on a hub table whose objects carry the compiler-built table of
+// its unit, its traps named by Word ("ov013").
+template <const char* Word> struct CompiledHubRow : UnitRow {
+    static constexpr TableHome home = TableHome::Hub;
+    using base = ActorRoot;
+    static constexpr ObjectTable object_table = ObjectTable::Compiled;
+    static constexpr TrapForm trap_form = TrapForm::Named;
+    static constexpr const char* trap_word = Word;
+};
 // The same on a hub table.
 struct HubSolidRow : UnitRow {
     static constexpr TableHome home = TableHome::Hub;

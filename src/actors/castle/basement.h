@@ -64,39 +64,30 @@ static_assert(sizeof(BasementWater) <= kBasementWaterFactorySize);
 Model* model_member(daObjC0_Switch_c* self);
 Model* model_member(BasementWater* self);
 
+inline constexpr char kOv012Word[] = "ov012";
 // The ov012 unit: 32-slot dBgActor_c tables whose traps name the unit.
 // Each row's module data: its file references (the pillar's model 1449 and
 // mesh 1450, the water's 1451 and 1452) and the record that hands them with
 // the module's attribute table to the mesh.
-struct daObjC0_Switch_c_row : UnitRow {
+struct daObjC0_Switch_c_row : ModuleSolidRow<kOv012Word> {
     using module_data = RowModuleData<NoModule, FileNumbers<1449, 1450>, NoVariants, BgActorFiles>;
     using cls = daObjC0_Switch_c;
     static constexpr TableHome home = TableHome::Hub;
     static constexpr UnitId ids[] = {{kProfileSwitchPillar, "SWITCH_PILLAR", true}};
     static constexpr u32 size = kSwitchPillarFactorySize;
-    using base = BgActorRoot;
-    static constexpr int words = 32;
     static constexpr ObjectTable object_table = ObjectTable::Compiled;
-    static constexpr TrapForm trap_form = TrapForm::Named;
-    static constexpr char trap_word[] = "ov012";
-    using prelude = Calls<&seat_shared_actor_base_tables>;
     static constexpr char probe_name[] = "SWITCH_PILLAR";
     using own = OwnSlots<MainSlots<daObjC0_Switch_c>, ProbedRender<&daObjC0_Switch_c::Render>,
                          OwnAddress<slot::OnGroundPounded, &daObjC0_Switch_c::OnGroundPounded>>;
 };
 
-struct BasementWater_row : UnitRow {
+struct BasementWater_row : ModuleSolidRow<kOv012Word> {
     using module_data = RowModuleData<NoModule, FileNumbers<1451, 1452>, NoVariants, BgActorFiles>;
     using cls = BasementWater;
     static constexpr TableHome home = TableHome::Hub;
     static constexpr UnitId ids[] = {{kProfileBasementWater, "BASEMENT_WATER", true}};
     static constexpr u32 size = kBasementWaterFactorySize;
-    using base = BgActorRoot;
     using members = Members<&BasementWater::textureAnim>;
-    static constexpr int words = 32;
-    static constexpr TrapForm trap_form = TrapForm::Named;
-    static constexpr char trap_word[] = "ov012";
-    using prelude = Calls<&seat_shared_actor_base_tables>;
     static constexpr char probe_name[] = "BASEMENT_WATER";
     using own = OwnSlots<MainSlots<BasementWater>, ProbedRender<&BasementWater::Render>>;
 };

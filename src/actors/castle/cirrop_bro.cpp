@@ -27,12 +27,7 @@ namespace {
 using CirropStates = CirropBro_row::states;
 }  // namespace
 
-const CirropBroFiles* cirrop_bro_files() {
-    using Files = UnitModule<CirropBro_row>;
-    CirropBroFiles* r = Files::record(0);
-    *r = {Files::use(0), Files::use(1), Files::use(2)};
-    return r;
-}
+const CirropBroFiles* cirrop_bro_files() { return UnitModule<CirropBro_row>::files_record(); }
 
 namespace {
 

@@ -61,36 +61,27 @@ u8 clock_mode_of(u16 roll);
 // 1459.
 using Ov013Files = RowModuleData<NoModule, FileNumbers<1457, 1458, 1459>>;
 
+inline constexpr char kOv013Word[] = "ov013";
 // The ov013 unit: its traps name it.
-struct daObjClock_c_row : UnitRow {
+struct daObjClock_c_row : CompiledHubRow<kOv013Word> {
     using module_data = Ov013Files;
     using cls = daObjClock_c;
     static constexpr auto probe_model = &daObjClock_c::model;
-    static constexpr TableHome home = TableHome::Hub;
     static constexpr UnitId ids[] = {{kProfileClockShort, "CLOCK_HAND_SHORT", true},
                                      {kProfileClockLong, "CLOCK_HAND_LONG", false}};
     static constexpr u32 size = kClockFactorySize;
-    using base = ActorRoot;
     using members = Members<&daObjClock_c::model>;
-    static constexpr ObjectTable object_table = ObjectTable::Compiled;
-    static constexpr TrapForm trap_form = TrapForm::Named;
-    static constexpr char trap_word[] = "ov013";
     static constexpr char probe_name[] = "CLOCK_HAND";
     using own = OwnSlots<MainSlots<daObjClock_c>, ProbedRender<&daObjClock_c::Render>>;
 };
 
-struct daObjClockHuriko_c_row : UnitRow {
+struct daObjClockHuriko_c_row : CompiledHubRow<kOv013Word> {
     using module_data = Ov013Files;
     using cls = daObjClockHuriko_c;
     static constexpr auto probe_model = &daObjClockHuriko_c::model;
-    static constexpr TableHome home = TableHome::Hub;
     static constexpr UnitId ids[] = {{kProfilePendulum, "CLOCK_PENDULUM", true}};
     static constexpr u32 size = kClockFactorySize;
-    using base = ActorRoot;
     using members = Members<&daObjClockHuriko_c::model>;
-    static constexpr ObjectTable object_table = ObjectTable::Compiled;
-    static constexpr TrapForm trap_form = TrapForm::Named;
-    static constexpr char trap_word[] = "ov013";
     static constexpr char probe_name[] = "CLOCK_PENDULUM";
     using own = OwnSlots<MainSlots<daObjClockHuriko_c>,
                          ProbedRender<&daObjClockHuriko_c::Render>>;

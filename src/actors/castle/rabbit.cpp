@@ -29,12 +29,7 @@ using RabbitStates = daHopsel_c_row::states;
 
 }  // namespace
 
-const RabbitFiles* rabbit_files() {
-    using Files = UnitModule<daHopsel_c_row>;
-    RabbitFiles* r = Files::record(0);
-    *r = {Files::use(0), Files::use(1), Files::use(2), Files::use(3), Files::use(4), Files::use(5), Files::use(6)};
-    return r;
-}
+const RabbitFiles* rabbit_files() { return UnitModule<daHopsel_c_row>::files_record(); }
 
 namespace {
 

@@ -74,18 +74,14 @@ void trapdoor_record_wrong(u32 state, const StateMemberFn& record, u32 rom_word)
 
 Model* model_member(daObjC1_Trap_c* self);
 
+inline constexpr char kOv010Word[] = "ov010";
 // The ov010 unit: its traps name it; the records are seated first.
-struct daObjC1_Trap_c_row : UnitRow {
+struct daObjC1_Trap_c_row : ModuleSolidRow<kOv010Word> {
     using cls = daObjC1_Trap_c;
     static constexpr TableHome home = TableHome::Hub;
     static constexpr UnitId ids[] = {{kProfileTrapdoor, "TRAP", true}};
     static constexpr u32 size = kTrapdoorFactorySize;
-    using base = BgActorRoot;
-    static constexpr int words = 32;
     static constexpr ObjectTable object_table = ObjectTable::Compiled;
-    static constexpr TrapForm trap_form = TrapForm::Named;
-    static constexpr char trap_word[] = "ov010";
-    using prelude = Calls<&seat_shared_actor_base_tables>;
     // The flap's file references (model 1455, mesh 1456) and the record that
     // hands them with the module's attribute table to the mesh.
     using module_data = RowModuleData<NoModule, FileNumbers<1455, 1456>, NoVariants, BgActorFiles>;
@@ -97,7 +93,4 @@ struct daObjC1_Trap_c_row : UnitRow {
 };
 // The overlay's set-up at its mount: the trapdoor flaps' state table and the
 // image's five records.
-struct Ov010_module : UnitModuleRow {
-    static constexpr int number = 10;
-    using setup = Calls<&unit_state_seat<daObjC1_Trap_c_row::states>>;
-};
+struct Ov010_module : ModuleSetUp<10, &unit_state_seat<daObjC1_Trap_c_row::states>> {};

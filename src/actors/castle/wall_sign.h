@@ -45,20 +45,16 @@ bool in_front_of(const Vec3& from, u16 facing, const Vec3& at);
 
 Model* model_member(WallSign* self);
 
+inline constexpr char kOv085Word[] = "ov085";
 // The talkers' unit (ov085): the unit's traps name it.
-struct WallSign_row : UnitRow {
+struct WallSign_row : ModuleSolidRow<kOv085Word> {
     // The sign's model reference (file 1140).
     using module_data = RowModuleData<NoModule, FileNumbers<1140>>;
     using cls = WallSign;
     static constexpr TableHome home = TableHome::Hub;
     static constexpr UnitId ids[] = {{kProfileWallSign, "WALL_SIGN", true}};
     static constexpr u32 size = kWallSignFactorySize;
-    using base = BgActorRoot;
     using members = Members<&WallSign::cylinder>;
-    static constexpr int words = 32;
-    using prelude = Calls<&seat_shared_actor_base_tables>;
-    static constexpr TrapForm trap_form = TrapForm::Named;
-    static constexpr char trap_word[] = "ov085";
     static constexpr char probe_name[] = "WALL_SIGN";
     using own = OwnSlots<MainSlots<WallSign>,
                          ProbedRender<&WallSign::Render>>;

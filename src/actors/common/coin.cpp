@@ -9,6 +9,7 @@
 #include "hosting/seats/render_entries.h"
 #include "src/actors/common/block_services.h"
 #include "src/actors/common/coin_services.h"
+#include "src/actors/common/held_files.h"
 #include "src/actors/common/number.h"
 #include "src/actors/common/shared_routines.h"
 #include "src/actors/common/spawn_helpers.h"
@@ -52,17 +53,6 @@ bool player_index_ok(int n) { return n >= 0 && n < kCoinPlayers; }
 
 constexpr u32 kColours = 3;
 
-void take_file(SharedFilePtr* f, u8 bit, u8* held, bool model, void** out) {
-    *out = nullptr;
-    if (!f) return;
-    void* data = model ? SharedFilePtr::LoadBMD(f) : SharedFilePtr::Load(f);
-    if (data) *held |= bit;
-    *out = data;
-}
-void give_back(SharedFilePtr* f, u8 bit, u8* held) {
-    if (f && (*held & bit)) SharedFilePtr::Release(f);
-    *held &= u8(~bit);
-}
 
 dActor_c* live_puzzle_manager(const Coin* c) {
     if (!c->linkId) return nullptr;
@@ -167,8 +157,7 @@ s32 Coin::InitResources() {
     trackSlot = kCoinNoSlot;
     if (profileId == kProfileRedCoinActor) {
         group = u8((param >> 4) & 7);
-        void* unused = nullptr;
-        take_file(number_display_file(), 4, &filesHeld, true, &unused);
+        take_held_file<HeldWhen::ItLoaded>(number_display_file(), 4, &filesHeld, FileLoad::Model);
         colour = 1;
         if ((GetCourseOfLevel(game_current_level()) == 19 || group == game_current_act()) &&
             !IsSpawnSlotDead()) {
@@ -183,10 +172,10 @@ s32 Coin::InitResources() {
     }
     // The near and far models; a blue coin holds its own references, the
     // yellow and red files stay resident once loaded.
-    void* near_data = nullptr;
-    void* far_data = nullptr;
-    take_file(coin_model_file(u32(colour), false), 1, &filesHeld, true, &near_data);
-    take_file(coin_model_file(u32(colour), true), 2, &filesHeld, true, &far_data);
+    void* near_data =
+        take_held_file<HeldWhen::ItLoaded>(coin_model_file(u32(colour), false), 1, &filesHeld, FileLoad::Model);
+    void* far_data =
+        take_held_file<HeldWhen::ItLoaded>(coin_model_file(u32(colour), true), 2, &filesHeld, FileLoad::Model);
     if (colour != 2) {
         // Resident: the reference is kept for the level, not given back.
         filesHeld &= u8(~3);
@@ -221,9 +210,9 @@ s32 Coin::InitResources() {
 }
 
 s32 Coin::CleanupResources() {
-    give_back(number_display_file(), 4, &filesHeld);
-    give_back(coin_model_file(u32(colour), false), 1, &filesHeld);
-    give_back(coin_model_file(u32(colour), true), 2, &filesHeld);
+    give_back_held_file(number_display_file(), 4, &filesHeld);
+    give_back_held_file(coin_model_file(u32(colour), false), 1, &filesHeld);
+    give_back_held_file(coin_model_file(u32(colour), true), 2, &filesHeld);
     if (trackSlot != kCoinNoSlot) SlotTable12::Release(&trackSlot);
     if (dActor_c* m = live_puzzle_manager(this))
         if (u8* out = puzzle_manager_coins_out(m))

@@ -13,6 +13,7 @@
 #include "hosting/romdata/game_data.h"
 #include "src/actors/common/course_files.h"
 #include "src/actors/common/course_object_services.h"
+#include "src/actors/common/held_files.h"
 #include "src/actors/enemy/enemy_base.h"
 #include "src/actors/enemy/enemy_services.h"
 #include "src/collision/bgw.h"
@@ -93,9 +94,7 @@ s32 Crate::InitResources() {
     home = position;
     for (int i = 0; i < 3; ++i) homeRotation[i] = rotation[i];
     if (SharedFilePtr* f = files->model.get()) {
-        const u8 before = f->ref_count;
-        void* data = SharedFilePtr::LoadBMD(f);
-        if (f->ref_count > before) filesHeld |= 1;
+        void* data = take_held_file(f, 1, &filesHeld, FileLoad::Model);
         if (!data || !reinterpret_cast<Model*>(model)->Model::DoSetFile(data, 1, -1)) return 0;
     }
     shadow.ShadowModel::InitCylinder();

@@ -13,6 +13,7 @@
 #include "hosting/seats/course_cast_entries.h"
 #include "platform/fatal.h"
 #include "src/actors/common/course_object_services.h"
+#include "src/actors/common/held_files.h"
 #include "src/actors/common/spawn_helpers.h"
 #include "src/actors/common/spawn_services.h"
 #include "src/actors/enemy/enemy_routines.h"
@@ -54,17 +55,6 @@ Vec3 behind(const Vec3& from, const u16* rot, fx32 d) {
     MakeRotationMtxYXZ(&m, rot[0], rot[1], rot[2]);
     return {from.x + mul(m.m[2][0], d), from.y + mul(m.m[2][1], d), from.z + mul(m.m[2][2], d)};
 }
-void* take(SharedFilePtr* f, u8 bit, u8* held, bool model) {
-    if (!f) return nullptr;
-    const u8 before = f->ref_count;
-    void* data = model ? SharedFilePtr::LoadBMD(f) : SharedFilePtr::Load(f);
-    if (f->ref_count > before) *held |= bit;
-    return data;
-}
-void give_back(SharedFilePtr* f, u8 bit, u8* held) {
-    if (f && (*held & bit)) SharedFilePtr::Release(f);
-    *held &= u8(~bit);
-}
 void set_anim(DinnetEgg* e, bool flight, fx32 speed) {
     const EggFiles files = egg_files();
     SharedFilePtr* f = flight ? files.flightAnim : files.idleAnim;
@@ -81,14 +71,14 @@ s32 DinnetEgg::InitResources() {
     variantBits = u8(param >> 4);
     const int variant = Special() ? 1 : 0;
     const EggFiles f = egg_files();
-    take(f.idleAnim, 4, &filesHeld, false);
-    take(f.flightAnim, 8, &filesHeld, false);
+    take_held_file(f.idleAnim, 4, &filesHeld, FileLoad::Bytes);
+    take_held_file(f.flightAnim, 8, &filesHeld, FileLoad::Bytes);
     if (SharedFilePtr* m = f.model[variant]) {
-        void* data = take(m, 1, &filesHeld, true);
+        void* data = take_held_file(m, 1, &filesHeld, FileLoad::Model);
         if (!data || !model.Model::DoSetFile(data, 1, -1)) return 0;
     }
     if (SharedFilePtr* s = f.shadow[variant]) {
-        void* data = take(s, 2, &filesHeld, true);
+        void* data = take_held_file(s, 2, &filesHeld, FileLoad::Model);
         if (!data || !shadow.ShadowModel::DoSetFile(data, 1)) return 0;
     } else {
         shadow.ShadowModel::InitCylinder();
@@ -130,10 +120,10 @@ s32 DinnetEgg::InitResources() {
 s32 DinnetEgg::CleanupResources() {
     const EggFiles f = egg_files();
     const int variant = Special() ? 1 : 0;
-    give_back(f.idleAnim, 4, &filesHeld);
-    give_back(f.flightAnim, 8, &filesHeld);
-    give_back(f.model[variant], 1, &filesHeld);
-    give_back(f.shadow[variant], 2, &filesHeld);
+    give_back_held_file(f.idleAnim, 4, &filesHeld);
+    give_back_held_file(f.flightAnim, 8, &filesHeld);
+    give_back_held_file(f.model[variant], 1, &filesHeld);
+    give_back_held_file(f.shadow[variant], 2, &filesHeld);
     if (filesHeld & 16) ReleaseCommonEnemyFiles();
     filesHeld = 0;
     if (!(slotIndex & 0x80)) SlotTable12::Release(&slotIndex);

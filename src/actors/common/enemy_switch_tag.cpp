@@ -3,6 +3,7 @@
 #include "hal/cartridge/load_file.h"
 #include "hosting/romdata/game_data.h"
 #include "src/actors/common/block_services.h"
+#include "src/actors/common/held_files.h"
 #include "src/actors/enemy/enemy_base.h"
 #include "src/framework/process_create.h"
 #include "src/save/save_data.h"
@@ -59,15 +60,12 @@ s32 EnemySpawner::InitResources() {
     spawnId = kProfileWalkingBomb;
     eventBit = u8(rotation[2] & 0x1F);
     previous = bit_set(eventBit);
-    if (SharedFilePtr* f = walking_bomb_model_file())
-        if (SharedFilePtr::Load(f)) fileHeld = 1;
+    take_held_file<HeldWhen::ItLoaded>(walking_bomb_model_file(), 1, &fileHeld, FileLoad::Bytes);
     return 1;
 }
 
 s32 EnemySpawner::CleanupResources() {
-    if (fileHeld)
-        if (SharedFilePtr* f = walking_bomb_model_file()) SharedFilePtr::Release(f);
-    fileHeld = 0;
+    give_back_held_file(walking_bomb_model_file(), 1, &fileHeld);
     return 1;
 }
 

@@ -2,6 +2,7 @@
 
 #include "hal/cartridge/load_file.h"
 #include "src/actors/common/block_services.h"
+#include "src/actors/common/held_files.h"
 #include "src/actors/common/number.h"
 #include "src/actors/common/question_block.h"
 #include "src/actors/common/spawn_helpers.h"
@@ -70,15 +71,12 @@ s32 daSCoin_c::InitResources() {
     role = kSecretUndecided;
     count = 0;
     starCountdown = 0;
-    if (SharedFilePtr* f = number_display_file())
-        if (SharedFilePtr::LoadBMD(f)) fileHeld = 1;
+    take_held_file<HeldWhen::ItLoaded>(number_display_file(), 1, &fileHeld, FileLoad::Model);
     return 1;
 }
 
 s32 daSCoin_c::CleanupResources() {
-    if (fileHeld)
-        if (SharedFilePtr* f = number_display_file()) SharedFilePtr::Release(f);
-    fileHeld = 0;
+    give_back_held_file(number_display_file(), 1, &fileHeld);
     return 1;
 }
 

@@ -9,8 +9,9 @@
 #include "hal/sdat/sound_game_services.h"
 #include "hosting/romdata/game_data.h"
 #include "hosting/seats/level_common_entries.h"
-#include "src/actors/common/mounted_states.h"
 #include "src/actors/common/course_object_services.h"
+#include "src/actors/common/held_files.h"
+#include "src/actors/common/mounted_states.h"
 #include "src/actors/common/shared_routines.h"
 #include "src/actors/enemy/enemy_services.h"
 #include "src/framework/actor_services.h"
@@ -79,9 +80,7 @@ s32 RollingIronBall::InitResources() {
         return 0;
     }
     if (SharedFilePtr* f = data_binding<SharedFilePtr>("iron_ball.model_file")) {
-        const u8 before = f->ref_count;
-        void* data = SharedFilePtr::LoadBMD(f);
-        if (f->ref_count > before) fileHeld = 1;
+        void* data = take_held_file(f, 1, &fileHeld, FileLoad::Model);
         if (!data || !model.Model::DoSetFile(data, 1, -1)) return 0;
     }
     shadow.ShadowModel::InitCylinder();
@@ -156,9 +155,7 @@ s32 RollingIronBall::CleanupResources() {
         if (is_live_spawner(s) && s->liveBalls) --s->liveBalls;
         spawner = nullptr;
     }
-    if (fileHeld)
-        if (SharedFilePtr* f = data_binding<SharedFilePtr>("iron_ball.model_file")) SharedFilePtr::Release(f);
-    fileHeld = 0;
+    give_back_held_file(data_binding<SharedFilePtr>("iron_ball.model_file"), 1, &fileHeld);
     rollSound = 0;
     return 1;
 }

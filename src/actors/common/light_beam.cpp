@@ -6,6 +6,7 @@
 #include "hal/cartridge/load_file.h"
 #include "hosting/seats/common_actor_entries.h"
 #include "qvo/backup/backup_services.h"
+#include "src/actors/common/held_files.h"
 #include "src/actors/common/shared_routines.h"
 #include "src/actors/common/sound_object.h"
 #include "src/player/player.h"
@@ -51,9 +52,7 @@ s32 LightBeam::InitResources() {
 }
 
 s32 LightBeam::CleanupResources() {
-    if (fileHeld)
-        if (SharedFilePtr* f = light_beam_model_file()) SharedFilePtr::Release(f);
-    fileHeld = 0;
+    give_back_held_file(light_beam_model_file(), 1, &fileHeld);
     return 1;
 }
 
@@ -120,9 +119,7 @@ s32 AmarelPainting::InitResources() {
 }
 
 s32 AmarelPainting::CleanupResources() {
-    if (fileHeld)
-        if (SharedFilePtr* f = portrait_model_file()) SharedFilePtr::Release(f);
-    fileHeld = 0;
+    give_back_held_file(portrait_model_file(), 1, &fileHeld);
     return 1;
 }
 

@@ -2,6 +2,7 @@
 
 #include "hal/cartridge/load_file.h"
 #include "src/actors/common/course_object_services.h"
+#include "src/actors/common/held_files.h"
 #include "src/actors/common/one_up_mushroom.h"
 #include "src/actors/common/one_up_mushroom_services.h"
 #include "src/actors/enemy/enemy_base.h"
@@ -56,15 +57,12 @@ s32 daObjKinokoTag_c::InitResources() {
     dCcAc_c::Init(&cylinder, this, kRadius, kHeight, kCylinderFlags, kAttack);
     group = u8(param & 0xFF);
     // The mushroom spawned later finds its model loaded.
-    if (SharedFilePtr* f = mushroom_model_file(kProfileMegaMushroom, false))
-        if (SharedFilePtr::LoadBMD(f)) fileHeld = 1;
+    take_held_file<HeldWhen::ItLoaded>(mushroom_model_file(kProfileMegaMushroom, false), 1, &fileHeld, FileLoad::Model);
     return 1;
 }
 
 s32 daObjKinokoTag_c::CleanupResources() {
-    if (fileHeld)
-        if (SharedFilePtr* f = mushroom_model_file(kProfileMegaMushroom, false)) SharedFilePtr::Release(f);
-    fileHeld = 0;
+    give_back_held_file(mushroom_model_file(kProfileMegaMushroom, false), 1, &fileHeld);
     return 1;
 }
 

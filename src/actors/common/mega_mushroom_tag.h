@@ -42,17 +42,13 @@ static_assert(sizeof(daObjKinokoTag_c) <= kMushroomTagFactorySize);
 // What the stump calls when it is pounded down: the tag fires next frame.
 void daObjKinokoTag_c_SetFired(dActor_c* tag);
 
+inline constexpr char kKinokoTagTrapWord[] = "KinokoTag";
 // The two tags: one class, one seat; slot 9 draws nothing.
-struct daObjKinokoTag_c_row : UnitRow {
+struct daObjKinokoTag_c_row : CompiledHubRow<kKinokoTagTrapWord> {
     using cls = daObjKinokoTag_c;
-    static constexpr TableHome home = TableHome::Hub;
     static constexpr UnitId ids[] = {{kProfileMushroomCreateTag, "MEGA_MUSHROOM_CREATE_TAG", true},
                                      {kProfileMushroomTriggerTag, "MEGA_MUSHROOM_TAG", false}};
     static constexpr u32 size = kMushroomTagFactorySize;
-    using base = ActorRoot;
     using members = Members<&daObjKinokoTag_c::cylinder>;
-    static constexpr ObjectTable object_table = ObjectTable::Compiled;
-    static constexpr TrapForm trap_form = TrapForm::Named;
-    static constexpr char trap_word[] = "KinokoTag";
     using own = OwnSlots<MainSlots<daObjKinokoTag_c>>;
 };

@@ -2,6 +2,7 @@
 // on an actor, drawing after its delay.
 #include "hal/cartridge/load_file.h"
 #include "hosting/romdata/game_data.h"
+#include "src/actors/common/held_files.h"
 #include "src/actors/common/small_objects.h"
 #include "src/particle/particle_manager.h"
 #include "src/player/player_services.h"
@@ -22,16 +23,12 @@ u32 OneUpLogo::FrameOf(u32 param) {
 
 s32 OneUpLogo::InitResources() {
     if (SharedFilePtr* f = data_binding<SharedFilePtr>("one_up_logo.model_file")) {
-        const u8 before = f->ref_count;
-        void* data = SharedFilePtr::LoadBMD(f);
-        if (f->ref_count > before) filesHeld |= 1;
+        void* data = take_held_file(f, 1, &filesHeld, FileLoad::Model);
         if (!data || !model.Model::DoSetFile(data, 1, -1)) return 0;
     }
     const u32 frame = FrameOf(param);
     if (SharedFilePtr* f = data_binding<SharedFilePtr>("one_up_logo.texture_file")) {
-        const u8 before = f->ref_count;
-        void* data = SharedFilePtr::Load(f);
-        if (f->ref_count > before) filesHeld |= 2;
+        void* data = take_held_file(f, 2, &filesHeld, FileLoad::Bytes);
         if (data && model.data.file) sequence.SetAnim(data, 0, 0, frame);
     }
     sequence.anim.frame = fx32(frame << 12);

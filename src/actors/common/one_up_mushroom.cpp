@@ -8,6 +8,7 @@
 #include "hal/cartridge/load_file.h"
 #include "hosting/romdata/game_data.h"
 #include "hosting/seats/common_actor_entries.h"
+#include "src/actors/common/held_files.h"
 #include "src/actors/common/one_up_mushroom_services.h"
 #include "src/actors/enemy/enemy_services.h"
 #include "src/framework/actor_services.h"
@@ -112,9 +113,7 @@ s32 da1up_c::CleanupResources() {
         dPa_c::Spawn(kPieceEffect, position.x, position.y + kPieceEffectAbove, position.z);
         return 1;
     }
-    if (fileHeld)
-        if (SharedFilePtr* file = mushroom_model_file(profileId, false)) SharedFilePtr::Release(file);
-    fileHeld = 0;
+    give_back_held_file(mushroom_model_file(profileId, false), 1, &fileHeld);
     return 1;
 }
 

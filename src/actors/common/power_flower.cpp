@@ -6,8 +6,9 @@
 #include <cstdlib>
 
 #include "hal/cartridge/load_file.h"
-#include "hosting/romdata/game_data.h"
 #include "hosting/entries/special_entries.h"
+#include "hosting/romdata/game_data.h"
+#include "src/actors/common/held_files.h"
 #include "src/actors/common/power_flower_services.h"
 #include "src/actors/enemy/enemy_base.h"
 #include "src/actors/enemy/enemy_event_helpers.h"
@@ -54,9 +55,7 @@ s32 PowerFlower::InitResources() {
     for (u32 i = 0; i < 2; ++i) {
         SharedFilePtr* file = power_flower_model_file(i);
         if (!file) return 0;
-        const u8 before = file->ref_count;
-        void* data = SharedFilePtr::LoadBMD(file);
-        if (file->ref_count > before) filesHeld |= u8(1u << i);
+        void* data = take_held_file(file, u8(1u << i), &filesHeld, FileLoad::Model);
         if (!data || !models[i]->Model::DoSetFile(data, 1, 1)) return 0;
     }
     shadow.ShadowModel::InitCylinder();

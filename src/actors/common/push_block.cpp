@@ -9,10 +9,11 @@
 #include "hosting/seats/common_actor_entries.h"
 #include "src/actors/common/block_services.h"
 #include "src/actors/common/course_object_services.h"
-#include "src/collision/bgw.h"
+#include "src/actors/common/held_files.h"
 #include "src/actors/common/invisible_secret.h"
 #include "src/actors/common/small_objects.h"
 #include "src/actors/enemy/enemy_base.h"
+#include "src/collision/bgw.h"
 #include "src/particle/particle_manager.h"
 #include "src/player/player.h"
 #include "src/sound/sound_entries.h"
@@ -61,9 +62,7 @@ s32 daObjPushblock_c::InitResources() {
     const BgActorFiles* files = pushblock_files();
     if (!files) return 0;
     if (SharedFilePtr* f = files->model.get()) {
-        const u8 before = f->ref_count;
-        void* data = SharedFilePtr::LoadBMD(f);
-        if (f->ref_count > before) filesHeld |= 1;
+        void* data = take_held_file(f, 1, &filesHeld, FileLoad::Model);
         if (!data || !reinterpret_cast<Model*>(model)->Model::DoSetFile(data, 1, -1)) return 0;
     }
     dBgActor_c::UpdateModelMatrix(this);

@@ -6,6 +6,7 @@
 #include "hosting/models/model_entries.h"
 #include "qvo/backup/backup_services.h"
 #include "src/actors/common/block_services.h"
+#include "src/actors/common/held_files.h"
 #include "src/actors/common/invisible_secret.h"
 #include "src/collision/bg_check.h"
 #include "src/framework/actor_services.h"
@@ -42,14 +43,7 @@ bool versus() { return game_level_words().versus_mode != 0; }
 
 // Takes one reference to a file; the bit records it.
 void* take(SharedFilePtr* f, u16 bit, u16* held, bool model) {
-    if (!f) return nullptr;
-    void* data = model ? SharedFilePtr::LoadBMD(f) : SharedFilePtr::Load(f);
-    if (data) *held |= bit;
-    return data;
-}
-void give_back(SharedFilePtr* f, u16 bit, u16* held) {
-    if (f && (*held & bit)) SharedFilePtr::Release(f);
-    *held &= u16(~bit);
+    return take_held_file<HeldWhen::ItLoaded>(f, bit, held, model ? FileLoad::Model : FileLoad::Bytes);
 }
 
 void unregister(QuestionBlock* b) {
@@ -159,18 +153,18 @@ s32 QuestionBlock::CleanupResources() {
         u8 held = u8(filesHeld & 3);
         dBgActor_c_ReleaseFiles(&row, &held);
         filesHeld &= u16(~3u);
-        give_back(f.inactiveModel, kQbHeldInactiveModel, &filesHeld);
-        give_back(f.inactiveAnim, kQbHeldInactiveAnim, &filesHeld);
-        give_back(f.walkingBomb, kQbHeldBomb, &filesHeld);
+        give_back_held_file(f.inactiveModel, kQbHeldInactiveModel, &filesHeld);
+        give_back_held_file(f.inactiveAnim, kQbHeldInactiveAnim, &filesHeld);
+        give_back_held_file(f.walkingBomb, kQbHeldBomb, &filesHeld);
         const u32 kind = kind_of(this);
         if (kind >= 3 && kind <= 5) {
             static constexpr u32 kCapKind[3] = {0, 2, 1};
-            give_back(f.caps[kCapKind[kind - 3]], kQbHeldCap, &filesHeld);
+            give_back_held_file(f.caps[kCapKind[kind - 3]], kQbHeldCap, &filesHeld);
         }
         // The content byte of id 22 was forced to 0 after the files were
         // taken: its feather is found by the id again.
         const ContentFiles c = content_files(this, f);
-        for (int i = 0; i < 3; ++i) give_back(c.list[i], c.bits[i], &filesHeld);
+        for (int i = 0; i < 3; ++i) give_back_held_file(c.list[i], c.bits[i], &filesHeld);
     }
     if (!(starSlot & 0x80)) SlotTable12::Release(&starSlot);
     starSlot = 0xFF;

@@ -30,17 +30,13 @@ static_assert(sizeof(daObjWakame_c) == kSeaweedFactorySize);
 // The draw probe's model.
 Model* model_member(daObjWakame_c* self);
 
+inline constexpr char kSeaweedTrapWord[] = "Seaweed";
 // The seaweed: the compiler-built table in its objects, traps named "Seaweed".
-struct daObjWakame_c_row : UnitRow {
+struct daObjWakame_c_row : CompiledHubRow<kSeaweedTrapWord> {
     using cls = daObjWakame_c;
-    static constexpr TableHome home = TableHome::Hub;
     static constexpr UnitId ids[] = {{kProfileSeaweed, "SEAWEED", true}};
     static constexpr u32 size = kSeaweedFactorySize;
-    using base = ActorRoot;
     using members = Members<&daObjWakame_c::model>;
-    static constexpr ObjectTable object_table = ObjectTable::Compiled;
-    static constexpr TrapForm trap_form = TrapForm::Named;
-    static constexpr char trap_word[] = "Seaweed";
     static constexpr char probe_name[] = "SEAWEED";
     using own = OwnSlots<MainSlots<daObjWakame_c>, ProbedRender<&daObjWakame_c::Render>>;
 };

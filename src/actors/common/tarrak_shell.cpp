@@ -6,6 +6,7 @@
 #include "hosting/romdata/game_data.h"
 #include "hosting/seats/slots.h"
 #include "src/actors/common/block_services.h"
+#include "src/actors/common/held_files.h"
 #include "src/actors/common/shell_services.h"
 #include "src/actors/enemy/enemy_event_helpers.h"
 #include "src/framework/fx_math.h"
@@ -57,9 +58,7 @@ s32 TarrakShell::InitResources() {
     carryMode = u8((param >> 4) & 1);
     SharedFilePtr* file = tarrak_shell_model_file(fileSel);
     if (!file) return 0;
-    const u8 before = file->ref_count;
-    void* data = SharedFilePtr::LoadBMD(file);
-    if (file->ref_count > before) fileHeld = 1;
+    void* data = take_held_file(file, 1, &fileHeld, FileLoad::Model);
     if (!data || !model.Model::DoSetFile(data, 1, 1)) return 0;
     shadow.ShadowModel::InitCylinder();
 
@@ -77,9 +76,7 @@ s32 TarrakShell::InitResources() {
 }
 
 s32 TarrakShell::CleanupResources() {
-    if (fileHeld)
-        if (SharedFilePtr* file = tarrak_shell_model_file(fileSel)) SharedFilePtr::Release(file);
-    fileHeld = 0;
+    give_back_held_file(tarrak_shell_model_file(fileSel), 1, &fileHeld);
     return 1;
 }
 

@@ -3,8 +3,9 @@
 #include "src/actors/common/wing_feather.h"
 
 #include "hal/cartridge/load_file.h"
-#include "hosting/romdata/game_data.h"
 #include "hosting/entries/special_entries.h"
+#include "hosting/romdata/game_data.h"
+#include "src/actors/common/held_files.h"
 #include "src/actors/enemy/enemy_base.h"
 #include "src/actors/enemy/enemy_event_helpers.h"
 #include "src/camera/camera_services.h"
@@ -37,9 +38,7 @@ SharedFilePtr* wing_feather_model_file() { return data_binding<SharedFilePtr>("w
 s32 WingFeather::InitResources() {
     SharedFilePtr* file = wing_feather_model_file();
     if (!file) return 0;
-    const u8 before = file->ref_count;
-    void* data = SharedFilePtr::LoadBMD(file);
-    if (file->ref_count > before) fileHeld = 1;
+    void* data = take_held_file(file, 1, &fileHeld, FileLoad::Model);
     if (!data || !model.Model::DoSetFile(data, 1, 1)) return 0;
     shadow.ShadowModel::InitCylinder();
     gravity = kGravity;
@@ -56,9 +55,7 @@ s32 WingFeather::InitResources() {
 }
 
 s32 WingFeather::CleanupResources() {
-    if (fileHeld)
-        if (SharedFilePtr* file = wing_feather_model_file()) SharedFilePtr::Release(file);
-    fileHeld = 0;
+    give_back_held_file(wing_feather_model_file(), 1, &fileHeld);
     return 1;
 }
 

@@ -40,15 +40,9 @@ StateEntry* const kOv065CellEntries[kOv065StateCells] = {
     // ---- end of the lake creature's cells ----
 };
 
-extern const UnitCellCheck kOv065Cells = {
-    "ov065",
-    DataKeyFor<void>("cave.state_cells").index,
-    DataKeyFor<void>("cave.state_words").index,
-    nullptr,
-    kOv065StateCells,
-    CellLine::Addressed,
-    "FATAL: ov065 state %u: the mount holds %08x/%08x, the ROM's own record says %08x/0 -- WRONG BYTES\n",
-    nullptr};
+constinit const UnitCellCheck kOv065Cells = unit_cells_addressed(
+    "ov065", "cave.state_cells", "cave.state_words", kOv065StateCells,
+    "FATAL: ov065 state %u: the mount holds %08x/%08x, the ROM's own record says %08x/0 -- WRONG BYTES\n");
 
 bool ov065_state_record_checked() { return vornax_band_cave_module_states.checked != 0; }
 

@@ -12,14 +12,17 @@
 #include "hosting/romdata/game_data.h"
 #include "hosting/seats/seat_services.h"
 #include "hosting/states/unit_state_checks.h"
+#include "hosting/units/unit_cells.h"
 #include "src/framework/hosting_parts.h"
 
 namespace {
 
 constexpr const char* kFangBloomLine =
     "FATAL: Fangbloom state %u (%s): the mount holds %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES\n";
-constexpr const char* kPlankLine =
-    "FATAL: KnockDownPlank state %u: the mount holds %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES\n";
+constexpr UnitPlainCheck kPlankCheck = unit_plain_check(
+    "ov015", "knock_down_plank.states", "knock_down_plank.state_words", kKnockDownPlankCells,
+    "knock-down plank state cells",
+    "FATAL: KnockDownPlank state %u: the mount holds %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES\n");
 
 template <u32 I> s32 fang_bloom_row(void* self) { return idle_state<daHjx_c_row>(static_cast<daHjx_c*>(self), I); }
 template <u32 I> s32 plank_cell(void* self) { return idle_state<KnockDownPlank_row>(static_cast<KnockDownPlank*>(self), I); }
@@ -48,7 +51,7 @@ void fang_bloom_check_cells(StateMemberFn* statics, StateMemberFn* table, const 
 }
 
 void knock_down_plank_check_cells(StateMemberFn* cells, const u32* words) {
-    state_check_plain_once(g_plank_checked, kPlankLine, cells, words, kPlankEntries);
+    unit_plain_check_cells(g_plank_checked, kPlankCheck, cells, words, kPlankEntries);
 }
 
 void daHjx_c::CheckStates() {
@@ -62,16 +65,7 @@ void daHjx_c::CheckStates() {
     fang_bloom_check_cells(statics.rows, table.rows, words.rows);
 }
 
-void KnockDownPlank::CheckStates() {
-    if (g_plank_checked) return;
-    const DataTable<StateMemberFn> cells = data_table<StateMemberFn>("knock_down_plank.states");
-    const DataTable<const u32> words = data_table<const u32>("knock_down_plank.state_words");
-    if (cells.count < kKnockDownPlankCells || words.count < kKnockDownPlankCells) {
-        g_plank_checked = true;
-        return no_cells("knock-down plank state cells");
-    }
-    knock_down_plank_check_cells(cells.rows, words.rows);
-}
+void KnockDownPlank::CheckStates() { unit_plain_check_once(g_plank_checked, kPlankCheck, kPlankEntries); }
 
 daGqsBase_c* daGqsBase_c::New() {
     using Unit = HostingUnit<daGqsBase_c_row>;

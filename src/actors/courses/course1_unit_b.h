@@ -285,11 +285,8 @@ struct SlidingPlatform_row : Ov015bSolidRow {
 // The module's set-up in the start-up state pass: the knock-down plank's
 // check and the platforms' file references (which their seat builders make
 // too).
-struct Ov015b_module : UnitModuleRow {
-    static constexpr int number = 15;
-    using setup = Calls<&KnockDownPlank::CheckStates, &unit_module_set_up<RotatingUpDownPlatformUtm_row>,
-                        &unit_module_set_up<SlidingPlatform_row>>;
-};
+struct Ov015b_module : ModuleSetUp<15, &KnockDownPlank::CheckStates, &unit_module_set_up<RotatingUpDownPlatformUtm_row>,
+                                   &unit_module_set_up<SlidingPlatform_row>> {};
 
 struct daGqsBase_c_row : Ov015bSolidRow {
     using cls = daGqsBase_c;

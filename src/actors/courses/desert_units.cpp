@@ -12,13 +12,8 @@
 
 namespace {
 
-constexpr int kCubeModule = 92;
-constexpr int kCactusModule = 96;
-
 struct DesertModules {
-    u8 boss_cells;   // the boss's cell check has run
-    u8 cube_once;    // ov092's once block has run
-    u8 cactus_once;  // ov096's once block has run
+    u8 boss_cells;  // the boss's cell check has run
 };
 VX_IMAGE_BAND_OBJECT(DesertModules, vornax_band_desert_modules, 16);
 
@@ -51,31 +46,19 @@ constexpr u8 kPricktonStateOrder[2 * kPricktonStateRows] = {5, 4, 6, 1, 2, 0, 11
 
 }  // namespace
 
-extern const UnitCellCheck kPalmaroCells = {
-    "ov066", DataKeyFor<void>("palmaro.states").index, DataKeyFor<void>("palmaro.state_words").index, nullptr,
-    2 * kPalmaroStateCells, CellLine::Rows,
-    "FATAL: Palmaro state cell %d: the sinit left %08x/%u %08x/%u, the ROM's own records say %08x/0 %08x/0 -- WRONG BYTES\n",
-    nullptr};
+constinit const UnitCellCheck kPalmaroCells = unit_cells_by_rows(
+    "ov066", "palmaro.states", "palmaro.state_words", 2 * kPalmaroStateCells,
+    "FATAL: Palmaro state cell %d: the sinit left %08x/%u %08x/%u, the ROM's own records say %08x/0 %08x/0 -- WRONG BYTES\n");
 
-extern const UnitCellCheck kZorboxRecords = {
-    "ov092",
-    DataKeyFor<void>("zorbox.state_records").index,
-    DataKeyFor<void>("ov092.state_seat_words").index,
-    kZorboxLabels,
-    kZorboxStateRecords,
-    CellLine::Labelled,
-    "FATAL: ov092 state seat %s: mounted fn word reads 0x%08x, the ROM says 0x%08x\n",
-    "FATAL: ov092 state seat %s: delta word is 0x%08x, every ov092 PMF record's delta is 0 in the ROM\n"};
+constinit const UnitCellCheck kZorboxRecords = unit_cells_labelled(
+    "ov092", "zorbox.state_records", "ov092.state_seat_words", kZorboxLabels, kZorboxStateRecords,
+    {"FATAL: ov092 state seat %s: mounted fn word reads 0x%08x, the ROM says 0x%08x\n",
+     "FATAL: ov092 state seat %s: delta word is 0x%08x, every ov092 PMF record's delta is 0 in the ROM\n"});
 
-extern const UnitCellCheck kPricktonRecords = {
-    "ov096",
-    DataKeyFor<void>("prickton.state_records").index,
-    DataKeyFor<void>("ov096.state_seat_words").index,
-    kPricktonLabels,
-    kPricktonStateRecords,
-    CellLine::Labelled,
-    "FATAL: ov096 state seat %s: mounted fn word reads 0x%08x, the ROM says 0x%08x\n",
-    "FATAL: ov096 state seat %s: delta word is 0x%08x, every ov096 PMF record's delta is 0 in the ROM\n"};
+constinit const UnitCellCheck kPricktonRecords = unit_cells_labelled(
+    "ov096", "prickton.state_records", "ov096.state_seat_words", kPricktonLabels, kPricktonStateRecords,
+    {"FATAL: ov096 state seat %s: mounted fn word reads 0x%08x, the ROM says 0x%08x\n",
+     "FATAL: ov096 state seat %s: delta word is 0x%08x, every ov096 PMF record's delta is 0 in the ROM\n"});
 
 // ---- ov066 ----
 
@@ -114,26 +97,13 @@ s32 tail_cell_10(void*) { ov092_tail_cell_trap(10); }
 }  // namespace
 
 void ov092_tail_guard(StateMemberFn* cells) {
-    StateEntry* const traps[2] = {&tail_cell_9, &tail_cell_10};
-    for (u32 i = kZorboxStateRecords; i < kZorboxStateCells; ++i) {
-        StateMemberFn& cell = cells[i];
-        if (cell.function != 0 || cell.adjustment != 0) {
-            // clang-format off
-            std::fprintf(stderr, "FATAL: ov092 tail cell [%u] reads %08x/%08x and the ROM never writes it -- the table is longer than ov092's .bss extent says\n", i, cell.function, static_cast<u32>(cell.adjustment));
-            // clang-format on
-            std::fflush(stderr);
-            std::abort();
-        }
-        cell = {p32_narrow(reinterpret_cast<const void*>(traps[i - kZorboxStateRecords])), 0};
-    }
+    StateEntry* const traps[kZorboxStateCells - kZorboxStateRecords] = {&tail_cell_9, &tail_cell_10};
+    // clang-format off
+    unit_tail_guard("FATAL: ov092 tail cell [%u] reads %08x/%08x and the ROM never writes it -- the table is longer than ov092's .bss extent says\n", cells, kZorboxStateRecords, traps);
+    // clang-format on
 }
 
-void ov092_unit_init() {
-    DesertModules& m = vornax_band_desert_modules;
-    if (m.cube_once) return;
-    m.cube_once = 1;
-    module_check_and_relink(kCubeModule);
-    seat_shared_actor_base_tables();
+void ov092_state_seat() {
     if (unit_cell_check(kZorboxRecords, kZorboxEntries)) {
         const DataTable<StateMemberFn> table = data_table<StateMemberFn>("zorbox.states");
         if (table.count >= kZorboxStateCells) ov092_tail_guard(table.rows);
@@ -143,11 +113,7 @@ void ov092_unit_init() {
 
 // ---- ov096 ----
 
-void ov096_unit_init() {
-    DesertModules& m = vornax_band_desert_modules;
-    if (m.cactus_once) return;
-    m.cactus_once = 1;
-    module_check_and_relink(kCactusModule);
+void ov096_state_seat() {
     if (unit_cell_check(kPricktonRecords, kPricktonEntries))
         unit_cells_copy(kPricktonRecords, "daKakut_c", DataKeyFor<void>("prickton.states").index, kPricktonStateOrder);
 }

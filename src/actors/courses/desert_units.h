@@ -22,8 +22,9 @@
 // two static initialisers (the cactus's state rows and files, the
 // whirlwind's files). Stop: the file references go back at exit through the
 // game's destructor chain. State: the once flags and the references live in
-// a band of the console memory image; the traps' reason text is a host
-// latch. Game thread only.
+// the console memory image (the boss check's flag in a band, the modules'
+// with their module data); the traps' reason text is a host latch. Game
+// thread only.
 #pragma once
 
 #include "hosting/seats/traps.h"
@@ -143,11 +144,7 @@ bool Player_IsInTornado(const Player* player);
 // The overlay's set-up at its mount: the desert boss module's static
 // initialiser, the 22 file references (kOv066Files), each released at exit;
 // once.
-struct Ov066_module : UnitModuleRow {
-    static constexpr int number = 66;
-    using module_data = RowModuleData<NoModule, FileList<kOv066Files>>;
-    using setup = Calls<&unit_module_set_up<Ov066_module>>;
-};
+struct Ov066_module : ModuleWithData<66, RowModuleData<NoModule, FileList<kOv066Files>>> {};
 // The check of the boss's 19 cells (palmaro.states against
 // palmaro.state_words): "FATAL: Palmaro state cell %d: the sinit left ..."
 // and abort on a cell that is not the cartridge's; else each pair gets its
@@ -155,14 +152,17 @@ struct Ov066_module : UnitModuleRow {
 void Palmaro_CheckStateCells();
 extern const UnitCellCheck kPalmaroCells;
 
-// ov092's once block, run first by the cube's seat builder: the module's
-// layout check and relink, the shared actor base tables, the records' seat
-// ("FATAL: ov092 state seat %s: ..."), the tail guard ("FATAL: ov092 tail cell
-// [%u] ..." on a tail cell that holds a word; then each tail cell gets its
-// trap), and the static initialiser (the records copied into the state table
-// in state order: state s takes the record whose label names state s); the
-// two file references are the cube's row's module data.
-void ov092_unit_init();
+// ov092's once block, the module of the cube's row's module data (run first
+// by its seat builder, before the two file references): the module's layout
+// check and relink, the shared actor base tables, then the cube's state seat:
+// the records' seat ("FATAL: ov092 state seat %s: ..."), the tail guard
+// ("FATAL: ov092 tail cell [%u] ..." on a tail cell that holds a word; then
+// each tail cell gets its trap), and the static initialiser (the records
+// copied into the state table in state order: state s takes the record whose
+// label names state s).
+void ov092_state_seat();
+using Ov092Module = Module<92, true, &seat_shared_actor_base_tables, &ov092_state_seat>;
+using Ov092Data = RowModuleData<Ov092Module, FileList<kOv092Files>>;
 extern const UnitCellCheck kZorboxRecords;
 // The guard of the two tail cells over the table `cells` (eleven pairs).
 void ov092_tail_guard(StateMemberFn* cells);
@@ -170,14 +170,16 @@ void ov092_tail_guard(StateMemberFn* cells);
 // the nine cells ..." then abort.
 [[noreturn]] void ov092_tail_cell_trap(u32 cell);
 
-// ov096's once block, run first by both of its seat builders: the layout
-// check and relink, the seat of the cactus's twelve records ("FATAL: ov096
-// state seat %s: ..."), then the cactus's static initialiser (its six rows
-// from the records in state order, each row's enter and tick the records
-// whose labels name them). The cactus's two file references and the
-// whirlwind's two are the module data both rows name.
-void ov096_unit_init();
-using Ov096Data = RowModuleData<NoModule, FileList<kOv096Files>>;
+// ov096's once block, the module of the module data both of its rows name
+// (run first by either seat builder, before the cactus's two file references
+// and the whirlwind's two): the layout check and relink, then the cactus's
+// state seat: the seat of its twelve records ("FATAL: ov096 state seat %s:
+// ..."), then its static initialiser (its six rows from the records in state
+// order, each row's enter and tick the records whose labels name them).
+void ov096_state_seat();
+using Ov096Module = Module<96, true, &ov096_state_seat>;
+inline constexpr auto ov096_unit_init = &Ov096Module::set_up;
+using Ov096Data = RowModuleData<Ov096Module, FileList<kOv096Files>>;
 extern const UnitCellCheck kPricktonRecords;
 
 // The traps of ov066's slots 13 and 14: "UNHOSTED: vtable slot 13
@@ -228,8 +230,7 @@ struct Zorbox_row : UnitRow {
     static constexpr char trap_word[] = "ov092";
     static constexpr char probe_name[] = "ZOR_BOX";
     static constexpr auto probe_model = &Zorbox::model;
-    using module_data = RowModuleData<NoModule, FileList<kOv092Files>>;
-    using prelude = Calls<&ov092_unit_init>;
+    using module_data = Ov092Data;
     static constexpr Unbuilt unbuilt{"Zorbox", "[desert] the rolling cube is not built: it stands still and is not drawn\n"};
     using own = OwnSlots<ProbedIdle<>>;
 };
@@ -243,7 +244,6 @@ struct daKakut_c_row : UnitRow {
     static constexpr TrapForm trap_form = TrapForm::Named;
     static constexpr char trap_word[] = "ov096";
     using module_data = Ov096Data;
-    using prelude = Calls<&ov096_unit_init>;
     static constexpr Unbuilt unbuilt{"daKakut_c", "[desert] the stacked cactus is not built: it stands still and is not drawn\n"};
     using own = OwnSlots<Own<slot::Render, &ov096_render_daKakut_c>, Idle<slot::OnPendingDestroy, true>,
                          Idle<slot::OnTurnIntoEgg>>;
@@ -259,6 +259,5 @@ struct Tornado_row : UnitRow {
     static constexpr char probe_name[] = "TORNADO";
     static constexpr auto probe_model = &Tornado::model;
     using module_data = Ov096Data;
-    using prelude = Calls<&ov096_unit_init>;
     using own = OwnSlots<MainSlots<Tornado>, ProbedRender<&Tornado::Render>>;
 };

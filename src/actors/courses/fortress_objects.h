@@ -58,14 +58,6 @@ struct ArrowPathLift : dBgActor_c {
 
 // ---- The module ----
 
-// The module's once block, run by either class's seat builder: on its first
-// call, the seat of the nine state cells (ov091_state_seat_records).
-void ov091_unit_init();
-// The overlay's set-up at its mount: the arrow path lift's and Gustel's state cells.
-struct Ov091_module : UnitModuleRow {
-    static constexpr int number = 91;
-    using setup = Calls<&ov091_unit_init>;
-};
 // The seat over the cells the build's tables give (keys gustel.states,
 // arrow_path_lift.states and the cartridge's words ov091.state_seat_words):
 // in record order, a function word other than the cartridge's prints
@@ -79,6 +71,10 @@ void ov091_state_seat_cells(StateMemberFn* lift, ActorState* gustel, const u32* 
 // The label of record i ("lift/state0" .. "gustel/c0-tick"), null past the
 // nine.
 const char* ov091_state_label(u32 i);
+// The module's once block, run by either class's seat builder and at the
+// overlay's mount: on its first call, the seat of the nine state cells.
+inline constexpr auto ov091_unit_init = &Module<91, false, &ov091_state_seat>::set_up;
+struct Ov091_module : ModuleSetUp<91, ov091_unit_init> {};
 
 // The unit's traps of slots 13 and 14: "UNHOSTED: ov091 vtable slot %d is not
 // hosted (actor id %u %s, phase %d, spawn step %d)", then the actor to the
@@ -99,7 +95,7 @@ struct Gustel_row : UnitRow {
     using members = Members<&Gustel::model>;
     static constexpr const char* probe_name = kGustelProbe;
     static constexpr auto probe_model = &Gustel::model;
-    using prelude = Calls<&ov091_unit_init>;
+    using prelude = Calls<ov091_unit_init>;
     static constexpr Unbuilt unbuilt{"Gustel",
                                      "[ov091] the blowing cloud is not built: it stands still and is not drawn\n"};
     using own = OwnSlots<ProbedIdle<>,
@@ -117,7 +113,7 @@ struct ArrowPathLift_row : UnitRow {
     static constexpr int words = 32;
     static constexpr auto census_target = &dbgactor_destroy;
     static constexpr const char* probe_name = kArrowPathLiftProbe;
-    using prelude = Calls<&ov091_unit_init, &seat_shared_actor_base_tables>;
+    using prelude = Calls<ov091_unit_init, &seat_shared_actor_base_tables>;
     static constexpr Unbuilt unbuilt{"ArrowPathLift",
                                      "[ov091] the arrow path lift is not built: it stands still and is not drawn\n"};
     using own = OwnSlots<ProbedIdle<>,

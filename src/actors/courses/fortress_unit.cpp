@@ -4,25 +4,29 @@
 
 #include "hosting/romdata/game_data.h"
 #include "hosting/seats/seat_services.h"
+#include "hosting/units/unit_cells.h"
 #include "src/actors/courses/fortress_objects.h"
 
 namespace {
 
-constexpr StateSeatSplitText kLines = {
-    "FATAL: ov091 state seat %s: mounted fn word reads 0x%08x, the ROM says 0x%08x\n",
-    "FATAL: ov091 state seat %s: delta word is 0x%08x, every ov091 PMF record's delta is 0 in the ROM\n"};
-
 constexpr const char* kLabels[kOv091StateRecords] = {
     "lift/state0",     "lift/state1",    "lift/state2",     "gustel/d0-enter", "gustel/d0-tick",
     "gustel/b0-enter", "gustel/b0-tick", "gustel/c0-enter", "gustel/c0-tick"};
+
+// The lift's cells, then the cloud's (enter, then tick, of each row).
+constexpr StateSeatSplitText kLines = {
+    "FATAL: ov091 state seat %s: mounted fn word reads 0x%08x, the ROM says 0x%08x\n",
+    "FATAL: ov091 state seat %s: delta word is 0x%08x, every ov091 PMF record's delta is 0 in the ROM\n"};
+constexpr UnitCellCheck kLiftCells = unit_cells_labelled("ov091", "arrow_path_lift.states", "ov091.state_seat_words",
+                                                         kLabels, kArrowPathLiftStates, kLines);
+constexpr UnitCellCheck kGustelCells = unit_cells_labelled("ov091", "gustel.states", "ov091.state_seat_words",
+                                                           kLabels + kArrowPathLiftStates, 2 * kGustelStates, kLines);
 
 // The lift's three ticks; enter, then tick, of the cloud's idle, blow and gust
 // (neither class is built yet: each runs its class's idle routine).
 constexpr auto kLiftEntries = idle_cells<ArrowPathLift_row, kArrowPathLiftStates>;
 constexpr auto kGustelEntries = idle_cells<Gustel_row, 2 * kGustelStates>;
 
-// Set when the module's once block starts.
-bool g_once;
 // The text the unit's traps hand to the quarantine.
 char g_reason[128];
 
@@ -31,33 +35,17 @@ char g_reason[128];
 const char* ov091_state_label(u32 i) { return i < kOv091StateRecords ? kLabels[i] : nullptr; }
 
 void ov091_state_seat_cells(StateMemberFn* lift, ActorState* gustel, const u32* rom_words) {
-    StateSeatLabelRecord records[kOv091StateRecords];
-    for (u32 i = 0; i < kArrowPathLiftStates; ++i) records[i] = {kLabels[i], &lift[i], rom_words[i], kLiftEntries[i]};
-    for (u32 i = 0; i < 2 * kGustelStates; ++i) {
-        const u32 r = kArrowPathLiftStates + i;
-        ActorState& row = gustel[i / 2];
-        records[r] = {kLabels[r], i % 2 ? &row.main : &row.init, rom_words[r], kGustelEntries[i]};
-    }
-    state_seat_labelled(kLines, records);
+    unit_cell_walk(kLiftCells, lift, rom_words, kLiftEntries);
+    unit_cell_walk(kGustelCells, reinterpret_cast<StateMemberFn*>(gustel), rom_words + kArrowPathLiftStates,
+                   kGustelEntries);
 }
 
 void ov091_state_seat() {
-    const DataTable<StateMemberFn> lift = data_table<StateMemberFn>("arrow_path_lift.states");
-    const DataTable<ActorState> gustel = data_table<ActorState>("gustel.states");
-    const DataTable<const u32> words = data_table<const u32>("ov091.state_seat_words");
-    if (lift.count < kArrowPathLiftStates || gustel.count < kGustelStates || words.count < kOv091StateRecords) {
-        std::fputs("[ov091] this build's tables give no ov091 state cells: the module's state seat checked none, and "
-                   "seated none\n",
-                   stderr);
-        return;
-    }
-    ov091_state_seat_cells(lift.rows, gustel.rows, words.rows);
-}
-
-void ov091_unit_init() {
-    if (g_once) return;
-    g_once = true;
-    ov091_state_seat();
+    StateMemberFn* lift = unit_cells_of(kLiftCells);
+    StateMemberFn* gustel = unit_cells_of(kGustelCells);
+    const u32* words = unit_cell_words_of(kLiftCells, kOv091StateRecords);
+    if (!lift || !gustel || !words) return unit_cells_missing("ov091");
+    ov091_state_seat_cells(lift, reinterpret_cast<ActorState*>(gustel), words);
 }
 
 void ov091_unhosted_slot(void* object, int slot) {

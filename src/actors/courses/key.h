@@ -125,18 +125,18 @@ struct KeyGameWords {
 };
 KeyGameWords& key_game_words();
 
-// ov089's once block (see the header); the seat builder's prelude.
-void ov089_unit_init();
+// ov089's static initialiser: the routine records copied into the routine
+// table (cell v takes record v), then ov089_check_routines.
+void ov089_static_init();
+// ov089's once block (see the header); the seat builder's prelude. The
+// module's layout check and relink ran before, in the actor overlays' mount.
+inline constexpr auto ov089_unit_init = &Module<89, false, &ov089_static_init>::set_up;
 // The module's static initialiser's file references (the key's row's module
 // data, which the module's mount makes too).
 using Ov089Data = RowModuleData<NoModule, FileList<kOv089Files>>;
 // The overlay's set-up at its mount: the key module's files, its routine
 // records copied and checked.
-struct Ov089_module : UnitModuleRow {
-    static constexpr int number = 89;
-    using module_data = Ov089Data;
-    using setup = Calls<&unit_module_set_up<Ov089_module>, &ov089_unit_init>;
-};
+struct Ov089_module : ModuleWithData<89, Ov089Data, ov089_unit_init> {};
 // The guard of the two tail cells over the routine table (ten cells): a
 // tail cell holding a word aborts with "FATAL: ov089 tail cell cec[%u] ...";
 // then each gets its trap.
@@ -160,7 +160,7 @@ struct Key_row : UnitRow {
     static constexpr char probe_name[] = "KEY";
     static constexpr auto probe_model = &Key::model;
     using module_data = Ov089Data;
-    using prelude = Calls<&ov089_unit_init>;
+    using prelude = Calls<ov089_unit_init>;
     using states = EnemyDeathStates;
     using own = OwnSlots<MainSlots<Key>, ProbedRender<&Key::Render>, Own<slot::OnTurnIntoEgg, &Key::OnTurnIntoEgg>>;
 };

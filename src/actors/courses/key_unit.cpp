@@ -15,7 +15,6 @@
 namespace {
 
 struct KeyModule {
-    u8 once;  // the once block has run
     KeyGameWords words;
 };
 VX_IMAGE_BAND_OBJECT(KeyModule, vornax_band_key_module, 256);
@@ -46,18 +45,10 @@ void ov089_tail_cell_trap(u32 cell) {
 }
 
 void ov089_tail_guard(StateMemberFn* cells) {
-    StateEntry* const traps[2] = {&tail_cell_8, &tail_cell_9};
-    for (u32 i = kKeyVariants; i < kKeyRoutineCells; ++i) {
-        StateMemberFn& cell = cells[i];
-        if (cell.function != 0 || cell.adjustment != 0) {
-            // clang-format off
-            std::fprintf(stderr, "FATAL: ov089 tail cell cec[%u] reads %08x/%d and the ROM never writes it -- the table is longer than ov089's .bss extent says\n", i, cell.function, cell.adjustment);
-            // clang-format on
-            std::fflush(stderr);
-            std::abort();
-        }
-        cell = {word_of(traps[i - kKeyVariants]), 0};
-    }
+    StateEntry* const traps[kKeyRoutineCells - kKeyVariants] = {&tail_cell_8, &tail_cell_9};
+    // clang-format off
+    unit_tail_guard("FATAL: ov089 tail cell cec[%u] reads %08x/%d and the ROM never writes it -- the table is longer than ov089's .bss extent says\n", cells, kKeyVariants, traps);
+    // clang-format on
 }
 
 bool ov089_check_routines() {
@@ -81,13 +72,7 @@ bool ov089_check_routines() {
     return true;
 }
 
-void ov089_unit_init() {
-    KeyModule& m = vornax_band_key_module;
-    if (m.once) return;
-    m.once = 1;
-    // The module's layout check and relink ran before, in the actor
-    // overlays' mount. The static initialiser: the records copied into the
-    // routine table (cell v takes record v).
+void ov089_static_init() {
     const DataTable<StateMemberFn> records = data_table<StateMemberFn>("key.state_records");
     const DataTable<StateMemberFn> table = data_table<StateMemberFn>("key.routines");
     if (records.rows && records.count >= kKeyVariants && table.rows && table.count >= kKeyRoutineCells)

@@ -73,12 +73,14 @@ struct Ov022Row : UnitRow {
     using module_data = RowModuleData<Module<22>, FileList<kOv022Files>>;
 };
 // The solid ones: 32 slots, the shared dBgActor_c tables first, the shared
-// dBgActor_c destroy adapters in 16 and 17 (no census of their own).
+// dBgActor_c destroy adapters in 16 and 17 (no census of their own), the
+// shared model draw behind the probe in 9 unless a row seats more.
 struct Ov022SolidRow : Ov022Row {
     using base = BgActorRoot;
     static constexpr int words = 32;
     using prelude = Calls<&seat_shared_actor_base_tables>;
     static constexpr auto census_target = &dbgactor_destroy;
+    using own = OwnSlots<ProbedRender<&Bird::Render, &model_member_of<dBgActor_c>>>;
 };
 
 inline constexpr char kLavaBridgeProbe[] = "LAVA_BRIDGE";
@@ -91,14 +93,12 @@ struct daObjFl_London_c_row : Ov022SolidRow {
     static constexpr UnitId ids[] = {{kProfileLavaBridge, "LAVA_BRIDGE", true}};
     static constexpr const char* probe_name = kLavaBridgeProbe;
     static constexpr Unbuilt unbuilt{"daObjFl_London_c", "[lava-course] the lava bridge is not built: it stands still and is not drawn\n"};
-    using own = OwnSlots<ProbedRender<&Bird::Render, &model_member_of<dBgActor_c>>>;
 };
 struct LavaSeesaw_row : Ov022SolidRow {
     using cls = LavaSeesaw;
     static constexpr UnitId ids[] = {{kProfileLavaSeesaw, "LAVA_SEESAW", true}};
     static constexpr const char* probe_name = kLavaSeesawProbe;
     static constexpr Unbuilt unbuilt{"LavaSeesaw", "[lava-course] the lava seesaw is not built: it stands still and is not drawn\n"};
-    using own = OwnSlots<ProbedRender<&Bird::Render, &model_member_of<dBgActor_c>>>;
 };
 struct RollingLogLav_row : Ov022SolidRow {
     using cls = RollingLog;
@@ -106,7 +106,6 @@ struct RollingLogLav_row : Ov022SolidRow {
     static constexpr u32 size = kRollingLogFactorySize;
     static constexpr const char* probe_name = kRollingLogLavProbe;
     static constexpr Unbuilt unbuilt{"RollingLogLav", "[lava-course] the lava course's rolling log is not built: it stands still and is not drawn\n"};
-    using own = OwnSlots<ProbedRender<&Bird::Render, &model_member_of<dBgActor_c>>>;
 };
 struct RotatingPlatformLav_row : Ov022SolidRow {
     using cls = RotatingPlatform;

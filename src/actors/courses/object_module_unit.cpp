@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "hosting/romdata/game_data.h"
-#include "hosting/states/unit_state_checks.h"
+#include "hosting/units/unit_cells.h"
 #include "src/framework/hosting_parts.h"
 #include "platform/env.h"
 #include "src/player/player.h"
@@ -18,10 +18,13 @@
 
 namespace {
 
-constexpr const char* kHeftrogLine =
-    "FATAL: Heftrog state source %u: the mount holds %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES\n";
-constexpr const char* kPilfroLine =
-    "FATAL: PILFRO state template %u: the mount holds %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES\n";
+constexpr UnitPlainCheck kHeftrogCheck = unit_plain_check(
+    "ov062", "heftrog.state_sources", "heftrog.state_source_words", kHeftrogStateSources, "Heftrog state sources",
+    "FATAL: Heftrog state source %u: the mount holds %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES\n");
+constexpr UnitPlainCheck kPilfroCheck = unit_plain_check(
+    "ov062", "pilfro.state_template", "pilfro.state_template_words", kPilfroTemplateCells,
+    "Pilfro state template cells",
+    "FATAL: PILFRO state template %u: the mount holds %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES\n");
 
 // The state adapters: cell I's routine of the class on the actor.
 template <u32 I> s32 heftrog_cell(void* self) { return idle_state<Heftrog_row>(static_cast<Heftrog*>(self), I); }
@@ -41,46 +44,18 @@ bool g_heftrog_checked = false;
 bool g_pilfro_checked = false;
 bool g_arena_said = false;
 
-// The build's cells and the cartridge's words of a check, or null when the
-// build's tables give fewer than the check proves (then said once, in one
-// line, and nothing is checked or seated).
-bool cells_of(DataTable<StateMemberFn> cells, DataTable<const u32> words, u32 want, const char* what) {
-    if (cells.count >= want && words.count >= want) return true;
-    std::fprintf(stderr, "[ov062] this build's tables give no %s: not checked, none seated\n", what);
-    return false;
-}
-
 }  // namespace
 
 void heftrog_check_cells(StateMemberFn* cells, const u32* words) {
-    state_check_plain_once(g_heftrog_checked, kHeftrogLine, cells, words, kHeftrogEntries);
+    unit_plain_check_cells(g_heftrog_checked, kHeftrogCheck, cells, words, kHeftrogEntries);
 }
 
 void pilfro_check_cells(StateMemberFn* cells, const u32* words) {
-    state_check_plain_once(g_pilfro_checked, kPilfroLine, cells, words, kPilfroEntries);
+    unit_plain_check_cells(g_pilfro_checked, kPilfroCheck, cells, words, kPilfroEntries);
 }
 
-void Heftrog::CheckStateSources() {
-    if (g_heftrog_checked) return;
-    const DataTable<StateMemberFn> cells = data_table<StateMemberFn>("heftrog.state_sources");
-    const DataTable<const u32> words = data_table<const u32>("heftrog.state_source_words");
-    if (!cells_of(cells, words, kHeftrogStateSources, "Heftrog state sources")) {
-        g_heftrog_checked = true;
-        return;
-    }
-    heftrog_check_cells(cells.rows, words.rows);
-}
-
-void Pilfro::CheckStateTemplate() {
-    if (g_pilfro_checked) return;
-    const DataTable<StateMemberFn> cells = data_table<StateMemberFn>("pilfro.state_template");
-    const DataTable<const u32> words = data_table<const u32>("pilfro.state_template_words");
-    if (!cells_of(cells, words, kPilfroTemplateCells, "Pilfro state template cells")) {
-        g_pilfro_checked = true;
-        return;
-    }
-    pilfro_check_cells(cells.rows, words.rows);
-}
+void Heftrog::CheckStateSources() { unit_plain_check_once(g_heftrog_checked, kHeftrogCheck, kHeftrogEntries); }
+void Pilfro::CheckStateTemplate() { unit_plain_check_once(g_pilfro_checked, kPilfroCheck, kPilfroEntries); }
 
 fBase_c* Heftrog::Create() { return HostingUnit<Heftrog_row>::create(); }
 fBase_c* Pilfro::Create() { return HostingUnit<Pilfro_row>::create(); }

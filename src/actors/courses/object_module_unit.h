@@ -96,10 +96,7 @@ struct Tarrak : dEnemyBase_c {
 // heap-arena cell's stub.
 void ov062_unit_init();
 // The overlay's set-up at its mount: Heftrog's and Pilfro's state cells, the arena cell.
-struct Ov062_module : UnitModuleRow {
-    static constexpr int number = 62;
-    using setup = Calls<&ov062_unit_init>;
-};
+struct Ov062_module : ModuleSetUp<62, &ov062_unit_init> {};
 // The module's heap-arena entry: prints once "  [link21] UNMATCHED arena base
 // entered: data_ov062_0211d9c0 (returns 0; the ov062 heap arena is
 // deliberately not mounted)" to standard error and answers 0: the arena is

@@ -17,14 +17,9 @@ u32 word_of(StateEntry* f) { return p32_narrow(reinterpret_cast<const void*>(f))
 
 }  // namespace
 
-extern const UnitCellCheck kTuwitCells = {"ov094",
-                                          DataKeyFor<void>("tuwit.states").index,
-                                          DataKeyFor<void>("tuwit.state_words").index,
-                                          nullptr,
-                                          2 * kTuwitStateCells,
-                                          CellLine::Rows,
-                                          "FATAL: TuwitTheOwl state cell %d: the sinit left %08x/%u %08x/%u, the ROM's own records say %08x/0 %08x/0 -- WRONG BYTES\n",
-                                          nullptr};
+constinit const UnitCellCheck kTuwitCells = unit_cells_by_rows(
+    "ov094", "tuwit.states", "tuwit.state_words", 2 * kTuwitStateCells,
+    "FATAL: TuwitTheOwl state cell %d: the sinit left %08x/%u %08x/%u, the ROM's own records say %08x/0 %08x/0 -- WRONG BYTES\n");
 
 void tuwit_state_seat(StateTable<ActorState>& table) {
     if (table.rows) return;

@@ -91,11 +91,13 @@ struct Ov016Row : UnitRow {
     using prelude = Calls<&seat5_log_register>;
 };
 // The four solid ones: 32 slots, the shared dBgActor_c tables first, slot 31
-// the shared dBgActor_c entry.
+// the shared dBgActor_c entry; the idle behind the probe unless a row seats
+// more.
 struct Ov016SolidRow : Ov016Row {
     using base = BgActorRoot;
     static constexpr int words = 32;
     using prelude = Calls<&seat5_log_register, &seat_shared_actor_base_tables>;
+    using own = OwnSlots<ProbedIdle<&model_member_of<dBgActor_c>>>;
 };
 
 inline constexpr char kPirateBayRaftProbe[] = "FLOAT_ON_WATER_PLATFORM_HBR";
@@ -125,7 +127,6 @@ struct RockPillar_row : Ov016SolidRow {
     static constexpr auto census_target = &dbgactor_destroy;
     static constexpr const char* probe_name = kRockPillarProbe;
     static constexpr Unbuilt unbuilt{"RockPillar", "[pirate-bay] the rock pillar is not built: it stands still and is not drawn\n"};
-    using own = OwnSlots<ProbedIdle<&model_member_of<dBgActor_c>>>;
 };
 // One class for both ships; the sunken one reports the risen one's name.
 struct ShipUp_row : Ov016SolidRow {
@@ -134,14 +135,12 @@ struct ShipUp_row : Ov016SolidRow {
     static constexpr auto census_target = &dbgactor_destroy;
     static constexpr const char* probe_name = kShipUpProbe;
     static constexpr Unbuilt unbuilt{"ShipUp", "[pirate-bay] the ship is not built: it stands still and is not drawn\n"};
-    using own = OwnSlots<ProbedIdle<&model_member_of<dBgActor_c>>>;
 };
 struct SlidingBox_row : Ov016SolidRow {
     using cls = SlidingBox;
     static constexpr UnitId ids[] = {{kProfileSlidingBox, "SLIDING_BOX", true}};
     static constexpr const char* probe_name = kSlidingBoxProbe;
     static constexpr Unbuilt unbuilt{"SlidingBox", "[pirate-bay] the sliding box is not built: it stands still and is not drawn\n"};
-    using own = OwnSlots<ProbedIdle<&model_member_of<dBgActor_c>>>;
 };
 struct Slitheron_row : Ov016Row {
     using cls = Slitheron;
@@ -156,15 +155,11 @@ struct Slitheron_row : Ov016Row {
     using own = OwnSlots<ProbedIdle<>>;
 };
 
+inline constexpr char kOv017Word[] = "ov017";
 // The ship's water: the ov017 traps in 13 and 14, its census in 16.
-struct daObjKsWater_c_row : UnitRow {
+struct daObjKsWater_c_row : ModuleSolidRow<kOv017Word> {
     using cls = daObjKsWater_c;
     static constexpr UnitId ids[] = {{kProfileShipWater, "SHIP_WATER", true}};
-    using base = BgActorRoot;
-    static constexpr int words = 32;
-    static constexpr TrapForm trap_form = TrapForm::Named;
-    static constexpr char trap_word[] = "ov017";
     using module_data = RowModuleData<NoModule, FileList<kOv017Files>>;
-    using prelude = Calls<&seat_shared_actor_base_tables>;
     static constexpr Unbuilt unbuilt{"daObjKsWater_c", "[pirate-bay] the ship's water is not built: it stands still and is not drawn\n"};
 };

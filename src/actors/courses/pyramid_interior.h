@@ -35,15 +35,11 @@ struct daDgr_c : dBgActor_c {};
 
 // ---- The rows ----
 
+inline constexpr char kOv025Word[] = "ov025";
 // Both: 32 slots, the ov025 traps in 13 and 14, the once block first, the
 // shared dBgActor_c entry in 31, each with its census in 16.
-struct Ov025bRow : UnitRow {
-    using base = BgActorRoot;
-    static constexpr int words = 32;
-    static constexpr TrapForm trap_form = TrapForm::Named;
-    static constexpr char trap_word[] = "ov025";
+struct Ov025bRow : ModuleSolidRow<kOv025Word> {
     using module_data = RowModuleData<Module<25>, FileList<kOv025bFiles>>;
-    using prelude = Calls<&seat_shared_actor_base_tables>;
 };
 
 inline constexpr char kQuarbosProbe[] = "QUARBOS";

@@ -55,22 +55,18 @@ struct PyramidTag : dActor_c {
     s32 Behavior();
 };
 
+inline constexpr char kOv024Word[] = "ov024";
 // The ov024 unit's rows: the module's once block first, the unit's traps
 // ("ov024") in 13 and 14. The capstone seats 32 slots over the shared
 // dBgActor_c tables, its draw behind the probe in 9; the tag keeps the
 // default bodies in 3 and 9.
-struct PyramidTop_row : UnitRow {
+struct PyramidTop_row : ModuleSolidRow<kOv024Word> {
     using cls = PyramidTop;
     static constexpr UnitId ids[] = {{kProfilePyramidTop, "PYRAMID_TOP", true}};
-    using base = BgActorRoot;
-    static constexpr int words = 32;
     using members = Members<&PyramidTop::capstone>;
-    static constexpr TrapForm trap_form = TrapForm::Named;
-    static constexpr char trap_word[] = "ov024";
     static constexpr char probe_name[] = "PYRAMID_TOP";
     static constexpr auto probe_model = &PyramidTop::capstone;
     using module_data = RowModuleData<Module<24>, FileNumbers<kPyramidTopModelFile, kPyramidTopKclFile>>;
-    using prelude = Calls<&seat_shared_actor_base_tables>;
     using own = OwnSlots<MainSlots<PyramidTop>, ProbedRender<&PyramidTop::Render>>;
 };
 struct PyramidTag_row : UnitRow {

@@ -36,19 +36,15 @@ struct daObjFm_Doppan_c : dBgActor_c {
     s32 Behavior();
 };
 
+inline constexpr char kOv023Word[] = "ov023";
 // The ov023 unit's row: one builder seats all 32 slots over the shared
 // dBgActor_c tables (the module's once block first), the unit's traps
 // ("ov023") in 13 and 14, the shared model draw behind the probe in 9.
-struct daObjFm_Doppan_c_row : UnitRow {
+struct daObjFm_Doppan_c_row : ModuleSolidRow<kOv023Word> {
     using cls = daObjFm_Doppan_c;
     static constexpr UnitId ids[] = {{kProfileSquasher, "SQUASHER", true}};
-    using base = BgActorRoot;
-    static constexpr int words = 32;
     using members = Members<&daObjFm_Doppan_c::shadow>;
-    static constexpr TrapForm trap_form = TrapForm::Named;
-    static constexpr char trap_word[] = "ov023";
     static constexpr char probe_name[] = "SQUASHER";
     using module_data = RowModuleData<Module<23>, FileNumbers<kSquasherModelFile, kSquasherKclFile>>;
-    using prelude = Calls<&seat_shared_actor_base_tables>;
     using own = OwnSlots<MainSlots<daObjFm_Doppan_c>, ProbedRender<&Bird::Render, &model_member_of<dBgActor_c>>>;
 };

@@ -15,15 +15,9 @@ constexpr auto kEntries = idle_cells<Bullet_row, kBulletStateCells>;
 
 }  // namespace
 
-extern const UnitCellCheck kBulletCells = {
-    "BULLET",
-    DataKeyFor<void>("bullet.states").index,
-    DataKeyFor<void>("bullet.state_words").index,
-    nullptr,
-    kBulletStateCells,
-    CellLine::Addressed,
-    "FATAL: BULLET state %u: the sinit left %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES\n",
-    nullptr};
+constinit const UnitCellCheck kBulletCells = unit_cells_addressed(
+    "BULLET", "bullet.states", "bullet.state_words", kBulletStateCells,
+    "FATAL: BULLET state %u: the sinit left %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES\n");
 
 void Bullet_CheckStates() {
     BulletUnit& m = vornax_band_bullet_unit;

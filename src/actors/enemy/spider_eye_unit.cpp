@@ -1,16 +1,9 @@
-// The ov071 module's once block; the rows are in spider_eye_unit.h.
+// The ov071 module's state seat; the rows are in spider_eye_unit.h.
 #include "src/actors/enemy/spider_eye_unit.h"
 
-#include "hosting/image_band.h"
 #include "src/framework/hosting_parts.h"
 
 namespace {
-
-struct SpiderEyeModule {
-    u8 once;  // the once block has run
-    u8 pad[3];
-};
-VX_IMAGE_BAND_OBJECT(SpiderEyeModule, vornax_band_spider_eye_module, 16);
 
 constexpr auto kCrawlixEntries = idle_cells<Crawlix_row, 2 * kCrawlixStateRows>;
 constexpr auto kOculonEntries = idle_cells<Oculon_row, 2 * kOculonStateRows>;
@@ -30,30 +23,15 @@ constexpr u8 kOculonStateOrder[2 * kOculonStateRows] = {2, 3, 0, 5, 1, 4};
 
 }  // namespace
 
-extern const UnitCellCheck kCrawlixSources = {
-    "ov071",
-    DataKeyFor<void>("crawlix.state_sources").index,
-    DataKeyFor<void>("crawlix.state_words").index,
-    nullptr,
-    2 * kCrawlixStateRows,
-    CellLine::Addressed,
-    "FATAL: Crawlix source %u: the mount holds %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES\n",
-    nullptr};
+constinit const UnitCellCheck kCrawlixSources = unit_cells_addressed(
+    "ov071", "crawlix.state_sources", "crawlix.state_words", 2 * kCrawlixStateRows,
+    "FATAL: Crawlix source %u: the mount holds %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES\n");
 
-extern const UnitCellCheck kOculonSources = {
-    "ov071",
-    DataKeyFor<void>("oculon.state_sources").index,
-    DataKeyFor<void>("oculon.state_words").index,
-    nullptr,
-    2 * kOculonStateRows,
-    CellLine::Addressed,
-    "FATAL: Oculon source %u: the mount holds %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES\n",
-    nullptr};
+constinit const UnitCellCheck kOculonSources = unit_cells_addressed(
+    "ov071", "oculon.state_sources", "oculon.state_words", 2 * kOculonStateRows,
+    "FATAL: Oculon source %u: the mount holds %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES\n");
 
-void ov071_unit_init() {
-    SpiderEyeModule& m = vornax_band_spider_eye_module;
-    if (m.once) return;
-    m.once = 1;
+void ov071_state_seat() {
     if (unit_cell_check(kCrawlixSources, kCrawlixEntries))
         unit_cells_copy(kCrawlixSources, "Crawlix", DataKeyFor<void>("crawlix.states").index, kCrawlixStateOrder);
     if (unit_cell_check(kOculonSources, kOculonEntries))

@@ -14,10 +14,9 @@
 // source %u: ..." and abort on a wrong cell; else each gets its host entry),
 // then the static initialisers' assembly of the two state tables from the
 // seated cells (each row's enter and tick the cells of that state), then the
-// spider's
-// seat: this build knows no actor id of the spider, so no registry row seats
-// its table and the module does. Stop: nothing. State: the once flag in a
-// band of the console memory image. Game thread only.
+// spider's seat: this build knows no actor id of the spider, so no registry
+// row seats its table and the module does. Stop: nothing. State: the
+// module's once flag in the console memory image. Game thread only.
 #pragma once
 
 #include "hosting/units/unit_cells.h"
@@ -47,12 +46,11 @@ struct daEyBm_c : dActor_c {
     dBgCh_Actr ground;
 };
 
-void ov071_unit_init();
-// The overlay's set-up at its mount: the spider's and the giant eye's state cells and rows.
-struct Ov071_module : UnitModuleRow {
-    static constexpr int number = 71;
-    using setup = Calls<&ov071_unit_init>;
-};
+// The module's once block (see the top); the overlay's set-up at its mount:
+// the spider's and the giant eye's state cells and rows.
+void ov071_state_seat();
+inline constexpr auto ov071_unit_init = &Module<71, false, &ov071_state_seat>::set_up;
+struct Ov071_module : ModuleSetUp<71, ov071_unit_init> {};
 extern const UnitCellCheck kCrawlixSources;
 extern const UnitCellCheck kOculonSources;
 
@@ -78,7 +76,7 @@ struct Oculon_row : UnitRow {
     using members = Members<&Oculon::model, &Oculon::eyelids, &Oculon::shadow, &Oculon::body>;
     static constexpr const char* probe_name = kOculonProbe;
     static constexpr auto probe_model = &Oculon::model;
-    using prelude = Calls<&ov071_unit_init>;
+    using prelude = Calls<ov071_unit_init>;
     static constexpr Unbuilt unbuilt{"Oculon", "[enemies] the giant eye is not built: it stands still and is not drawn\n"};
     using own = OwnSlots<ProbedIdle<>>;
 };
@@ -88,6 +86,6 @@ struct daEyBm_c_row : UnitRow {
     static constexpr UnitId ids[] = {{kProfileOculonProjectile, "OCULON_PROJECTILE", true}};
     using base = ActorRoot;
     using members = Members<&daEyBm_c::shadow, &daEyBm_c::cylinder, &daEyBm_c::ground>;
-    using prelude = Calls<&ov071_unit_init>;
+    using prelude = Calls<ov071_unit_init>;
     static constexpr Unbuilt unbuilt{"daEyBm_c", "[enemies] the giant eye's shot is not built: it stands still and is not drawn\n"};
 };
