@@ -70,7 +70,7 @@ const BadState kBadStates[] = {
     {"the trapdoor flap's tick of state 5", kProfileTrapdoor, &unit_state_seat<daObjC1_Trap_c_row::states>,
      [](void* a) {
          static_cast<daObjC1_Trap_c*>(a)->stateId = kTrapStates;
-         daObjC1_Trap_c::Behavior(static_cast<daObjC1_Trap_c*>(a));
+         static_cast<daObjC1_Trap_c*>(a)->Behavior();
      },
      "Trapdoor state 5 is past the 5 rows of its state table"},
     {"the mole's tick of state 200", kProfileTunnoMole, &unit_state_seat<TunnoMole_row::states>,
@@ -82,7 +82,7 @@ const BadState kBadStates[] = {
     {"the painting's tick of a record past its table", kProfilePainting, &unit_state_seat<PaintingStates>,
      [](void* a) {
          static_cast<Painting*>(a)->record = reinterpret_cast<const PaintingRecord*>(PaintingStates::table.rows + 12);
-         Painting::Behavior(static_cast<Painting*>(a));
+         static_cast<Painting*>(a)->Behavior();
      },
      "Painting state 13 is past the 12 rows of its state table"},
 };
