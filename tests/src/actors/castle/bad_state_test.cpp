@@ -3,13 +3,6 @@
 // state it was in stays current.
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <string>
-#include <vector>
-
-#include "diag/faults/fault_hooks.h"
-#include "hosting/actors/quarantine.h"
-#include "platform/env.h"
 #include "src/actors/castle/cirrop_bro.h"
 #include "src/actors/castle/door.h"
 #include "src/actors/castle/painting.h"
@@ -20,18 +13,10 @@
 #include "src/actors/castle/star_door.h"
 #include "src/actors/castle/trapdoor.h"
 #include "src/actors/castle/tunno_mole.h"
+#include "tests/support/bad_states.h"
 #include "tests/support/fresh_process.h"
-#include "tests/support/run_vornax.h"
 
 namespace {
-
-struct BadState {
-    const char* name;
-    u16 profile;
-    void (*seat)();
-    ProcessStep* step;
-    const char* reason;
-};
 
 const BadState kBadStates[] = {
     {"the door's change to state 9", kProfileDoor, &unit_state_seat<Door_row::states>,
@@ -88,27 +73,7 @@ const BadState kBadStates[] = {
 };
 
 TEST(CastleBadStates, AStatePastTheTableQuarantinesTheActorWithItsLine) {
-    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
-        TempDir dir;
-        env_set("TEMP", dir.path().c_str());
-        fault_hooks_install();
-        for (const BadState& b : kBadStates) {
-            b.seat();
-            std::vector<std::uint64_t> store(4096 / 8, 0);
-            auto* actor = reinterpret_cast<dActor_c*>(store.data());
-            actor->profileId = b.profile;
-            std::string text;
-            {
-                StderrCapture err;
-                process_call_guarded(b.step, actor);
-                text = err.text();
-            }
-            c.expect(actor_is_quarantined(actor), std::string(b.name) + ": frozen");
-            c.contains(text, std::string("  (quarantining actor: ") + b.reason + ")\n", b.name);
-            c.contains(text, "[quarantine] actor ", std::string(b.name) + ": the freeze line");
-            quarantine_reset();  // the class would latch off at its second fault
-        }
-    });
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) { check_bad_states(c, kBadStates); });
 }
 
 }  // namespace

@@ -5,32 +5,15 @@
 // is, and the number it held stays.
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <string>
-#include <vector>
-
-#include "diag/faults/fault_hooks.h"
-#include "hosting/actors/quarantine.h"
-#include "platform/env.h"
 #include "src/actors/common/cannon.h"
 #include "src/actors/common/iron_ball.h"
 #include "src/actors/common/item_tags.h"
 #include "src/actors/common/question_block.h"
 #include "src/actors/courses/key.h"
+#include "tests/support/bad_states.h"
 #include "tests/support/fresh_process.h"
-#include "tests/support/run_vornax.h"
 
 namespace {
-
-struct BadState {
-    const char* name;
-    u16 profile;
-    void (*seat)();
-    ProcessStep* step;
-    const char* reason;
-    // The state number the actor still holds after the freeze.
-    u32 (*held)(void* actor);
-};
 
 const BadState kBadStates[] = {
     {"the automatic cannon's frame in mode 4", kProfileCannon, &unit_state_seat<Cannon_row::states>,
@@ -88,30 +71,7 @@ const BadState kBadStates[] = {
 };
 
 TEST(CommonBadStates, AStatePastTheTableQuarantinesTheActorWithItsLine) {
-    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
-        TempDir dir;
-        env_set("TEMP", dir.path().c_str());
-        fault_hooks_install();
-        for (const BadState& b : kBadStates) {
-            b.seat();
-            std::vector<std::uint64_t> store(4096 / 8, 0);
-            auto* actor = reinterpret_cast<dActor_c*>(store.data());
-            actor->profileId = b.profile;
-            std::string text;
-            {
-                StderrCapture err;
-                process_call_guarded(b.step, actor);
-                text = err.text();
-            }
-            c.expect(actor_is_quarantined(actor), std::string(b.name) + ": frozen");
-            c.contains(text, std::string("  (quarantining actor: ") + b.reason + ")\n", b.name);
-            c.contains(text, "[quarantine] actor ", std::string(b.name) + ": the freeze line");
-            const std::string reason = b.reason;
-            const u32 number = u32(std::stoul(reason.substr(reason.find("state ") + 6)));
-            c.expect(b.held(actor) == number, std::string(b.name) + ": the number stays");
-            quarantine_reset();  // the class would latch off at its second fault
-        }
-    });
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) { check_bad_states(c, kBadStates); });
 }
 
 }  // namespace
