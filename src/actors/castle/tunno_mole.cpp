@@ -52,6 +52,17 @@ void mark_by_closest_player(dActor_c* a, dCc_c& cylinder) {
     if (Player* p = a->ClosestPlayer(); p && p->mTextureForm) cylinder.kind |= kProtected;
 }
 
+// The model's matrix at the actor (turned by its yaw), then the cylinder
+// cleared of its hits and registered for the frame.
+void place_and_register(const dActor_c* a, Matrix4x3& mx, dCc_c& cylinder) {
+    Mtx43::LoadRotationY(&mx, a->rotation[1]);
+    mx.m[3][0] = a->position.x >> 3;
+    mx.m[3][1] = a->position.y >> 3;
+    mx.m[3][2] = a->position.z >> 3;
+    dCc_c::ClearHits(&cylinder);
+    dCc_c::Register(&cylinder);
+}
+
 void enable(TunnoMole* m, bool on) {
     if (on) {
         m->cylinder.kind &= ~kCylDisabled;
@@ -114,13 +125,7 @@ s32 TunnoMole::Behavior() {
     mark_by_closest_player(this, cylinder);
     TunnoMole_row::states::RunState(this);
     HandleHits();
-    Matrix4x3& mx = body.transform;
-    Mtx43::LoadRotationY(&mx, rotation[1]);
-    mx.m[3][0] = position.x >> 3;
-    mx.m[3][1] = position.y >> 3;
-    mx.m[3][2] = position.z >> 3;
-    dCc_c::ClearHits(&cylinder);
-    dCc_c::Register(&cylinder);
+    place_and_register(this, body.transform, cylinder);
     return 1;
 }
 
@@ -344,13 +349,7 @@ s32 TunnoMoleRock::Behavior() {
     }
     Move(nullptr);
     UpdateBgCheck(&checker, 0);
-    Matrix4x3& m = model.transform;
-    Mtx43::LoadRotationY(&m, rotation[1]);
-    m.m[3][0] = position.x >> 3;
-    m.m[3][1] = position.y >> 3;
-    m.m[3][2] = position.z >> 3;
-    dCc_c::ClearHits(&cylinder);
-    dCc_c::Register(&cylinder);
+    place_and_register(this, model.transform, cylinder);
     return 1;
 }
 
