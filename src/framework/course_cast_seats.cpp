@@ -104,7 +104,7 @@ int g_paint_renders, g_egg_renders;
 
 s32 painting_init(void* self) {
     Painting* p = static_cast<Painting*>(self);
-    const s32 r = Painting::InitResources(p);
+    const s32 r = p->InitResources();
     const PaintingView v = painting_view(p);
     std::fprintf(stderr, "[paint] init: obj=%p buf=%p n=%u\n", self,
                  reinterpret_cast<void*>(static_cast<uintptr_t>(v.buffer)), v.count);
@@ -127,15 +127,15 @@ s32 painting_behavior(void* self) {
                          reinterpret_cast<void*>(static_cast<uintptr_t>(v.buffer)), v.count);
         return 1;
     }
-    return Painting::Behavior(p);
+    return p->Behavior();
 }
 
 s32 painting_render(void* self) {
     Painting* p = static_cast<Painting*>(self);
     actor_probe_report(kPaintingLabel, model_member(p));
-    if (!paint_tex()) return Painting::Render(p);
+    if (!paint_tex()) return p->Render();
     const u32 first = frame_triangle_count();
-    const s32 r = Painting::Render(p);
+    const s32 r = p->Render();
     const int n = ++g_paint_renders;
     const TriangleSummary t = frame_triangles_since(first);
     if (t.count == 0) {

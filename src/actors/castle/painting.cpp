@@ -136,71 +136,71 @@ void Painting::SetCorners(bool second) {
         corners[k] = {xy[k][0], xy[k][1], 0, 0, kCornerNormal, second ? kSecondCoords[k] : kFirstCoords[k]};
 }
 
-s32 Painting::InitResources(Painting* p) {
-    const u32 type = p->Type(), w = p->Width();
-    p->columns = p->rows = 0;
+s32 Painting::InitResources() {
+    const u32 type = Type(), w = Width();
+    columns = rows = 0;
     if (type >= 2) {
-        p->columns = p->rows = 2;
+        columns = rows = 2;
     } else {
         const u32 cls = w >= 2 && w <= 7 ? w - 2 : w == 15 ? 6 : 7;
         // The module's grid size by width class (none: an empty grid).
         const DataTable<const u8> sizes = data_table<const u8>("castle.painting.grid_sizes");
-        if (cls < 7 && cls < sizes.count) p->columns = p->rows = sizes.rows[cls];
+        if (cls < 7 && cls < sizes.count) columns = rows = sizes.rows[cls];
     }
-    p->vertexCount = u16(p->columns * p->rows);
-    p->vertices = nullptr;
-    if (p->vertexCount) p->vertices = vertex_block(u32(p->vertexCount) * sizeof(PaintingVertex));
-    if (!p->vertices.get()) p->vertexCount = 0;  // a refused block: a flat painting
+    vertexCount = u16(columns * rows);
+    vertices = nullptr;
+    if (vertexCount) vertices = vertex_block(u32(vertexCount) * sizeof(PaintingVertex));
+    if (!vertices.get()) vertexCount = 0;  // a refused block: a flat painting
     // The picture's record in the module's table (none past the table, or
     // without one: the painting draws untextured).
     const DataTable<PaintingTexture> pictures = data_table<PaintingTexture>("castle.painting.texture_records");
-    PaintingTexture* t = p->Picture() < pictures.count ? &pictures.rows[p->Picture()] : nullptr;
-    if (t && !t->loaded && painting_load_picture(p->Picture(), t)) t->loaded = 1;
-    p->texture = t;
-    p->ripple = ripple_record(kDefaultRipple);
+    PaintingTexture* t = Picture() < pictures.count ? &pictures.rows[Picture()] : nullptr;
+    if (t && !t->loaded && painting_load_picture(Picture(), t)) t->loaded = 1;
+    texture = t;
+    ripple = ripple_record(kDefaultRipple);
     const u32 first = type * kPaintingRecordCells;
-    if (StateMemberFn* rows = PaintingStates::table.rows) p->record = reinterpret_cast<const PaintingRecord*>(rows + first);
-    PaintingStates::RunRow(p, first + kPaintingEnter, StateHalf::only);
+    if (StateMemberFn* cells = PaintingStates::table.rows) record = reinterpret_cast<const PaintingRecord*>(cells + first);
+    PaintingStates::RunRow(this, first + kPaintingEnter, StateHalf::only);
     const fx32 half = fx32(w + 1) * kFifty;
-    dActor_c::SetClipRanges(p, fx32(p->Height() + 1) * kFifty, half + kClipExtra, kClipFar, kClipFar);
-    if (type == 1 && p->Picture() == 4) p->actorFlags &= ~3u;
-    if (type == 1 && p->Picture() == 7) {
-        p->baseX = p->position.x;
-        if (slid()) p->position.x += kSlide;
+    dActor_c::SetClipRanges(this, fx32(Height() + 1) * kFifty, half + kClipExtra, kClipFar, kClipFar);
+    if (type == 1 && Picture() == 4) actorFlags &= ~3u;
+    if (type == 1 && Picture() == 7) {
+        baseX = position.x;
+        if (slid()) position.x += kSlide;
     }
-    p->BuildMatrices();
+    BuildMatrices();
     return 1;
 }
 
-s32 Painting::CleanupResources(Painting* p) {
-    if (PaintingVertex* v = p->vertices.get()) Memory::FreeDefault(v);
-    p->vertices = nullptr;
-    p->vertexCount = 0;
+s32 Painting::CleanupResources() {
+    if (PaintingVertex* v = vertices.get()) Memory::FreeDefault(v);
+    vertices = nullptr;
+    vertexCount = 0;
     return 1;
 }
 
-s32 Painting::Behavior(Painting* p) {
-    run_record(p, kPaintingTick);
+s32 Painting::Behavior() {
+    run_record(this, kPaintingTick);
     return 1;
 }
 
-s32 Painting::Render(Painting* p) {
-    run_record(p, kPaintingDraw);
+s32 Painting::Render() {
+    run_record(this, kPaintingDraw);
     return 1;
 }
 
-void Painting::EnterContact(Painting* p) {
-    p->BuildGrid(true);
-    p->SetCorners(true);
+void Painting::EnterContact() {
+    BuildGrid(true);
+    SetCorners(true);
 }
-void Painting::EnterConstant(Painting* p) {
-    p->BuildGrid(false);
-    p->SetCorners(true);
-    p->StartRipple(p->W() / 2, p->H() / 2, false);
+void Painting::EnterConstant() {
+    BuildGrid(false);
+    SetCorners(true);
+    StartRipple(W() / 2, H() / 2, false);
 }
-void Painting::EnterFlat(Painting* p) { p->SetCorners(true); }
-void Painting::EnterFlatTurned(Painting* p) { p->SetCorners(false); }
-s32 Painting::TickNone(Painting*) { return 0; }
+void Painting::EnterFlat() { SetCorners(true); }
+void Painting::EnterFlatTurned() { SetCorners(false); }
+s32 Painting::TickNone() { return 0; }
 
 void Painting::StartRipple(fx32 x, fx32 y, bool entry) {
     rippleCentre = {x, y, 0};
@@ -262,22 +262,22 @@ void Painting::Ripple() {
     ripplePhase = s16(ripplePhase + r->phaseSpeed);
 }
 
-s32 Painting::TickContact(Painting* p) {
-    p->PlayerTest();
-    if (p->rippleTimer == 0) return 1;
-    if (--p->rippleTimer == 0) return 1;
-    p->Ripple();
+s32 Painting::TickContact() {
+    PlayerTest();
+    if (rippleTimer == 0) return 1;
+    if (--rippleTimer == 0) return 1;
+    Ripple();
     return 1;
 }
 
-s32 Painting::TickConstant(Painting* p) {
-    if (p->Picture() == 7 && !slid() && SaveData::IsStarCollectedInLevel(18, 1)) {
-        if (ApproachLinear(&p->position.x, p->baseX + kSlide, kSlideStep))
+s32 Painting::TickConstant() {
+    if (Picture() == 7 && !slid() && SaveData::IsStarCollectedInLevel(18, 1)) {
+        if (ApproachLinear(&position.x, baseX + kSlide, kSlideStep))
             if (u32* w = save_flag_word(2)) *w |= kSlidBit;
-        p->BuildMatrices();
+        BuildMatrices();
     }
-    p->PlayerTest();
-    p->Ripple();
+    PlayerTest();
+    Ripple();
     return 1;
 }
 

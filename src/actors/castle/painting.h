@@ -88,21 +88,21 @@ struct Painting : dActor_c {
     fx32 W() const { return fx32(Width() + 1) * 0x64000; }
     fx32 H() const { return fx32(Height() + 1) * 0x64000; }
 
-    static s32 InitResources(Painting* p);
-    static s32 CleanupResources(Painting* p);
-    static s32 Behavior(Painting* p);
-    static s32 Render(Painting* p);
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
+    s32 Render();
 
-    static void EnterContact(Painting* p);
-    static void EnterConstant(Painting* p);
-    static void EnterFlat(Painting* p);
-    static void EnterFlatTurned(Painting* p);
-    static s32 TickContact(Painting* p);
-    static s32 TickConstant(Painting* p);
-    static s32 TickNone(Painting* p);
-    static void DrawContact(Painting* p);
-    static void DrawConstant(Painting* p);
-    static void DrawFlat(Painting* p);
+    void EnterContact();
+    void EnterConstant();
+    void EnterFlat();
+    void EnterFlatTurned();
+    s32 TickContact();
+    s32 TickConstant();
+    s32 TickNone();
+    void DrawContact();
+    void DrawConstant();
+    void DrawFlat();
 
     void BuildGrid(bool texcoords);
     void SetCorners(bool second_orientation);

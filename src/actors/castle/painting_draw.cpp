@@ -82,30 +82,30 @@ void draw_quad(Painting* p) {
 
 }  // namespace
 
-void Painting::DrawFlat(Painting* p) { draw_quad(p); }
+void Painting::DrawFlat() { draw_quad(this); }
 
-void Painting::DrawContact(Painting* p) {
-    if (p->rippleTimer == 0 || !p->vertices.get() || p->rows < 2) {
-        draw_quad(p);
+void Painting::DrawContact() {
+    if (rippleTimer == 0 || !vertices.get() || rows < 2) {
+        draw_quad(this);
         return;
     }
-    begin_draw(p);
-    for (u32 i = 0; i + 1 < p->rows; ++i) {
+    begin_draw(this);
+    for (u32 i = 0; i + 1 < rows; ++i) {
         gx(kBegin, kQuadStrip);
-        for (u32 j = 0; j < p->columns; ++j) {
-            send(*p->At(i, j));
-            send(*p->At(i + 1, j));
+        for (u32 j = 0; j < columns; ++j) {
+            send(*At(i, j));
+            send(*At(i + 1, j));
         }
         gx(kEnd, 0);
     }
     gx(kMtxPop, 1);
 }
 
-void Painting::DrawConstant(Painting* p) {
-    if (!p->vertices.get()) return;
-    const PaintingTexture* t = p->texture.get();
+void Painting::DrawConstant() {
+    if (!vertices.get()) return;
+    const PaintingTexture* t = texture.get();
     PaintingSurface s{};
-    s.model_matrix = &p->modelMatrix.m[0][0];
+    s.model_matrix = &modelMatrix.m[0][0];
     s.view_matrix = &view_matrix()->m[0][0];
     s.diffuse = 0x7FFF;
     s.specular = 0;
@@ -113,10 +113,10 @@ void Painting::DrawConstant(Painting* p) {
     s.tex_addr = t && t->loaded ? t->texAddress : 0;
     s.pal_addr = t && t->loaded ? t->palAddress : 0;
     s.flags = t ? t->param1 : 0;
-    s.vertices = reinterpret_cast<const u8*>(p->vertices.get());
-    s.count = p->vertexCount;
-    s.rows = p->rows;
-    s.columns = p->columns;
+    s.vertices = reinterpret_cast<const u8*>(vertices.get());
+    s.count = vertexCount;
+    s.rows = rows;
+    s.columns = columns;
     painting_surface_draw(s);
 }
 

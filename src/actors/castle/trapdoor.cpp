@@ -64,56 +64,56 @@ void daObjC1_Trap_c::BuildMatrices() {
     if (filesHeld & 2) dBgW_KcMbg::SetTransform(&mesh, &clsnMatrix, s16(rotation[1]));
 }
 
-s32 daObjC1_Trap_c::InitResources(daObjC1_Trap_c* t) {
-    if ((t->param & 0xFF) == kTrapSpawnerParam) {
-        t->spawner = 1;
-        t->playerDistance = 0;
-        const fx32 dx = mul(cos_of(t->rotation[1]), kFlapOffset), dz = mul(sin_of(t->rotation[1]), kFlapOffset);
-        const Vec3 at[2] = {{t->position.x - dx, t->position.y, t->position.z + dz},
-                            {t->position.x + dx, t->position.y, t->position.z - dz}};
+s32 daObjC1_Trap_c::InitResources() {
+    if ((param & 0xFF) == kTrapSpawnerParam) {
+        spawner = 1;
+        playerDistance = 0;
+        const fx32 dx = mul(cos_of(rotation[1]), kFlapOffset), dz = mul(sin_of(rotation[1]), kFlapOffset);
+        const Vec3 at[2] = {{position.x - dx, position.y, position.z + dz},
+                            {position.x + dx, position.y, position.z - dz}};
         for (u32 side = 0; side < 2; ++side)
-            if (fBase_c* f = Actor::Spawn(kProfileTrapdoor, side, &at[side], t->rotation, t->area, kNoSlot))
-                static_cast<daObjC1_Trap_c*>(static_cast<dActor_c*>(f))->partner = t->serialId;
+            if (fBase_c* f = Actor::Spawn(kProfileTrapdoor, side, &at[side], rotation, area, kNoSlot))
+                static_cast<daObjC1_Trap_c*>(static_cast<dActor_c*>(f))->partner = serialId;
         return 1;
     }
-    t->spawner = 0;
+    spawner = 0;
     const BgActorFiles* f = trapdoor_files();
     void* data = f && f->model.get() ? model_loadfile(f->model.get()) : nullptr;
     if (!data) return 0;
-    t->filesHeld = 1;
-    model_setfile(model_of(t), data, 1, -1);
-    if ((t->param & 0xFF) == 1) t->rotation[1] = u16(t->rotation[1] + 0x8000);
-    t->BuildMatrices();
-    u8 held = t->filesHeld;
-    const bool meshed = dBgActor_c_TakeMesh(t, f, kOne, &held);
-    t->filesHeld = held;
+    filesHeld = 1;
+    model_setfile(model_of(this), data, 1, -1);
+    if ((param & 0xFF) == 1) rotation[1] = u16(rotation[1] + 0x8000);
+    BuildMatrices();
+    u8 held = filesHeld;
+    const bool meshed = dBgActor_c_TakeMesh(this, f, kOne, &held);
+    filesHeld = held;
     if (!meshed) return 0;
-    t->mesh.SetTouchCallback(&OnRide);
-    dBgW::Register(&t->mesh, t);
-    t->swingSpeed = 0;
-    t->stateId = kTrapClosed;
+    mesh.SetTouchCallback(&OnRide);
+    dBgW::Register(&mesh, this);
+    swingSpeed = 0;
+    stateId = kTrapClosed;
     return 1;
 }
 
-s32 daObjC1_Trap_c::CleanupResources(daObjC1_Trap_c* t) {
-    if (dBgW::IsRegistered(&t->mesh)) dBgW::Unregister(&t->mesh);
-    if (!t->spawner) dBgActor_c_ReleaseFiles(trapdoor_files(), &t->filesHeld);
+s32 daObjC1_Trap_c::CleanupResources() {
+    if (dBgW::IsRegistered(&mesh)) dBgW::Unregister(&mesh);
+    if (!spawner) dBgActor_c_ReleaseFiles(trapdoor_files(), &filesHeld);
     return 1;
 }
 
-s32 daObjC1_Trap_c::Behavior(daObjC1_Trap_c* t) {
-    if (t->spawner) {
-        Player* p = t->ClosestPlayer();
-        t->playerDistance = p ? Vec3::HorzDist(&t->position, &p->position) : 0;
+s32 daObjC1_Trap_c::Behavior() {
+    if (spawner) {
+        Player* p = ClosestPlayer();
+        playerDistance = p ? Vec3::HorzDist(&position, &p->position) : 0;
         return 1;
     }
-    daObjC1_Trap_c_row::states::RunState(t);
-    t->BuildMatrices();
+    daObjC1_Trap_c_row::states::RunState(this);
+    BuildMatrices();
     return 1;
 }
 
-s32 daObjC1_Trap_c::Render(daObjC1_Trap_c* t) {
-    if (!t->spawner && (t->filesHeld & 1)) Model::Render(model_of(t), nullptr);
+s32 daObjC1_Trap_c::Render() {
+    if (!spawner && (filesHeld & 1)) Model::Render(model_of(this), nullptr);
     return 1;
 }
 
@@ -127,60 +127,60 @@ void daObjC1_Trap_c::OnRide(dBgW*, dActor_c* owner, dActor_c* rider) {
     if (mul(d, sin_of(u16(s->rotation[1] + a))) < kBand) s->openRequest = 1;
 }
 
-void daObjC1_Trap_c::TickClosed(daObjC1_Trap_c* t) {
-    if (Player* p = t->ClosestPlayer()) {
+void daObjC1_Trap_c::TickClosed() {
+    if (Player* p = ClosestPlayer()) {
         if (player_in(p, kPlayerEntrance) || player_in(p, kPlayerFreeMove)) {
-            t->stateId = kTrapHeldOpen;
+            stateId = kTrapHeldOpen;
             return;
         }
     }
-    t->swingSpeed = kSwingStart;
-    daObjC1_Trap_c* s = t->Spawner();
+    swingSpeed = kSwingStart;
+    daObjC1_Trap_c* s = Spawner();
     if (!s) {
-        t->MarkForDestruction();
+        MarkForDestruction();
         return;
     }
     if (s->openRequest) {
-        t->stateId = kTrapSwinging;
-        Sound::PlayBank3(kOpenSound, &t->position.x);
+        stateId = kTrapSwinging;
+        Sound::PlayBank3(kOpenSound, &position.x);
     }
 }
 
-void daObjC1_Trap_c::TickSwinging(daObjC1_Trap_c* t) {
-    daObjC1_Trap_c* s = t->Spawner();
+void daObjC1_Trap_c::TickSwinging() {
+    daObjC1_Trap_c* s = Spawner();
     if (!s) {
-        t->MarkForDestruction();
+        MarkForDestruction();
         return;
     }
     s->openRequest = 0;
-    t->swingSpeed = s16(t->swingSpeed - kSwingAccel);
-    const s16 roll = s16(t->Roll() + t->swingSpeed);
-    t->rotation[2] = u16(roll);
+    swingSpeed = s16(swingSpeed - kSwingAccel);
+    const s16 roll = s16(Roll() + swingSpeed);
+    rotation[2] = u16(roll);
     if (roll < kTrapOpenRoll) {
-        t->rotation[2] = u16(kTrapOpenRoll);
-        t->stateId = kTrapOpen;
+        rotation[2] = u16(kTrapOpenRoll);
+        stateId = kTrapOpen;
     }
 }
 
-void daObjC1_Trap_c::TickOpen(daObjC1_Trap_c* t) {
-    daObjC1_Trap_c* s = t->Spawner();
+void daObjC1_Trap_c::TickOpen() {
+    daObjC1_Trap_c* s = Spawner();
     if (!s) {
-        t->MarkForDestruction();
+        MarkForDestruction();
         return;
     }
-    if (!s->openRequest) t->stateId = kTrapClosing;
+    if (!s->openRequest) stateId = kTrapClosing;
 }
 
-void daObjC1_Trap_c::TickClosing(daObjC1_Trap_c* t) {
-    const s16 old = t->Roll();
+void daObjC1_Trap_c::TickClosing() {
+    const s16 old = Roll();
     const s16 roll = s16(old + kCloseStep);
-    t->rotation[2] = u16(roll);
+    rotation[2] = u16(roll);
     if (old == -kCloseStep || roll >= 0) {
-        t->rotation[2] = 0;
-        t->stateId = kTrapClosed;
+        rotation[2] = 0;
+        stateId = kTrapClosed;
     }
 }
 
-void daObjC1_Trap_c::TickHeldOpen(daObjC1_Trap_c* t) { t->rotation[2] = u16(kTrapHeldOpenRoll); }
+void daObjC1_Trap_c::TickHeldOpen() { rotation[2] = u16(kTrapHeldOpenRoll); }
 
 Model* model_member(daObjC1_Trap_c* self) { return reinterpret_cast<Model*>(self->model); }

@@ -41,16 +41,16 @@ struct daObjC1_Trap_c : dBgActor_c {
     u32 partner;
     u8 filesHeld;  // host bookkeeping: bit 0 the model, bit 1 the mesh
 
-    static s32 InitResources(daObjC1_Trap_c* t);
-    static s32 CleanupResources(daObjC1_Trap_c* t);
-    static s32 Behavior(daObjC1_Trap_c* t);
-    static s32 Render(daObjC1_Trap_c* t);
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
+    s32 Render();
 
-    static void TickClosed(daObjC1_Trap_c* t);
-    static void TickSwinging(daObjC1_Trap_c* t);
-    static void TickOpen(daObjC1_Trap_c* t);
-    static void TickClosing(daObjC1_Trap_c* t);
-    static void TickHeldOpen(daObjC1_Trap_c* t);
+    void TickClosed();
+    void TickSwinging();
+    void TickOpen();
+    void TickClosing();
+    void TickHeldOpen();
     // The ride test of a flap's mesh (the mesh's touch callback).
     static void OnRide(dBgW* mesh, dActor_c* owner, dActor_c* rider);
 

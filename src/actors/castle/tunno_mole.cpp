@@ -52,6 +52,17 @@ void mark_by_closest_player(dActor_c* a, dCc_c& cylinder) {
     if (Player* p = a->ClosestPlayer(); p && p->mTextureForm) cylinder.kind |= kProtected;
 }
 
+// The model's matrix at the actor (turned by its yaw), then the cylinder
+// cleared of its hits and registered for the frame.
+void place_and_register(const dActor_c* a, Matrix4x3& mx, dCc_c& cylinder) {
+    Mtx43::LoadRotationY(&mx, a->rotation[1]);
+    mx.m[3][0] = a->position.x >> 3;
+    mx.m[3][1] = a->position.y >> 3;
+    mx.m[3][2] = a->position.z >> 3;
+    dCc_c::ClearHits(&cylinder);
+    dCc_c::Register(&cylinder);
+}
+
 void enable(TunnoMole* m, bool on) {
     if (on) {
         m->cylinder.kind &= ~kCylDisabled;
@@ -83,151 +94,145 @@ void TunnoMole::Play(u32 anim, bool hold, u8 next) {
         body.ModelAnim::SetAnim(data, hold ? kAnimHold : 0, kOne, 0);
 }
 
-s32 TunnoMole::InitResources(TunnoMole* m) {
+s32 TunnoMole::InitResources() {
     for (u32 n = kAnimHide; n <= kAnimThrow; ++n)
-        if (SharedFilePtr* f = file(n); f && SharedFilePtr::LoadBCA(f)) m->filesHeld |= u8(1u << n);
-    if (SharedFilePtr* f = file(5); f && SharedFilePtr::LoadBMD(f)) m->filesHeld |= 0x20;
+        if (SharedFilePtr* f = file(n); f && SharedFilePtr::LoadBCA(f)) filesHeld |= u8(1u << n);
+    if (SharedFilePtr* f = file(5); f && SharedFilePtr::LoadBMD(f)) filesHeld |= 0x20;
     SharedFilePtr* model = file(0);
     void* data = model ? SharedFilePtr::LoadBMD(model) : nullptr;
     if (!data) return 0;
-    m->filesHeld |= 1;
-    if (!m->body.Model::DoSetFile(data, 1, -1)) return 0;
-    m->Play(kAnimEmerge, false, kMoleGather);
-    dCcAc_c::Init(&m->cylinder, m, kCylRadius, kCylHeight, kCylFlags, kCylAttack);
-    m->group = u8(m->param & 0xF);
-    m->holeSet = u8((m->param >> 4) & 0xF);
-    m->hasTurn = m->group == 0 || (m->param & 0x100) ? 1 : 0;
-    for (u32& p : m->partners) p = 0;
-    m->partnerCount = 0;
-    m->dust = 0;
+    filesHeld |= 1;
+    if (!body.Model::DoSetFile(data, 1, -1)) return 0;
+    Play(kAnimEmerge, false, kMoleGather);
+    dCcAc_c::Init(&cylinder, this, kCylRadius, kCylHeight, kCylFlags, kCylAttack);
+    group = u8(param & 0xF);
+    holeSet = u8((param >> 4) & 0xF);
+    hasTurn = group == 0 || (param & 0x100) ? 1 : 0;
+    for (u32& p : partners) p = 0;
+    partnerCount = 0;
+    dust = 0;
     return 1;
 }
 
-s32 TunnoMole::CleanupResources(TunnoMole* m) {
+s32 TunnoMole::CleanupResources() {
     for (u32 n = 0; n < 6; ++n)
-        if ((m->filesHeld & (1u << n)) && file(n)) SharedFilePtr::Release(file(n));
-    m->filesHeld = 0;
+        if ((filesHeld & (1u << n)) && file(n)) SharedFilePtr::Release(file(n));
+    filesHeld = 0;
     return 1;
 }
 
-s32 TunnoMole::Behavior(TunnoMole* m) {
-    mark_by_closest_player(m, m->cylinder);
-    TunnoMole_row::states::RunState(m);
-    m->HandleHits();
-    Matrix4x3& mx = m->body.transform;
-    Mtx43::LoadRotationY(&mx, m->rotation[1]);
-    mx.m[3][0] = m->position.x >> 3;
-    mx.m[3][1] = m->position.y >> 3;
-    mx.m[3][2] = m->position.z >> 3;
-    dCc_c::ClearHits(&m->cylinder);
-    dCc_c::Register(&m->cylinder);
+s32 TunnoMole::Behavior() {
+    mark_by_closest_player(this, cylinder);
+    TunnoMole_row::states::RunState(this);
+    HandleHits();
+    place_and_register(this, body.transform, cylinder);
     return 1;
 }
 
-s32 TunnoMole::Render(TunnoMole* m) {
-    if ((m->filesHeld & 1) && (m->actorFlags & kDrawn)) m->body.ModelAnim::Render(nullptr);
+s32 TunnoMole::Render() {
+    if ((filesHeld & 1) && (actorFlags & kDrawn)) body.ModelAnim::Render(nullptr);
     return 1;
 }
 
-void TunnoMole::GatherPartners(TunnoMole* m) {
-    enable(m, false);
-    if (m->group != 0)
+void TunnoMole::GatherPartners() {
+    enable(this, false);
+    if (group != 0)
         for (dActor_c* a = dActor_c::FindWithActorId(kProfileTunnoMole, nullptr);
-             a && m->partnerCount < kMolePartners; a = dActor_c::FindWithActorId(kProfileTunnoMole, a)) {
+             a && partnerCount < kMolePartners; a = dActor_c::FindWithActorId(kProfileTunnoMole, a)) {
             auto* other = static_cast<TunnoMole*>(a);
-            if (other != m && other->holeSet == m->holeSet) m->partners[m->partnerCount++] = other->serialId;
+            if (other != this && other->holeSet == holeSet) partners[partnerCount++] = other->serialId;
         }
-    m->state = kMoleUnderground;
+    state = kMoleUnderground;
 }
 
-void TunnoMole::Underground(TunnoMole* m) {
-    Player* p = m->ClosestPlayer();
+void TunnoMole::Underground() {
+    Player* p = ClosestPlayer();
     if (!p) return;
-    const fx32 d = Vec3::HorzDist(&m->position, &p->position);
-    if (d >= kNotice || !m->hasTurn) return;
+    const fx32 d = Vec3::HorzDist(&position, &p->position);
+    if (d >= kNotice || !hasTurn) return;
     if (d < kTooClose) {
-        m->PassTurn();
+        PassTurn();
         return;
     }
-    m->Play(kAnimEmerge, true, kMoleEmerge);
-    enable(m, true);
-    m->rotation[1] = m->motionAngle[1] = u16(Vec3_HorzAngle(&m->position, &p->position));
-    Sound::PlayBank3(kEmergeSound, &m->position.x);
+    Play(kAnimEmerge, true, kMoleEmerge);
+    enable(this, true);
+    rotation[1] = motionAngle[1] = u16(Vec3_HorzAngle(&position, &p->position));
+    Sound::PlayBank3(kEmergeSound, &position.x);
 }
 
-void TunnoMole::Emerge(TunnoMole* m) {
-    m->body.anim.Advance();
-    const u32 n = m->Frame();
-    if (n == 6) enable(m, true);
+void TunnoMole::Emerge() {
+    body.anim.Advance();
+    const u32 n = Frame();
+    if (n == 6) enable(this, true);
     if (n >= 6 && n <= 25) {
-        m->cylinder.height = height_of(data_table<const u8>("castle.tunno_mole.emerge_heights"), n);
-        m->dust = dPa_c::SpawnOrMove(m->dust, kDust, m->position.x, m->position.y, m->position.z, nullptr, nullptr);
+        cylinder.height = height_of(data_table<const u8>("castle.tunno_mole.emerge_heights"), n);
+        dust = dPa_c::SpawnOrMove(dust, kDust, position.x, position.y, position.z, nullptr, nullptr);
     } else {
-        m->cylinder.height = n >= 26 ? kUpHeight : 0;
+        cylinder.height = n >= 26 ? kUpHeight : 0;
     }
-    if (!m->body.anim.IsAtEnd()) return;
-    m->dust = 0;
-    Player* p = m->ClosestPlayer();
-    if (m->group == 2) {
+    if (!body.anim.IsAtEnd()) return;
+    dust = 0;
+    Player* p = ClosestPlayer();
+    if (group == 2) {
         const u32 pick = random_byte() % 3;
-        if (pick == 0) m->Play(kAnimThrow, true, kMoleThrow);
-        else if (pick == 1) m->Play(kAnimDuck, true, kMoleDuck);
-        else m->Play(kAnimHide, true, kMoleHide);
-    } else if (p && in_front(m, p)) {
-        m->Play(kAnimThrow, true, kMoleThrow);
+        if (pick == 0) Play(kAnimThrow, true, kMoleThrow);
+        else if (pick == 1) Play(kAnimDuck, true, kMoleDuck);
+        else Play(kAnimHide, true, kMoleHide);
+    } else if (p && in_front(this, p)) {
+        Play(kAnimThrow, true, kMoleThrow);
     } else {
-        m->Play(kAnimDuck, true, kMoleDuck);
+        Play(kAnimDuck, true, kMoleDuck);
     }
 }
 
-void TunnoMole::Throw(TunnoMole* m) {
-    const bool passes = m->body.anim.WillPassFrame(10);
-    m->body.anim.Advance();
-    Player* p = m->ClosestPlayer();
+void TunnoMole::Throw() {
+    const bool passes = body.anim.WillPassFrame(10);
+    body.anim.Advance();
+    Player* p = ClosestPlayer();
     if (passes) {
-        const u16 side = u16(m->rotation[1] - 0x4000);
-        const Vec3 at{m->position.x + mul(sin_of(side), kHand), m->position.y + kHandUp,
-                      m->position.z + mul(cos_of(side), kHand)};
-        const u16 rot[3] = {m->rotation[0], u16(m->rotation[1] + kThrowTurn), m->rotation[2]};
-        if (fBase_c* f = Actor::Spawn(kProfileTunnoMoleRock, 0, &at, rot, m->area, kNoSlot)) {
+        const u16 side = u16(rotation[1] - 0x4000);
+        const Vec3 at{position.x + mul(sin_of(side), kHand), position.y + kHandUp,
+                      position.z + mul(cos_of(side), kHand)};
+        const u16 rot[3] = {rotation[0], u16(rotation[1] + kThrowTurn), rotation[2]};
+        if (fBase_c* f = Actor::Spawn(kProfileTunnoMoleRock, 0, &at, rot, area, kNoSlot)) {
             auto* rock = static_cast<TunnoMoleRock*>(static_cast<dActor_c*>(f));
-            fx32 d = p ? Vec3::HorzDist(&m->position, &p->position) : 0;
+            fx32 d = p ? Vec3::HorzDist(&position, &p->position) : 0;
             if (d > kRockRiseCap) d = kRockRiseCap;
             rock->horzSpeed = kRockSpeed;
             rock->velocity.x = rock->velocity.z = 0;
             rock->velocity.y = d / 25 + kRockRise;
             rock->motionAngle[1] = rot[1];
         }
-        Sound::PlayBank3(kThrowSound, &m->position.x);
+        Sound::PlayBank3(kThrowSound, &position.x);
     }
-    if (!m->body.anim.IsAtEnd()) return;
-    if (!p || Vec3::HorzDist(&m->position, &p->position) >= kThrowFar) m->Play(kAnimDuck, true, kMoleDuck);
-    else m->Play(kAnimHide, true, kMoleHide);
+    if (!body.anim.IsAtEnd()) return;
+    if (!p || Vec3::HorzDist(&position, &p->position) >= kThrowFar) Play(kAnimDuck, true, kMoleDuck);
+    else Play(kAnimHide, true, kMoleHide);
 }
 
-void TunnoMole::Duck(TunnoMole* m) {
-    m->body.anim.Advance();
-    if (m->body.anim.IsAtEnd()) {
-        m->Play(kAnimHide, true, kMoleHide);
+void TunnoMole::Duck() {
+    body.anim.Advance();
+    if (body.anim.IsAtEnd()) {
+        Play(kAnimHide, true, kMoleHide);
         return;
     }
-    Player* p = m->ClosestPlayer();
-    if (p && Vec3::HorzDist(&m->position, &p->position) < kDuckNear && in_front(m, p))
-        m->Play(kAnimHide, true, kMoleHide);
+    Player* p = ClosestPlayer();
+    if (p && Vec3::HorzDist(&position, &p->position) < kDuckNear && in_front(this, p))
+        Play(kAnimHide, true, kMoleHide);
 }
 
-void TunnoMole::Hide(TunnoMole* m) {
-    m->body.anim.Advance();
-    const u32 n = m->Frame();
-    if (n >= 15) enable(m, false);
+void TunnoMole::Hide() {
+    body.anim.Advance();
+    const u32 n = Frame();
+    if (n >= 15) enable(this, false);
     if (n == 15) {
-        dPa_c::Spawn(kHideEffect, m->position.x, m->position.y, m->position.z);
-        dPa_c::Spawn(kHideEffectHigh, m->position.x, m->position.y + 0x1E000, m->position.z);
+        dPa_c::Spawn(kHideEffect, position.x, position.y, position.z);
+        dPa_c::Spawn(kHideEffectHigh, position.x, position.y + 0x1E000, position.z);
     }
-    m->cylinder.height = height_of(data_table<const u8>("castle.tunno_mole.hide_heights"), n);
-    if (!m->body.anim.IsAtEnd()) return;
-    m->state = kMoleUnderground;
-    m->PassTurn();
+    cylinder.height = height_of(data_table<const u8>("castle.tunno_mole.hide_heights"), n);
+    if (!body.anim.IsAtEnd()) return;
+    state = kMoleUnderground;
+    PassTurn();
 }
 
 // A lone mole keeps its turn. A mole of a group gives it to a random living
@@ -299,63 +304,57 @@ void TunnoMole::HandleHits() {
 
 // ---- The rock ----
 
-s32 TunnoMoleRock::InitResources(TunnoMoleRock* r) {
+s32 TunnoMoleRock::InitResources() {
     SharedFilePtr* f = file(5);
     void* data = f ? SharedFilePtr::LoadBMD(f) : nullptr;
     if (!data) return 0;
-    r->fileHeld = 1;
-    if (!r->model.Model::DoSetFile(data, 1, -1)) return 0;
-    dCcAc_c::Init(&r->cylinder, r, kRockSize, kRockSize, 0x200004, 0);
-    r->small = u8(r->param & 1);
-    dBgCh_Actr::Setup(&r->checker, r, kRockSize, kRockSize, 0, 0);
-    r->gravity = kRockGravity;
-    r->terminalVelocity = kRockLowest;
-    const fx32 s = r->small ? 0x800 : kOne;
-    r->classVector = {s, s, s};
+    fileHeld = 1;
+    if (!model.Model::DoSetFile(data, 1, -1)) return 0;
+    dCcAc_c::Init(&cylinder, this, kRockSize, kRockSize, 0x200004, 0);
+    small = u8(param & 1);
+    dBgCh_Actr::Setup(&checker, this, kRockSize, kRockSize, 0, 0);
+    gravity = kRockGravity;
+    terminalVelocity = kRockLowest;
+    const fx32 s = small ? 0x800 : kOne;
+    classVector = {s, s, s};
     return 1;
 }
 
-s32 TunnoMoleRock::CleanupResources(TunnoMoleRock* r) {
-    if (r->fileHeld && file(5)) SharedFilePtr::Release(file(5));
-    r->fileHeld = 0;
+s32 TunnoMoleRock::CleanupResources() {
+    if (fileHeld && file(5)) SharedFilePtr::Release(file(5));
+    fileHeld = 0;
     return 1;
 }
 
-s32 TunnoMoleRock::Behavior(TunnoMoleRock* r) {
-    mark_by_closest_player(r, r->cylinder);
-    if (r->cylinder.hitFlags & kTouched) {
-        dActor_c* a = dActor_c::FindWithUniqueId(r->cylinder.hitOwnerId);
+s32 TunnoMoleRock::Behavior() {
+    mark_by_closest_player(this, cylinder);
+    if (cylinder.hitFlags & kTouched) {
+        dActor_c* a = dActor_c::FindWithUniqueId(cylinder.hitOwnerId);
         if (a && a->profileId == kPlayerProfile && static_cast<Player*>(a)->CanBeHurt())
-            static_cast<Player*>(a)->Hurt(&r->position, 1, kHurtSpeed, 1, 0, 1);
+            static_cast<Player*>(a)->Hurt(&position, 1, kHurtSpeed, 1, 0, 1);
     }
-    if (r->checker.IsOnGround() || r->checker.HasContact()) {
-        if (!r->small)
+    if (checker.IsOnGround() || checker.HasContact()) {
+        if (!small)
             for (int k = 0; k < 2; ++k) {
                 const u16 rot[3] = {0, u16(random_byte()), 0};
-                if (fBase_c* f = Actor::Spawn(kProfileTunnoMoleRock, 1, &r->position, rot, r->area, kNoSlot)) {
+                if (fBase_c* f = Actor::Spawn(kProfileTunnoMoleRock, 1, &position, rot, area, kNoSlot)) {
                     auto* s = static_cast<TunnoMoleRock*>(static_cast<dActor_c*>(f));
                     s->motionAngle[1] = rot[1];
-                    s->horzSpeed = r->horzSpeed / 2;
+                    s->horzSpeed = horzSpeed / 2;
                     s->velocity.x = s->velocity.z = 0;
                     s->velocity.y = kFragmentRise;
                 }
             }
-        r->MarkForDestruction();
+        MarkForDestruction();
     }
-    r->Move(nullptr);
-    r->UpdateBgCheck(&r->checker, 0);
-    Matrix4x3& m = r->model.transform;
-    Mtx43::LoadRotationY(&m, r->rotation[1]);
-    m.m[3][0] = r->position.x >> 3;
-    m.m[3][1] = r->position.y >> 3;
-    m.m[3][2] = r->position.z >> 3;
-    dCc_c::ClearHits(&r->cylinder);
-    dCc_c::Register(&r->cylinder);
+    Move(nullptr);
+    UpdateBgCheck(&checker, 0);
+    place_and_register(this, model.transform, cylinder);
     return 1;
 }
 
-s32 TunnoMoleRock::Render(TunnoMoleRock* r) {
-    if (r->fileHeld) Model::Render(&r->model, &r->classVector.x);
+s32 TunnoMoleRock::Render() {
+    if (fileHeld) Model::Render(&model, &classVector.x);
     return 1;
 }
 

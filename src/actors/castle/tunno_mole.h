@@ -51,17 +51,17 @@ struct TunnoMole : dActor_c {
     u8 pad;
     u32 dust;
 
-    static s32 InitResources(TunnoMole* m);
-    static s32 CleanupResources(TunnoMole* m);
-    static s32 Behavior(TunnoMole* m);
-    static s32 Render(TunnoMole* m);
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
+    s32 Render();
 
-    static void GatherPartners(TunnoMole* m);
-    static void Underground(TunnoMole* m);
-    static void Emerge(TunnoMole* m);
-    static void Throw(TunnoMole* m);
-    static void Duck(TunnoMole* m);
-    static void Hide(TunnoMole* m);
+    void GatherPartners();
+    void Underground();
+    void Emerge();
+    void Throw();
+    void Duck();
+    void Hide();
 
     void PassTurn();
     void Defeat();
@@ -79,10 +79,10 @@ struct TunnoMoleRock : dEnemyBase_c {
     u8 small;
     u8 fileHeld;
 
-    static s32 InitResources(TunnoMoleRock* r);
-    static s32 CleanupResources(TunnoMoleRock* r);
-    static s32 Behavior(TunnoMoleRock* r);
-    static s32 Render(TunnoMoleRock* r);
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
+    s32 Render();
 };
 static_assert(sizeof(TunnoMoleRock) <= kTunnoMoleRockFactorySize);
 

@@ -1,8 +1,5 @@
 #include "src/actors/common/cannon.h"
 
-#include "hosting/states/actor_state_ex.h"
-#include "src/actors/common/mounted_states.h"
-
 #include "hal/cartridge/load_file.h"
 #include "hal/sdat/sound_game_services.h"
 #include "src/actors/common/bomb_services.h"
@@ -42,20 +39,7 @@ void camera_target(Player* p, int which) {
     if (const void* t = cannon_camera_target(which); t && camera) cshim_Camera_SetState(camera, t);
 }
 
-// The mode table: one routine per mode, the host entries its mounted rows
-// take.
-using ModeRoutine = void (Cannon::*)();
-constexpr ModeRoutine kModes[kCannonModes] = {&Cannon::ModeAim, &Cannon::ModeFire, &Cannon::ModeWaitPlayer,
-                                              &Cannon::ModeCarry};
-StateEntry* const kModeEntries[kCannonModes] = {state_method<&Cannon::ModeAim>, state_method<&Cannon::ModeFire>,
-                                                state_method<&Cannon::ModeWaitPlayer>,
-                                                state_method<&Cannon::ModeCarry>};
-
 }  // namespace
-
-StateHostEntry cannon_mode_entry(u32 row) {
-    return row < kCannonModes ? state_host_entry(kModeEntries[row]) : nullptr;
-}
 
 // ---- Set-up ----
 
@@ -108,12 +92,7 @@ s32 Cannon::CleanupResources() {
 // ---- The frame ----
 
 s32 Cannon::Behavior() {
-    if (kind != 1 && mode >= 0 && u32(mode) < kCannonModes) {
-        if (const StateMemberFn* pair = mounted_state_pair(StateMountKind::Cannon, u32(mode)))
-            state_call(this, *pair);
-        else
-            (this->*kModes[mode])();
-    }
+    if (kind != 1) Cannon_row::states::RunState(this);
     UpdateBarrel();
     dCc_c::ClearHits(&cylinder);
     dCc_c::Register(&cylinder);

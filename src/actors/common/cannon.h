@@ -15,7 +15,9 @@
 #pragma once
 
 #include "hosting/p32.h"
-#include "hosting/states/state_mount.h"
+#include <iterator>
+
+#include "hosting/states/actor_state_ex.h"
 #include "src/collision/hit_cylinder.h"
 #include "src/framework/actor.h"
 #include "src/models/model.h"
@@ -84,9 +86,14 @@ s32 InitModelFromSharedFile(Model* model);
 // (OnAttacked1) runs with the caller; 1 when it did.
 s32 BgCheck_HitTouchedActor(dBgCh_Actr* checker, dActor_c* caller);
 
-// The host entry of mode row `row` that the overlay's mount seats (null past
-// the four modes).
-StateHostEntry cannon_mode_entry(u32 row);
+// The four modes in cell order (one routine each). The cannon runs them from
+// the host's rows; the overlay's mount proves the image's four pairs against
+// the cartridge's words and gives them the same routines.
+inline constexpr char kCannonStateTable[] = "Cannon";
+inline constexpr StateEntry* kCannonStateCells[] = {state_routine<&Cannon::ModeAim>, state_routine<&Cannon::ModeFire>,
+                                                    state_routine<&Cannon::ModeWaitPlayer>,
+                                                    state_routine<&Cannon::ModeCarry>};
+static_assert(std::size(kCannonStateCells) == kCannonModes);
 
 struct Cannon_row : UnitRow {
     using cls = Cannon;
@@ -96,6 +103,8 @@ struct Cannon_row : UnitRow {
     static constexpr u32 size = 408;
     using base = ActorRoot;
     using members = Members<&Cannon::model, &Cannon::cylinder>;
+    using states = States<OneFunction<&Cannon::mode>, StateMemberFn, kCannonModes, kCannonStateTable,
+                          HostCells<kCannonStateCells>>;
     static constexpr char probe_name[] = "CANNON";
     using own = OwnSlots<OwnSlots<MainSlots<Cannon>, ProbedRender<&Cannon::Render>>,
                          Empty<slot::OnPendingDestroy>>;

@@ -37,16 +37,6 @@ constexpr u8 kGiantCharacter = 2;
 fx32 mul(fx32 a, fx32 b) { return fx32((s64(a) * b + 0x800) >> 12); }
 s8 level() { return game_current_level(); }
 
-// The kinds' routines, by kind: the ball's state table.
-using KindFn = void (RollingIronBall::*)();
-constexpr KindFn kKinds[kIronBallKinds] = {&RollingIronBall::TickSpawner, &RollingIronBall::TickFree,
-                                           &RollingIronBall::TickRail, &RollingIronBall::TickLoose,
-                                           &RollingIronBall::TickRail};
-StateEntry* const kKindEntries[kIronBallKinds] = {
-    state_forward<&RollingIronBall::TickSpawner>, state_forward<&RollingIronBall::TickFree>,
-    state_forward<&RollingIronBall::TickRail>, state_forward<&RollingIronBall::TickLoose>,
-    state_forward<&RollingIronBall::TickRail>};
-
 fx32 spawn_maximum(s8 lv) {
     if (lv == 25) {
         const fx32* distance = data_binding<const fx32>("iron_ball.level25_spawn_distance");
@@ -65,10 +55,6 @@ bool is_live_spawner(const RollingIronBall* s) {
 }
 
 }  // namespace
-
-StateHostEntry iron_ball_state_entry(u32 row) {
-    return row < kIronBallKinds ? state_host_entry(kKindEntries[row]) : nullptr;
-}
 
 // ---- Set-up and clean-up ----
 
@@ -163,11 +149,7 @@ s32 RollingIronBall::CleanupResources() {
 // ---- The frame ----
 
 s32 RollingIronBall::Behavior() {
-    if (ballKind >= kIronBallKinds) return 1;
-    if (const StateMemberFn* pair = mounted_state_pair(StateMountKind::RollingIronBall, ballKind))
-        state_call(this, *pair);
-    else
-        (this->*kKinds[ballKind])();
+    RollingIronBall_row::states::RunState(this);
     return 1;
 }
 

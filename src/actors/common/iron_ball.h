@@ -7,17 +7,19 @@
 // character.
 //
 // Parameter word: bits 0-3 the kind (0 spawner, 1 free, 2 rail, 3 loose, 4
-// accelerating rail; kinds 5-15 have no routine and are refused), bits 4-7 the
-// path of a rail ball; the ball keeps the word shifted down by 4 (a spawner
-// hands it on to its balls).
+// accelerating rail; kinds 5-15 have no routine: InitResources refuses them),
+// bits 4-7 the path of a rail ball; the ball keeps the word shifted down by 4
+// (a spawner hands it on to its balls).
 //
 // Start: the factory (the hosting row's, 1020 bytes) and InitResources. Stop:
 // CleanupResources lowers the spawner's live count and stops the rolling
 // sound. State: the actor's own fields. Game thread only.
 #pragma once
 
+#include <iterator>
+
 #include "hosting/p32.h"
-#include "hosting/states/state_mount.h"
+#include "hosting/states/actor_state_ex.h"
 #include "hosting/types.h"
 #include "src/actors/enemy/enemy_base.h"
 #include "src/collision/bg_check.h"
@@ -90,9 +92,16 @@ struct RollingIronBall : dEnemyBase_c {
 static_assert(sizeof(RollingIronBall) <= kIronBallFactorySize);
 
 
-// The host entry of kind row `row` that the overlay's mount seats (null past
-// the five kinds).
-StateHostEntry iron_ball_state_entry(u32 row);
+// The five kinds' routines in cell order (the rail ball and the accelerating
+// rail ball share the rail tick). The ball runs them from the host's rows;
+// the overlay's mount proves the image's five pairs against the cartridge's
+// words and gives them the same routines.
+inline constexpr char kIronBallStateTable[] = "RollingIronBall";
+inline constexpr StateEntry* kIronBallStateCells[] = {
+    state_routine<&RollingIronBall::TickSpawner>, state_routine<&RollingIronBall::TickFree>,
+    state_routine<&RollingIronBall::TickRail>, state_routine<&RollingIronBall::TickLoose>,
+    state_routine<&RollingIronBall::TickRail>};
+static_assert(std::size(kIronBallStateCells) == kIronBallKinds);
 
 struct RollingIronBall_row : LevelCommonRow {
     using cls = RollingIronBall;
@@ -102,6 +111,8 @@ struct RollingIronBall_row : LevelCommonRow {
     using base = EnemyRoot;
     using members = Members<&RollingIronBall::checker, &RollingIronBall::model, &RollingIronBall::shadow,
                             &RollingIronBall::cylinder>;
+    using states = States<OneFunction<&RollingIronBall::ballKind>, StateMemberFn, kIronBallKinds, kIronBallStateTable,
+                          HostCells<kIronBallStateCells>>;
     static constexpr char probe_name[] = "ROLLING_IRON_BALL";
     using own = OwnSlots<MainSlots<RollingIronBall>, ProbedRender<&RollingIronBall::Render>,
                          Own<slot::OnAimedAtWithEgg, &RollingIronBall::OnAimedAtWithEgg>>;

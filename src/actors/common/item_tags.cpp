@@ -128,6 +128,12 @@ const BgActorFiles* static_mesh_files(const WarpPipe* w) {
 
 // ---- BrickBlock ----
 
+void item_tag_state_seat(StateTable<StateMemberFn>& table) {
+    if (table.rows) return;
+    item_tag_state_mount();
+    state_table_bind(table, item_tag_state_cells());
+}
+
 s32 BrickBlock::InitResources() {
     const u8 star = u8(param & 0x7F);
     starNumber = star == 0x7F ? 0 : star;
@@ -167,9 +173,8 @@ s32 BrickBlock::Behavior() {
         return 1;
     }
     if (!released) return 1;
-    // The kind's routine through the image's cell.
-    item_tag_state_mount();
-    if (kind < 4) state_call(this, item_tag_state_cells()[kind]);
+    // The kind's routine through its cell.
+    BrickBlock_row::states::RunState(this);
     MarkForDestruction();
     return 1;
 }

@@ -83,6 +83,12 @@ struct daObjCannonShutter_c_row : LevelCommonSolidRow {
     using own = OwnSlots<MainSlots<daObjCannonShutter_c>, ProbedRender<&daObjCannonShutter_c::Render>>;
 };
 
+// The tag's state table: one cell per kind, the image's four (proved and
+// given their host bodies by item_tag_state_mount) or the host's own, bound
+// by the row's seat.
+inline constexpr char kItemTagStateTable[] = "ItemTag";
+void item_tag_state_seat(StateTable<StateMemberFn>& table);
+
 struct BrickBlock_row : LevelCommonRow {
     using cls = BrickBlock;
     static constexpr UnitId ids[] = {{321, "ONE_UP_MUSHROOM_BLOCK_TAG", true},
@@ -91,7 +97,8 @@ struct BrickBlock_row : LevelCommonRow {
                                      {324, "SILVER_STAR_BLOCK_TAG", false}};
     static constexpr u32 size = 220;
     using base = ActorRoot;
-    using prelude = Calls<&item_tag_state_mount>;
+    using states = States<OneFunction<&BrickBlock::kind>, StateMemberFn, kItemTagKinds, kItemTagStateTable,
+                          SeatWith<&item_tag_state_seat>>;
     using own =
         OwnSlots<Own<slot::InitResources, &BrickBlock::InitResources>,
                  Own<slot::CleanupResources, &BrickBlock::CleanupResources>, OwnWord<slot::Behavior, &item_tag_probed_behavior>>;

@@ -178,6 +178,12 @@ Model* question_block_probe_model(QuestionBlock* self);
 // the table bound to them as three rows.
 void question_block_state_table_seat(StateTable<ActorState>& table);
 inline constexpr char kQuestionBlockStateTable[] = "QuestionBlock";
+// The content table: the 36 pairs checked and seated, then the table bound to
+// them; the end of the hit runs its content cell by number.
+void question_block_content_table_seat(StateTable<StateMemberFn>& table);
+inline constexpr char kQuestionBlockContentTable[] = "QuestionBlockContent";
+using QuestionBlockContents = States<RowsOnly, StateMemberFn, kQuestionBlockContentCells, kQuestionBlockContentTable,
+                                     SeatWith<&question_block_content_table_seat>>;
 
 struct QuestionBlock_row : UnitRow {
     using cls = QuestionBlock;
@@ -191,9 +197,8 @@ struct QuestionBlock_row : UnitRow {
     using members = Members<&QuestionBlock::inactive, &QuestionBlock::shadow>;
     static constexpr int words = 32;
     using module_data = QuestionBlockModuleFiles;
-    using prelude = Calls<&port_questionblock_content_seat>;
     using states = States<ByIndex<&QuestionBlock::stateIndex>, ActorState, 3, kQuestionBlockStateTable,
-                          SeatWith<&question_block_state_table_seat>>;
+                          SeatWith<&question_block_state_table_seat>, Also<&unit_state_seat<QuestionBlockContents>>>;
     using own =
         OwnSlots<MainSlots<QuestionBlock>, ProbedRender<&QuestionBlock::Render, &question_block_probe_model>,
                  Empty<slot::OnPendingDestroy>, Own<slot::OnGroundPounded, &QuestionBlock::OnStruck>,

@@ -1,7 +1,7 @@
 // The item blocks' contents: the choice at the end of the hit, the content
 // routines, the block's own coin burst, and the module's pairs (the state
 // table's six and the content table's 36) with their start-up checks and the
-// dispatch through them.
+// seats that bind the row's tables to them.
 #include <cstdio>
 #include <cstdlib>
 
@@ -153,6 +153,11 @@ void question_block_state_table_seat(StateTable<ActorState>& table) {
     if (!table.rows) state_table_bind(table, reinterpret_cast<ActorState*>(image_question_block_state_pairs()));
 }
 
+void question_block_content_table_seat(StateTable<StateMemberFn>& table) {
+    port_questionblock_content_seat();
+    if (!table.rows) state_table_bind(table, image_question_block_content_pairs());
+}
+
 // ---- The content ----
 
 s32 QuestionBlock::ContentCell() const {
@@ -189,8 +194,7 @@ void QuestionBlock::RunContent() {
                      unsigned(content), param);
         return;
     }
-    port_questionblock_content_seat();
-    state_call(this, image_question_block_content_pairs()[cell]);
+    QuestionBlockContents::RunRow(this, u32(cell), StateHalf::only);
 }
 
 s32 QuestionBlock::GiveCoins() {

@@ -187,8 +187,7 @@ s32 Key::Behavior() {
         spin = NextSpin(spin);
         rotation[1] = u16(rotation[1] + u16(spin));
         Move(nullptr);
-        if (const StateMemberFn* cells = data_binding<StateMemberFn>("key.routines")) state_call(this, cells[variant]);
-        else StateRoutine(variant);
+        Key_row::states::RunState(this);
         UpdateMatrices();
         dCc_c::ClearHits(&cylinder);
         dCcAcPos_c::UpdatePos(&cylinder, cylinder_offset(this));

@@ -150,6 +150,12 @@ void ov089_tail_guard(StateMemberFn* cells);
 // build's tables give none.
 bool ov089_check_routines();
 
+// The key's state table: one cell per variant, the module's routine table
+// once its once block checked and seated it (the image's cells), else the
+// host's own rows of the same routines.
+inline constexpr char kKeyStateTable[] = "Key";
+void key_state_seat(StateTable<StateMemberFn>& table);
+
 struct Key_row : UnitRow {
     using cls = Key;
     static constexpr UnitId ids[] = {{kProfileKeyActor, "KEY", true}, {kProfileLastStar, "LAST_STAR", false}};
@@ -161,6 +167,7 @@ struct Key_row : UnitRow {
     static constexpr auto probe_model = &Key::model;
     using module_data = Ov089Data;
     using prelude = Calls<ov089_unit_init>;
-    using states = EnemyDeathStates;
+    using states = States<OneFunction<&Key::variant>, StateMemberFn, kKeyVariants, kKeyStateTable,
+                          SeatWith<&key_state_seat>, Also<&CheckEnemyDeathStates>>;
     using own = OwnSlots<MainSlots<Key>, ProbedRender<&Key::Render>, Own<slot::OnTurnIntoEgg, &Key::OnTurnIntoEgg>>;
 };

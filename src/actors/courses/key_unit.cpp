@@ -1,7 +1,7 @@
 // The key module's (ov089) once block: its static initialiser (the copy of
 // the routine records into the routine table; its eight file references are
 // the key's row's module data), the check of the table's eight cells and the guard of its two tail
-// cells; and the game's key words. The class is in key.h.
+// cells; the key's state seat; and the game's key words. The class is in key.h.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -72,7 +72,25 @@ bool ov089_check_routines() {
     return true;
 }
 
+void key_state_seat(StateTable<StateMemberFn>& table) {
+    static StateMemberFn host[kKeyVariants];
+    if (table.rows) return;
+    ov089_unit_init();
+    const DataTable<StateMemberFn> cells = data_table<StateMemberFn>("key.routines");
+    bool seated = cells.rows && cells.count >= kKeyRoutineCells;
+    for (u32 i = 0; seated && i < kKeyVariants; ++i) seated = state_word_is_host_entry(cells.rows[i].function);
+    if (seated) {
+        state_table_bind(table, cells.rows);
+        return;
+    }
+    for (u32 i = 0; i < kKeyVariants; ++i) host[i] = {word_of(kEntries[i]), 0};
+    state_table_bind(table, host);
+}
+
 void ov089_static_init() {
+    // The module's layout check and relink ran before, in the actor
+    // overlays' mount. The static initialiser: the records copied into the
+    // routine table (cell v takes record v).
     const DataTable<StateMemberFn> records = data_table<StateMemberFn>("key.state_records");
     const DataTable<StateMemberFn> table = data_table<StateMemberFn>("key.routines");
     if (records.rows && records.count >= kKeyVariants && table.rows && table.count >= kKeyRoutineCells)

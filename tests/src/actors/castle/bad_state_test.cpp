@@ -3,13 +3,6 @@
 // state it was in stays current.
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <string>
-#include <vector>
-
-#include "diag/faults/fault_hooks.h"
-#include "hosting/actors/quarantine.h"
-#include "platform/env.h"
 #include "src/actors/castle/cirrop_bro.h"
 #include "src/actors/castle/door.h"
 #include "src/actors/castle/painting.h"
@@ -20,18 +13,10 @@
 #include "src/actors/castle/star_door.h"
 #include "src/actors/castle/trapdoor.h"
 #include "src/actors/castle/tunno_mole.h"
+#include "tests/support/bad_states.h"
 #include "tests/support/fresh_process.h"
-#include "tests/support/run_vornax.h"
 
 namespace {
-
-struct BadState {
-    const char* name;
-    u16 profile;
-    void (*seat)();
-    ProcessStep* step;
-    const char* reason;
-};
 
 const BadState kBadStates[] = {
     {"the door's change to state 9", kProfileDoor, &unit_state_seat<Door_row::states>,
@@ -70,7 +55,7 @@ const BadState kBadStates[] = {
     {"the trapdoor flap's tick of state 5", kProfileTrapdoor, &unit_state_seat<daObjC1_Trap_c_row::states>,
      [](void* a) {
          static_cast<daObjC1_Trap_c*>(a)->stateId = kTrapStates;
-         daObjC1_Trap_c::Behavior(static_cast<daObjC1_Trap_c*>(a));
+         static_cast<daObjC1_Trap_c*>(a)->Behavior();
      },
      "Trapdoor state 5 is past the 5 rows of its state table"},
     {"the mole's tick of state 200", kProfileTunnoMole, &unit_state_seat<TunnoMole_row::states>,
@@ -82,33 +67,13 @@ const BadState kBadStates[] = {
     {"the painting's tick of a record past its table", kProfilePainting, &unit_state_seat<PaintingStates>,
      [](void* a) {
          static_cast<Painting*>(a)->record = reinterpret_cast<const PaintingRecord*>(PaintingStates::table.rows + 12);
-         Painting::Behavior(static_cast<Painting*>(a));
+         static_cast<Painting*>(a)->Behavior();
      },
      "Painting state 13 is past the 12 rows of its state table"},
 };
 
 TEST(CastleBadStates, AStatePastTheTableQuarantinesTheActorWithItsLine) {
-    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
-        TempDir dir;
-        env_set("TEMP", dir.path().c_str());
-        fault_hooks_install();
-        for (const BadState& b : kBadStates) {
-            b.seat();
-            std::vector<std::uint64_t> store(4096 / 8, 0);
-            auto* actor = reinterpret_cast<dActor_c*>(store.data());
-            actor->profileId = b.profile;
-            std::string text;
-            {
-                StderrCapture err;
-                process_call_guarded(b.step, actor);
-                text = err.text();
-            }
-            c.expect(actor_is_quarantined(actor), std::string(b.name) + ": frozen");
-            c.contains(text, std::string("  (quarantining actor: ") + b.reason + ")\n", b.name);
-            c.contains(text, "[quarantine] actor ", std::string(b.name) + ": the freeze line");
-            quarantine_reset();  // the class would latch off at its second fault
-        }
-    });
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) { check_bad_states(c, kBadStates); });
 }
 
 }  // namespace

@@ -101,7 +101,7 @@ Screen show(void* window, std::vector<u32>& picture) {
 void draw(Painting* p) {
     gx_reset();
     G3::InitDefaultState(31);
-    Painting::Render(p);
+    p->Render();
 }
 
 // A ripple record that moves the grid well out of the wall: 120.0 high, its

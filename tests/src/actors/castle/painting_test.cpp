@@ -215,7 +215,7 @@ TEST_F(Paintings, TheGridStateTraceFramesTheAlwaysRipplingDraw) {
             castle_world::on_low_stack([&] {
                 Painting* p = painting(2, 2, 1, 3);
                 if (!p) std::_Exit(3);
-                Painting::Render(p);
+                p->Render();
             });
             std::fflush(stderr);
             std::_Exit(0);
@@ -235,13 +235,13 @@ TEST_F(Paintings, TheDrawSendsTheFlatQuadOrTheGridsStrips) {
         Painting* p = painting(2, 2, 0);
         ASSERT_NE(p, nullptr);
         u32 first = frame_triangle_count();
-        Painting::Render(p);
+        p->Render();
         EXPECT_EQ(frame_triangles_since(first).count, 2u) << "still: the flat quad";
         step(0, 150, 5, -5);
         castle_world::frames(3);
         ASSERT_NE(p->rippleTimer, 0);
         first = frame_triangle_count();
-        Painting::Render(p);
+        p->Render();
         EXPECT_EQ(frame_triangles_since(first).count, 32u) << "rippling: the grid";
     });
 }
