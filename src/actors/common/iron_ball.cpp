@@ -11,7 +11,6 @@
 #include "hosting/seats/level_common_entries.h"
 #include "src/actors/common/course_object_services.h"
 #include "src/actors/common/held_files.h"
-#include "src/actors/common/mounted_states.h"
 #include "src/actors/common/shared_routines.h"
 #include "src/actors/enemy/enemy_services.h"
 #include "src/framework/actor_services.h"
