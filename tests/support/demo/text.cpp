@@ -47,8 +47,8 @@ DemoBytes sprite(s32 x, s32 y, u32 tile, u32 palette) {
 // A printer bank (a 32-byte header, the entry section INF1 with one 8-byte
 // entry a message: text offset, box width, page count; then the texts, DAT1)
 // in the demo font's codes: a greeting of two lines, a one-line sign and a
-// choice; messages 640 to 642 are the rows of the star-save dialog, the
-// messages between them empty.
+// choice; messages 640 to 642 are the three lines the level's text layer
+// puts on engine A's BG2 at its start, the messages between them empty.
 std::vector<u8> printer_text(const std::string& text) {
     std::vector<u8> t;
     for (char c : text) t.push_back(c == '\n' ? u8(253) : demo_font::code_of(c));
