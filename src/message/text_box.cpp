@@ -380,12 +380,15 @@ u32 draw_glyph_run(int layer, const u8* glyphs, u32 count, u8 line_width, u32 ma
     u32 x = d;
     for (u32 k = 0; k < count; ++k) {
         const u8 c = glyphs[k];
-        const u32 cell = (static_cast<u32>(c & 15) | (static_cast<u32>(c >> 4) << 5)) * 32u;
+        // The sheet's cells are 16 pixels wide (two tiles, 64 bytes), sixteen
+        // to a row of 32 tiles, their lower halves one row of tiles further:
+        // the line takes each cell's left tile.
+        const u32 cell = (static_cast<u32>(c & 15) | (static_cast<u32>(c >> 4) << 5)) * 64u;
         const u32 phase = x & 7u;
         const u32 low = phase ? 0xFFFFFFFFu << (4 * phase) : 0xFFFFFFFFu;
         for (u32 half = 0; half < 2; ++half) {
             for (u32 r = 0; r < 8; ++r) {
-                const u64 from = 0x8000u + static_cast<u64>(cell) + half * 16u * 32u + 4u * r;
+                const u64 from = 0x8000u + static_cast<u64>(cell) + half * 32u * 32u + 4u * r;
                 if (!font.data || from + 4 > font.size) continue;
                 u32 word;
                 std::memcpy(&word, font.data + from, 4);

@@ -169,12 +169,13 @@ void PausePage_ControlMode(u32 message) {
 void Text_DrawCenteredLines(u32 message) {
     // The printer puts each line into engine A's BG2 characters from tile 640
     // on; the two map rows of each are written here, centred, at rows 1, 33
-    // and 65 of the map, as far as the map reaches.
+    // and 65 counted from the BG2 screen: row 1 of it and of the two screens
+    // after it (a page that shows one of the lines points BG2 at its screen),
+    // as far as background memory reaches.
     const u32 screen = G2::GetBG2ScrPtr();
-    const u32 size_bits = (static_cast<u32>(io_read(kMainBg2Cnt, 2)) >> 14) & 3;
-    const u32 entries = size_bits == 0 ? 1024 : size_bits == 3 ? 4096 : 2048;
     constexpr u32 kBgVram = 0x06000000, kBgVramEnd = 0x06080000;
-    if (screen < kBgVram || screen + 2 * entries > kBgVramEnd) return;
+    if (screen < kBgVram || screen >= kBgVramEnd) return;
+    const u32 entries = (kBgVramEnd - screen) / 2;
     u16* map = reinterpret_cast<u16*>(static_cast<std::uintptr_t>(screen));
     constexpr u32 kRows[3] = {1, 33, 65};
     u32 base = 0;

@@ -76,6 +76,10 @@ const void* sprite_of(DataTable<const SpriteEntry> block, u32 index) { return sp
 void draw_sprite(DataTable<const SpriteEntry> block, u32 index, s32 x, s32 y) {
     if (const void* def = sprite_of(block, index)) OAM::DrawSpriteAt(def, x, y);
 }
+// The same on engine A (the upper screen), at the template's palette and priority.
+void draw_main_sprite(DataTable<const SpriteEntry> block, u32 index, s32 x, s32 y) {
+    if (const void* def = sprite_of(block, index)) OAM::DrawSprite(0, def, x, y, -1, -1, 4096, 4096, 0, -1);
+}
 
 // Step 7: the versus HUD.
 void versus_hud(Stage* stage, const StageWords& s) {
@@ -158,8 +162,8 @@ s32 Stage::Render() {
         Pause_DrawSprites();
     } else if (s.starSaveFlag && s.starSaveStep != 0) {
         const s32 y = (GetCourseOfLevel(w.current_level) < 15 ? 128 : 112) + (s.newCoinRecord ? 16 : 0);
-        draw_sprite(data_table<const SpriteEntry>("stage.sprites.coin"), 0, 104, y);
-        draw_sprite(data_table<const SpriteEntry>("stage.sprites.times"), 0, 120, y + 8);
+        draw_main_sprite(data_table<const SpriteEntry>("stage.sprites.coin"), 0, 104, y);
+        draw_main_sprite(data_table<const SpriteEntry>("stage.sprites.times"), 0, 120, y + 8);
         DrawNumber(static_cast<u32>(*player_coin_count(s.localPlayer)), 128, y, false, 0);
     }
     StarSaveDialog_DrawStar();

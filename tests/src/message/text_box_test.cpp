@@ -317,15 +317,17 @@ TEST_F(TextBox, DamagedBanksNeverReadOutsideTheFile) {
     SUCCEED();
 }
 
-// A sub-screen line composed straight from engine-A BG3's font (+0x8000, 16
-// glyphs a row, bottom halves 16 tiles on) and centred in 8 tiles.
+// A sub-screen line composed straight from engine-A BG3's font sheet
+// (+0x8000: 16 cells of two tiles a row of 32 tiles, the lower halves a row
+// of tiles on; the line takes each cell's left tile) and centred in 8 tiles.
 TEST_F(TextBox, ASubScreenLineIsComposedFromTheMainFont) {
     // Widths of the second table are 8: three glyphs make 24 pixels; the start
     // phase is ((-24 >> 1) - 32) & 7 = 4, so the line spans 28 pixels, 4 tiles.
     for (u8 c : {u8(1), u8(2), u8(17)}) {
-        const u32 cell = (u32(c & 15) | (u32(c >> 4) << 5)) * 32u;
-        g_chars[0][0x8000 + cell] = marker(c);               // top half, row 0, pixel 0
-        g_chars[0][0x8000 + cell + 16 * 32 + 7 * 4] = marker(c);  // bottom half, row 7
+        const u32 cell = (u32(c / 16) * 64 + u32(c % 16) * 2) * 32u;
+        g_chars[0][0x8000 + cell] = marker(c);                    // top half, row 0, pixel 0
+        g_chars[0][0x8000 + cell + 32 * 32 + 7 * 4] = marker(c);  // bottom half, row 7
+        g_chars[0][0x8000 + cell + 32] = u8(0xF0);                // the cell's right tile: not read
     }
     g_bank = make_bank({{1, 2, 17, 255}}, 64, 1);
     publish_message_bank(g_bank);

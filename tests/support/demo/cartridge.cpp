@@ -1,10 +1,13 @@
 // The demo cartridge's own files: the build stamp the system layer reads at
 // boot, the sound archive (the course tune and the course's effects), the
-// message bank of each language (the same few lines), and the thirteen shared
+// message bank of each language (the level's signs, the pause pages' and the
+// star-save dialog's texts), and the thirteen shared
 // archives with the names the game registers them under. An archive holds as many members as its id range counts; a
 // member no demo file gives is sixteen zero bytes.
 #include <array>
 #include <initializer_list>
+#include <string>
+#include <vector>
 
 #include "tests/support/demo_font.h"
 #include "tests/support/demo_set.h"
@@ -149,15 +152,69 @@ std::vector<u8> message_text(const std::string& line) {
     return t;
 }
 
+// The pause pages' and the star-save dialog's texts, by message number: the
+// course names and the star names the course header shows, the rows of the
+// castle page, the course page and the dialog, the saving lines and the
+// question of the castle's quit menu.
+struct NumberedMessage {
+    u32 number;
+    const char* text;
+};
+constexpr NumberedMessage kPauseMessages[] = {
+    {541, "Secret Star"},
+    {630, "Continue"},
+    {631, "Continue"},
+    {632, "Exit Course"},
+    {633, "Camera Controls"},
+    {634, "Save and continue"},
+    {635, "Save and quit"},
+    {636, "Continue without saving"},
+    {640, "Touch Mode"},
+    {641, "Dual Hand Mode"},
+    {642, "Standard Mode"},
+    {643, "OK"},
+    {644, "Stereo"},
+    {645, "Mono"},
+    {646, "Headphones"},
+    {647, "On"},
+    {648, "Off"},
+    {651, "Sound"},
+    {652, "You got a new star"},
+    {654, "Collect the stars"},
+    {655, "Quit"},
+    {656, "Save and quit"},
+    {657, "Quit without saving"},
+    {658, "Continue"},
+    {659, "Yes"},
+    {660, "No"},
+    {661, "Saving"},
+    {662, "Saved"},
+    {663, "Quit without saving"},
+    {691, "You got a secret star"},
+};
+constexpr u32 kCourses = 15, kStarsPerCourse = 7, kCourseNames = 406, kStarNames = 435;
+
 // The message bank of each of the five languages, at the handles the game
-// loads them by.
+// loads them by: the level's signs first, then the pages' texts at their
+// numbers (the numbers between them empty).
 void message_banks(DemoSet& set) {
-    const std::vector<u8> bank = message_bank_builder::bank({
+    std::vector<std::vector<u8>> texts = {
         message_text("Welcome to the demo course"),
         message_text("Five coins lie ahead\nand a star waits at the end"),
         message_text("Hit the block from below"),
         message_text("You got a star"),
-    });
+    };
+    const auto put = [&](u32 number, const std::string& text) {
+        if (texts.size() <= number) texts.resize(number + 1, {0xFF});
+        texts[number] = message_text(text);
+    };
+    for (u32 c = 0; c < kCourses; ++c) {
+        put(kCourseNames + c, c == 1 ? "Demo Course" : "Course " + std::to_string(c + 1));
+        for (u32 star = 0; star < kStarsPerCourse; ++star)
+            put(kStarNames + kStarsPerCourse * c + star, "Star " + std::to_string(star + 1));
+    }
+    for (const NumberedMessage& m : kPauseMessages) put(m.number, m.text);
+    const std::vector<u8> bank = message_bank_builder::bank(texts);
     for (u32 language = 0; language < 5; ++language)
         set.file("demo/messages/bank" + std::to_string(language) + ".bmg", bank, int(0x431 + language));
 }

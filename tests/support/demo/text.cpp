@@ -47,8 +47,8 @@ DemoBytes sprite(s32 x, s32 y, u32 tile, u32 palette) {
 // A printer bank (a 32-byte header, the entry section INF1 with one 8-byte
 // entry a message: text offset, box width, page count; then the texts, DAT1)
 // in the demo font's codes: a greeting of two lines, a one-line sign and a
-// choice; messages 640 to 642 are the rows of the star-save dialog, the
-// messages between them empty.
+// choice; messages 640 to 642 are the three lines the level's text layer
+// puts on engine A's BG2 at its start, the messages between them empty.
 std::vector<u8> printer_text(const std::string& text) {
     std::vector<u8> t;
     for (char c : text) t.push_back(c == '\n' ? u8(253) : demo_font::code_of(c));
@@ -144,6 +144,11 @@ void demo_tables_text(DemoSet& set) {
     // The font's two files: its characters and, compressed, its 16 x 16 sheet.
     set.archive_member("ARCHIVE/c2d.narc", 14, demo_font::characters());
     set.archive_member("ARCHIVE/c2d.narc", 13, lz77_compress(demo_font::sheet()));
+    // The level's lower-screen characters (member 13 of each language's
+    // archive): the sub engine's text reads its glyphs from these, the font's
+    // characters in the first 16 KiB.
+    for (const char* archive : {"ARCHIVE/cee.narc", "ARCHIVE/cef.narc", "ARCHIVE/ceg.narc", "ARCHIVE/cei.narc", "ARCHIVE/ces.narc"})
+        set.archive_member(archive, 13, lz77_compress(demo_font::characters()));
 
     // The 3D glyphs' widths: 140 letters and signs, then the ten digits.
     DemoBytes glyphs;

@@ -15,9 +15,10 @@
 // chosen. The same walk without the jump under the star passes it by and
 // leaves through the course's exit instead. The road with the star runs in
 // windows on a private X server, and the test keeps what the window shows at
-// the title's menu, in the level once the HUD shows the five coins and at the
-// star select: the pictures differ, and each holds more than a handful of
-// colours. A fresh run reads the saved file back. The game over scene on the
+// the title's menu, in the level once the HUD shows the five coins, at the
+// star-save dialog's choice and at the star select: the pictures differ, each
+// holds more than a handful of colours, and the dialog's three rows read as
+// their texts in the demo font. A fresh run reads the saved file back. The game over scene on the
 // demo slides its letters onto their places and opens its menu; a touch on
 // the second row leads back to the title. The run lists the stand-ins it
 // reached; each must be on the checked-in list
@@ -41,6 +42,7 @@
 #include <vector>
 
 #include "tests/support/build_paths.h"
+#include "tests/support/demo_font.h"
 #include "tests/support/demo_road.h"
 #include "tests/support/run_vornax.h"
 #include "tests/support/stand_in_list.h"
@@ -139,13 +141,13 @@ VornaxRun read_back_fresh(const TempDir& dir) {
 }
 
 // What the windowed road shows: the window's picture at the title's menu, in
-// the level and at the star select, and the run's standard error (its play
+// the level, at the star-save dialog's choice and at the star select, and the run's standard error (its play
 // log).
 struct WindowedRoad {
     VornaxRun run;
     std::string log;
     std::string save;  // the save file the run left
-    WindowShot title, level, star_select;
+    WindowShot title, level, dialog, star_select;
 };
 
 std::string read_text(const std::string& path) {
@@ -214,9 +216,10 @@ WindowedRoad play_windowed_road() {
         ended = true;
     });
     // The title's menu is up once its file button has been touched; the
-    // level's HUD shows the fifth coin.
+    // level's HUD shows the fifth coin; the dialog waits for its choice.
     road.title = shot_at(dir, display, "[touch] f264 release", ended);
     road.level = shot_at(dir, display, "the counters show coins 5 ", ended);
+    road.dialog = shot_at(dir, display, " f20c=1 f2d4=3 ", ended);
     road.star_select = shot_at(dir, display, kStarSelectShown, ended);
     child.join();
     road.log = play_log(dir);
@@ -225,6 +228,53 @@ WindowedRoad play_windowed_road() {
 }
 
 constexpr std::size_t kHandful = 4;
+
+// Reads one text line of the lower screen off a picture of the stacked
+// layout (the lower screen fills its bottom, at a whole scale): the line's 16
+// pixel rows from `top` (in screen pixels) are matched, column by column,
+// against the demo font's letters and digits (5 x 7 shapes, each row drawn
+// twice, one row into the line; a narrow letter's neighbour may touch it) in
+// the bright ink of the demo's text. Spaces and columns no shape matches are
+// skipped.
+std::string read_lower_line(const WindowShot& shot, int top) {
+    const int scale = shot.width / 256;
+    const int screen_top = shot.height - 192 * scale;
+    if (scale < 1 || screen_top < 0 || shot.pixels.size() != static_cast<std::size_t>(shot.width) * shot.height) return "";
+    auto ink = [&](int x, int y) {
+        if (x < 0 || x >= 256 || y < 0 || y >= 192) return false;
+        const std::uint32_t p = shot.pixels[static_cast<std::size_t>(screen_top + y * scale + scale / 2) * shot.width +
+                                            x * scale + scale / 2];
+        return (p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF) > 600;
+    };
+    auto matches = [&](u32 code, int x0) {
+        const auto shape = demo_font::shape(code);
+        for (int y = 0; y < 14; ++y)
+            for (int c = 0; c < 5; ++c) {
+                const bool want = shape[y / 2] >> (4 - c) & 1;
+                if (ink(x0 + c, top + 1 + y) != want) return false;
+            }
+        return true;
+    };
+    std::string out;
+    for (int x = 0; x < 256; ++x)
+        for (u32 code = 0; code < 36; ++code)
+            if (matches(code, x)) {
+                out += static_cast<char>(code < 10 ? '0' + code : 'A' + code - 10);
+                x += 4;  // a narrow letter's neighbour starts right after it
+                break;
+            }
+    return out;
+}
+
+// The star-save dialog's three rows on the lower screen: their lines at map
+// rows 6, 11 and 16, the demo's texts in its font's capitals.
+void expect_the_dialog_rows_read(const WindowShot& dialog) {
+    ASSERT_FALSE(dialog.pixels.empty()) << "no picture of the star-save dialog";
+    const std::pair<int, const char*> rows[] = {{48, "SAVEANDCONTINUE"}, {88, "SAVEANDQUIT"}, {128, "CONTINUEWITHOUTSAVING"}};
+    for (const auto& [top, text] : rows) EXPECT_EQ(read_lower_line(dialog, top), text) << "the row at y " << top;
+    // Between the rows the plates hold no lettering.
+    for (int top : {24, 68, 108, 152}) EXPECT_EQ(read_lower_line(dialog, top), "") << "between the rows, y " << top;
+}
 
 std::size_t colours(const WindowShot& shot) {
     return std::unordered_set<std::uint32_t>(shot.pixels.begin(), shot.pixels.end()).size();
@@ -307,6 +357,7 @@ TEST(WholeRoad, TheScriptedRoadSavesTheStarInTheCastleAndTheStarSelectShowsIt) {
     ASSERT_FALSE(road.title.pixels.empty()) << "no picture of the title\n" << err;
     ASSERT_FALSE(road.level.pixels.empty()) << "no picture of the level\n" << err;
     ASSERT_FALSE(road.star_select.pixels.empty()) << "no picture of the star select\n" << err;
+    expect_the_dialog_rows_read(road.dialog);
     EXPECT_NE(window_shots_apart(road.title, road.level), 0) << "the level shows the title's picture";
     EXPECT_NE(window_shots_apart(road.star_select, road.level), 0) << "the star select shows the level's picture";
     EXPECT_NE(window_shots_apart(road.star_select, road.title), 0) << "the star select shows the title's picture";
@@ -320,7 +371,7 @@ TEST(WholeRoad, TheScriptedRoadSavesTheStarInTheCastleAndTheStarSelectShowsIt) {
     std::error_code ec;
     std::filesystem::create_directories(kept, ec);
     for (const auto& [name, shot] : {std::pair{"title", &road.title}, std::pair{"level", &road.level},
-                              std::pair{"star_select", &road.star_select}}) {
+                              std::pair{"dialog", &road.dialog}, std::pair{"star_select", &road.star_select}}) {
         const std::string path = (kept / (std::string(name) + ".ppm")).string();
         if (write_ppm(path, shot->pixels, shot->width, shot->height)) std::printf("kept %s\n", path.c_str());
     }
