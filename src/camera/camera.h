@@ -332,9 +332,6 @@ void SetGlobalViewMatrix(const Matrix4x3* m);
 // is none (the look-at-point and stick-view states call it when entered).
 void camera_save_view_points();
 
-// The C entry other code changes the camera state through.
-u32 cshim_Camera_SetState(Camera* camera, const void* state_record);
-
 // ---- The layout in the image ----
 
 // Where the game data put the camera-mode table and its runs (records 10 and

@@ -184,10 +184,6 @@ u32 Camera::SetState(const CameraState* state) {
     return RunStateInit();
 }
 
-u32 cshim_Camera_SetState(Camera* camera, const void* state_record) {
-    return camera->SetState(static_cast<const CameraState*>(state_record));
-}
-
 u32 Camera::RunStateInit() {
     if (mFlags & kCamRestartAsked) mFlags = (mFlags & ~kCamRestartAsked) | kCamRestarting;
     const CameraState* s = mState.get();

@@ -53,7 +53,7 @@ bool Player_TryPickUp(Player* player, dActor_c* actor);
 
 // The camera's target records of the player cannon: 0 the ride, 1 the aim
 // (null: none); the camera takes one through its state change
-// (cshim_Camera_SetState, src/camera/camera.h; src/camera/camera_targets.cpp).
+// (Camera::SetState, src/camera/camera.h; src/camera/camera_targets.cpp).
 const void* cannon_camera_target(int which);
 
 // The camera state record of the focus on an object (the game data's under

@@ -36,7 +36,7 @@ Player* player_of(dActor_c* a) {
 void camera_target(Player* p, int which) {
     if (!p || p->mPlayerNo != GetLocalPlayerIndex()) return;
     auto* camera = static_cast<Camera*>(game_current_camera());
-    if (const void* t = cannon_camera_target(which); t && camera) cshim_Camera_SetState(camera, t);
+    if (const void* t = cannon_camera_target(which); t && camera) camera->SetState(static_cast<const CameraState*>(t));
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ void Camera_FocusOnObject(dActor_c* object) {
     if (!camera || !object) return;
     camera->mFocus = object->position;
     camera->mYaw = u16(-object->rotation[1]);
-    if (const void* state = camera_focus_state_record()) cshim_Camera_SetState(camera, state);
+    if (const void* state = camera_focus_state_record()) camera->SetState(static_cast<const CameraState*>(state));
     camera->mFlags |= kCameraHeld;
 }
 
