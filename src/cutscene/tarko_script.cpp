@@ -365,10 +365,7 @@ s32 StartFixedTarkoScript() { return StartTarkoScript(fixed_tarko_script()) ? 1 
 // 32-bit address (0 = none). The world's: a restore brings back the script
 // that ran when it was taken.
 namespace {
-struct CutsceneWords {
-    u32 running;
-    u32 pending;
-};
+struct CutsceneWords { u32 running, pending; };
 VX_IMAGE_BAND_OBJECT(CutsceneWords, vx_cutscene_words, 16);
 }  // namespace
 
