@@ -50,7 +50,7 @@ u16 game_sublevel() { return static_cast<u8>(game_level_words().pending_level); 
 // The cutscene request word the level path and the game's script runner share (0x80000000 for none,
 // as each level boot leaves it). It starts at 0 in a fresh process, as the game's zero-filled data
 // does; the level scene root and the level boot reset it for every level. The running-script and
-// follow-up words are the script runner's own (src/cutscene/tarko_running).
+// follow-up words are the script runner's own (src/cutscene/tarko_script.cpp).
 namespace {
 
 // The world's word, so it travels with the image.

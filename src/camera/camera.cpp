@@ -1,7 +1,8 @@
 // The camera process: its construction, its slot operations (InitResources,
 // CleanupResources, Behavior, Render), the view (projection, look-at, the
-// global camera matrices), the pause view and the restart glide, and the
-// camera as the rest of the program reads it.
+// global camera matrices), the pause view and the restart glide, the script's
+// hold, and the camera as the rest of the program reads and asks it (its
+// fields, the player's follow and shake requests, the name tags' matrices).
 #include "src/camera/camera.h"
 
 #include <cstdio>
@@ -17,6 +18,8 @@
 #include "hosting/seats/stage_camera_services.h"
 #include "hosting/seats/stage_frame_services.h"
 #include "qvo/io/io.h"
+#include "render/gx/gx_engine.h"
+#include "render/twod/twod_services.h"
 #include "src/camera/camera_helpers.h"
 #include "src/camera/camera_row.h"
 #include "src/camera/camera_services.h"
@@ -31,6 +34,7 @@
 #include "src/particle/particle_engine.h"
 #include "src/particle/particle_manager.h"
 #include "src/particle/particle_manager_services.h"
+#include "src/player/player_services.h"
 #include "src/twod/g2_blend.h"
 #include "src/twod/twod_game.h"
 
@@ -376,4 +380,76 @@ void camera_player_request_set(void* camera, void* player) {
 // the glide back: nothing while there is no game camera.
 void camera_save_view_points() {
     if (Camera* c = as_game_camera(game_current_camera())) c->SaveViewPoints();
+}
+
+// The camera's fields as the 3D set-up reads and writes them.
+fx32 camera_aspect(const Camera* c) { return c->mAspect; }
+fx32 camera_near(const Camera* c) { return c->mNear; }
+fx32 camera_far(const Camera* c) { return c->mFar; }
+u16 camera_view_angle(const Camera* c) { return c->mFov; }
+const Matrix4x3* camera_view_matrix(const Camera* c) { return &c->mViewMatrix; }
+void camera_angle_reciprocals_set(Camera* c, fx32 sin_reciprocal, fx32 cos_reciprocal) {
+    c->mInvSinFov = sin_reciprocal;
+    c->mInvCosFov = cos_reciprocal;
+}
+
+// ---- The script's hold ----
+
+void Camera::EnterScriptMode() {
+    mFlags |= kCamFrozen;
+    ReleaseStageWipeOverride();
+}
+
+void Camera::SetScriptEye(const Vec3* eye) {
+    if (Camera* c = as_game_camera(game_current_camera())) c->mEye = *eye;
+}
+
+void Camera::SetScriptTarget(const Vec3* target) {
+    if (Camera* c = as_game_camera(game_current_camera())) c->mTarget = *target;
+}
+
+// ---- What the player asks of the camera ----
+
+// The camera's answer to a change of the local player's state: it enters its
+// player-following state (7), unless it is there already; a locked camera
+// refuses.
+void camera_follow_player(void* camera) {
+    Camera* c = as_game_camera(camera);
+    const CameraState* follow = camera_state(7);
+    if (!c || !follow || c->mState.get() == follow) return;
+    c->SetState(follow);
+}
+
+namespace {
+
+constexpr s64 kShakeFactor = 9;
+constexpr fx32 kShakeMost = 12 * 4096;
+
+}  // namespace
+
+// The camera's shake by a point's nearness (a landing, a pound, a falling
+// giant): within the radius the shake strength 9 x radius / distance (at most
+// 12.0) replaces the current camera's shake when it is stronger.
+void camera_shake_by_proximity(const Vec3* at, fx32 radius) {
+    Camera* camera = as_game_camera(game_current_camera());
+    if (!camera || !at) return;
+    const fx32 d = Vec3::Dist(&camera->mEye, at);
+    if (d >= radius) return;
+    s64 strength = d > 0 ? kShakeFactor * s64(radius) * 4096 / d : kShakeMost;
+    if (strength > kShakeMost) strength = kShakeMost;
+    if (fx32(strength) > camera->mShake) camera->mShake = fx32(strength);
+}
+
+// The frame's camera matrices as the name tags read them: the view the game
+// camera published (the global camera matrix its Render sets), the
+// projection and the viewport that Render loaded into the 3D engine. None
+// while the scene has no game camera.
+bool frame_camera_matrices(s32 view[12], float projection[16], int viewport[4]) {
+    if (!as_game_camera(game_current_camera())) return false;
+    const Matrix4x3& m = camera_global_view().matrix;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 3; ++c) view[r * 3 + c] = m.m[r][c];
+    gx_get_projection(projection);
+    gx_get_viewport(&viewport[0], &viewport[1], &viewport[2], &viewport[3], nullptr);
+    return viewport[2] > 0 && viewport[3] > 0;
 }

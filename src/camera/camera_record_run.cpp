@@ -4,12 +4,14 @@
 // pieces, and the 16 per-player input records of 36 bytes the block fans out
 // to in nine pieces. Each piece is a subsection of its own; the code reads the
 // block and the records across the pieces, so the layout check proves at boot
-// that the linker put them back to back.
+// that the linker put them back to back. A player's view yaw is read from its
+// record here too.
 #include "hosting/romdata/romdata_build.h"
 #include "hosting/seats/camera_seat.h"
 #include "hosting/seats/stage_camera_services.h"
 #include "src/camera/camera.h"
 #include "src/camera/camera_services.h"
+#include "src/player/player_services.h"
 #include "src/save/save_data_services.h"
 
 #include <cstdio>
@@ -94,3 +96,18 @@ CameraLayout camera_layout_of(const RomdataBuild& build) {
 }
 
 CameraLayout camera_image_layout() { return camera_layout_of(romdata_build()); }
+
+// The view yaw of a player: the camera-angle halfword of its 36-byte input
+// record, which the camera publishes into the input block and the fan-out
+// copies into every player's record.
+namespace {
+inline constexpr u32 kRecordCameraAngle = 12;
+}  // namespace
+
+s16 player_view_yaw(int player) {
+    const u8* record = game_player_record(player);
+    if (!record) return 0;
+    s16 yaw;
+    std::memcpy(&yaw, record + kRecordCameraAngle, 2);
+    return yaw;
+}

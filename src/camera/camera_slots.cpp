@@ -1,4 +1,5 @@
-// The camera's slot bodies as its seat calls them.
+// The camera's slot bodies as its seat calls them, a unit apart from camera.cpp:
+// the gated slots there call two of them, and the tests wrap all four.
 #include "hosting/seats/stage_camera_services.h"
 #include "src/camera/camera.h"
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 
 #include "platform/env.h"
 #include "src/collision/bg_check.h"
@@ -10,6 +11,7 @@
 #include "src/framework/heap.h"
 #include "hal/memory/memory_helper_services.h"
 #include "hosting/image_band.h"
+#include "src/collision/collision_services.h"
 
 namespace {
 
@@ -508,3 +510,40 @@ void collision_world_reset_for_tests() {
 
 void dBgW::DestroyAndFree() { Memory::FreeToHeap(this, nullptr); }
 void dBgW::GetMovement(void* out) { *static_cast<Vec3*>(out) = {0, 0, 0}; }
+
+// The attribute tables of the game's data, checked against the bytes their
+// key binds before a mesh reads an entry of them.
+namespace {
+constexpr u32 kClpsHeadBytes = 8, kClpsEntryBytes = 8;
+}  // namespace
+
+const ClpsTable* clps_table_in(const u8* bytes, u32 size) {
+    if (!bytes || size < kClpsHeadBytes) return nullptr;
+    const auto* t = reinterpret_cast<const ClpsTable*>(bytes);
+    const u64 need = kClpsHeadBytes + u64(t->entryCount) * kClpsEntryBytes;
+    if (t->entrySize == kClpsEntryBytes && need <= size) return t;
+    static std::set<const void*> said;
+    if (said.insert(bytes).second)
+        std::fprintf(stderr, "[clps] attribute table %p: %u entries of %u bytes do not fit its %u bytes; not used\n",
+                     static_cast<const void*>(bytes), unsigned(t->entryCount), unsigned(t->entrySize), unsigned(size));
+    return nullptr;
+}
+
+// The host's collision probes over one mesh (the player safety net and the
+// world render's picks), in whole 20.12 words.
+bool kcl_query_ground_below(void* mesh, s32 x, s32 y, s32 z, s32 depth, s32* height) {
+    return mesh && dBgW_Kc::QueryGroundBelow(static_cast<dBgW_Kc*>(mesh), x, y, z, depth, height);
+}
+
+bool kcl_query_line(void* mesh, const s32 from[3], const s32 to[3], s32 hit[3]) {
+    if (!mesh) return false;
+    const Vec3 a{from[0], from[1], from[2]}, b{to[0], to[1], to[2]};
+    Vec3 h;
+    if (!dBgW_Kc::QueryLine(static_cast<dBgW_Kc*>(mesh), &a, &b, &h)) return false;
+    if (hit) {
+        hit[0] = h.x;
+        hit[1] = h.y;
+        hit[2] = h.z;
+    }
+    return true;
+}

@@ -359,3 +359,18 @@ void tarko_reset_for_tests() {
 
 // The start of the script at the fixed place of the game data.
 s32 StartFixedTarkoScript() { return StartTarkoScript(fixed_tarko_script()) ? 1 : 0; }
+
+// The running script and follow-up script words, and the running script as
+// the scene base and the frame loop ask for it. Both words hold a script's
+// 32-bit address (0 = none). The world's: a restore brings back the script
+// that ran when it was taken.
+namespace {
+struct CutsceneWords { u32 running, pending; };
+VX_IMAGE_BAND_OBJECT(CutsceneWords, vx_cutscene_words, 16);
+}  // namespace
+
+u32& cutscene_running_word() { return vx_cutscene_words.running; }
+u32& cutscene_pending_word() { return vx_cutscene_words.pending; }
+
+void* cutscene_script_running() { return reinterpret_cast<void*>(static_cast<uintptr_t>(cutscene_running_word())); }
+bool cutscene_running() { return cutscene_running_word() != 0; }

@@ -1,8 +1,11 @@
+#include "hosting/framework/framework_services.h"
 #include "src/framework/actor.h"
 
 #include <new>
 
 #include "hosting/image_band.h"
+#include "hosting/seats/seat_services.h"
+#include "src/actors/common/spawn_services.h"
 #include "src/framework/actor_services.h"
 #include "src/framework/process_create.h"
 #include "src/framework/process_list.h"
@@ -283,3 +286,31 @@ void dActor_c::UpdateShadow(dActor_c* actor, void* shadow, const Matrix4x3* matr
     if (u8(actor->actorFlags) & kActorBeyondNear) return;
     ShadowList_Add(static_cast<ShadowModel*>(shadow), matrix, u32(size_a), u32(size_b), u32(size_a), opacity);
 }
+
+// The actor's level flag-bit number as the C entries read it: its spawn slot,
+// the bit of the level part's flag set that keeps it from coming back. The
+// entries hold the number in a signed byte, so a slot outside 0..127 (and the
+// -1 of an actor spawned outside the level's list) gives no bit. A block saves
+// its death in the level part when the level placed it (it has a spawn slot).
+s8 dactor_level_flag_bit(const dActor_c* actor) {
+    if (!actor || actor->spawnSlot < 0 || actor->spawnSlot > 127) return -1;
+    return static_cast<s8>(actor->spawnSlot);
+}
+
+bool actor_saves_death(const dActor_c* actor) { return actor && actor->spawnSlot >= 0; }
+
+// What the render gate reads of an actor: the flag word, the position, the
+// probe's fields and the base BeforeRender.
+u32& dactor_flag_word(dActor_c* actor) { return actor->actorFlags; }
+const fx32* dactor_position(const dActor_c* actor) { return &actor->position.x; }
+// The clip radius, the far distance and the camera-space position are kept at
+// an eighth of the world's scale (20.12): nine bits off make whole units.
+ActorRenderInfo dactor_render_info(const dActor_c* actor) {
+    constexpr int kEighthToWhole = 9;
+    return {actor->area,
+            actor->clipRadius >> kEighthToWhole,
+            actor->clipFarDist >> kEighthToWhole,
+            {actor->cameraPosition.x >> kEighthToWhole, actor->cameraPosition.y >> kEighthToWhole,
+             actor->cameraPosition.z >> kEighthToWhole}};
+}
+bool dactor_before_render(dActor_c* actor) { return actor->BeforeRender(); }

@@ -1,8 +1,12 @@
 #include "src/framework/process_list.h"
 
 #include "hal/boot/boot_services.h"
+#include "hal/threads/boot2_thread.h"
+#include "hal/threads/os_thread.h"
 #include "host/settings/env_switch.h"
+#include "hosting/actors/actor_services.h"
 #include "hosting/image_band.h"
+#include "hosting/init/init_services.h"
 #include "src/framework/process_create.h"
 
 namespace {
@@ -324,7 +328,45 @@ void SeatLists() {
     vx_process_list_words.current = nullptr;
 }
 
+// The frame foot's sleep: the game thread waits on the frame's thread queue,
+// which the vertical-blank handler wakes once the frame's console frames have
+// passed.
+void WaitForNextFrame() { OS_SleepThread(&data_0209d500()); }
+
 }  // namespace ProcessManager
+
+// The cartridge's last static initialiser: the process lists and the scene
+// tree seated and emptied, before the first scene is made.
+void __sinit_02075154() { ProcessManager::SeatLists(); }
+
+// The statistics overlay's actor count: the live processes of the behaviour
+// list (owners neither dying nor marked for destruction), walking at most
+// `limit` nodes so that a list broken into a ring still ends.
+int process_list_live_count(int limit) {
+    int live = 0, walked = 0;
+    for (const ProcessListNode* node = ProcessManager::BehaviorList()->head.get(); node && walked < limit;
+         node = node->next.get(), ++walked) {
+        const fBase_c* owner = node->owner.get();
+        if (owner && owner->state != kProcessDying && !owner->shouldBeKilled) ++live;
+    }
+    return live;
+}
+
+// The process lists, their walkers and the frame clock by the names the host's
+// frame loop calls them (host/frame/frame_loop_services.h).
+ProcessList* process_list_cleanup() { return ProcessManager::CleanupList(); }
+ProcessList* process_list_pending() { return ProcessManager::CreateList(); }
+ProcessList* process_list_behaviour() { return ProcessManager::BehaviorList(); }
+ProcessList* process_list_render() { return ProcessManager::RenderList(); }
+ProcessTree* process_scene_tree() { return ProcessManager::SceneTree(); }
+// The first node of the scene tree, as the scene canary walks it (hosting/actors/actor_services.h).
+void* process_scene_tree_head() { return ProcessManager::SceneTree()->root.get(); }
+int process_list_walk(ProcessList* list) { return list ? ProcessList::ForEach(list) : 1; }
+int process_tree_walk(ProcessTree* tree) { return tree ? ProcessTree::ForEach(tree) : 1; }
+void game_frame_clock_step() { GameFrameClockTick(); }
+// The node the process-list walker is stepping, for the crash reports and the
+// quarantine (null between walks).
+void* process_walker_current_node() { return ProcessList::CurrentNode(); }
 
 u32& game_frame_counter() { return vx_process_list_words.frame_counter; }
 // The frame loop's cross-check reads the frame clock as the game's blink clock:

@@ -87,7 +87,7 @@ ProcessWalkCounts& process_walk_counts();
 // seated heads against it).
 u32 process_seated_step(int kind);
 
-// The host's names of the lists and the tree (process_list_services.cpp).
+// The host's names of the lists and the tree.
 ProcessList* process_list_cleanup();
 ProcessList* process_list_pending();
 ProcessList* process_list_behaviour();

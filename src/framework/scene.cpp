@@ -7,6 +7,7 @@
 #include "src/framework/actor_services.h"
 #include "src/framework/process_list.h"
 #include "src/framework/scene_services.h"
+#include "src/game_services.h"
 
 namespace {
 
@@ -312,3 +313,8 @@ void scene_reset_for_tests() {
     vx_scene_words.scene = {nullptr, kNoPendingScene, 0, 0, 0};
     vx_scene_words.level = fresh_level_state();
 }
+
+// The level path's view of the scene base's request words: the pending scene
+// id (391 for none) and the latch Scene::SpawnIfNecessary sets when it spawned.
+u16& scene_pending_id() { return scene_state().pendingId; }
+u8& scene_spawned_latch() { return scene_state().latch; }

@@ -1,5 +1,7 @@
 #include "src/framework/soft_reset.h"
 #include "hosting/image_band.h"
+#include "src/framework/scene_services.h"
+#include "src/scenes/scenes_services.h"
 
 #include <cstring>
 
@@ -60,3 +62,12 @@ void soft_reset_latch_clear() { vx_soft_reset.latch = 0; }
 u8& soft_reset_inhibit() { return vx_soft_reset.inhibit; }
 u32 data_0209f1e0() { return vx_soft_reset.latch; }
 u32 data_0209f1dc() { return vx_soft_reset.held; }
+
+// What a soft reset leaves behind, cleared by the title as it starts: the
+// latch, the reset fade (so that the next reset fades from its start again)
+// and the music's volume and fade.
+void ClearSoftResetState() {
+    soft_reset_latch_clear();
+    reset_fade_set(nullptr);
+    Sound::ResetMusicVolume();
+}

@@ -4,9 +4,11 @@
 #include <cstring>
 
 #include "hal/boot/boot_services.h"
+#include "hal/boot/crash.h"
 #include "hal/display/display_services.h"
 #include "qvo/io/io.h"
 #include "render/gx/gx_intake.h"
+#include "src/twod/twod_game.h"
 #include "src/twod/twod_game_services.h"
 
 using namespace g3reg;
@@ -416,5 +418,14 @@ void ProjectToScreen(const Camera* camera, const Vec3* p, s32* out_x, s32* out_y
     *out_y = ((rmul(k, v.y) * -96) >> 12) + 96;
 }
 
-}  // namespace G3
+// The 3D display set-up of the one 2D scene that shows 3D: alpha test and
+// blending on, a clear with polygon id 0, and texture memory required.
+void SetupSceneDisplay3D() {
+    io_write(DISP3DCNT, (u32(io_read(DISP3DCNT, 2)) & 0xCFFF) | 0x4, 2);
+    io_write(ALPHA_TEST_REF, 0, 4);
+    io_write(DISP3DCNT, (u32(io_read(DISP3DCNT, 2)) & 0xCFFF) | 0x8, 2);
+    SetClearColor(0, 0, 0x7FFF, 0, false);
+    if (GX::GetTexImageBanks() == 0 || GX::GetTexPlttBanks() == 0) Crash();
+}
 
+}  // namespace G3

@@ -14,6 +14,7 @@
 #include "src/framework/actor.h"
 #include "src/framework/actor_services.h"
 #include "src/framework/scene.h"
+#include "src/framework/soft_reset.h"
 #include "src/hud/hud_services.h"
 #include "src/level/level_objects.h"
 #include "src/message/text_services.h"
@@ -58,4 +59,25 @@ HudView hud_view() {
         v.cameraYAngle = camera->mYaw;
     }
     return v;
+}
+
+// A player's input record as the HUD reads it. The HUD's view starts at the
+// held-keys word (offset 4 of the players' 24-byte game records), so its held
+// and pressed keys are the view's first two halfwords, its touch-panel byte
+// the record's byte 20 and its touch mode the record's byte 22.
+namespace {
+constexpr u32 kHeldKeysAt = 4;
+}  // namespace
+
+u8* hud_input_record(int player) {
+    u8* record = PlayerTable_GameRecord(player);
+    return record ? record + kHeldKeysAt : nullptr;
+}
+
+// A player slot's 4-byte touch record (touching, new touch, x, y) as the HUD
+// reads it: the input layer's per-player records, null past their count.
+const u8* hud_touch_record(int player) {
+    const u8* records = PadState_InputRecords();
+    if (!records || player < 0 || static_cast<u32>(player) >= PadState_RecordCount()) return nullptr;
+    return records + kInputRecordBytes * static_cast<u32>(player);
 }

@@ -634,3 +634,14 @@ u32 model_anim2_part_offset() { return u32(sizeof(Model)); }
 
 
 void model_free_object(void* object) { Deallocate(object); }
+
+// The C entries' animation load: SharedFilePtr::LoadBCA.
+void* shared_file_load_bca(SharedFilePtr* file) { return SharedFilePtr::LoadBCA(file); }
+
+// The texture-transform animations that lie in the game's data rather than in
+// a cartridge file: their bound size stands for the file's extent.
+void* texture_animation_in(u8* bytes, u32 size) {
+    if (!bytes || size == 0) return nullptr;
+    file_extent_note(bytes, size);
+    return bytes;
+}

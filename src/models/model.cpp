@@ -8,6 +8,8 @@
 #include "hal/cartridge/load_file.h"
 #include "hosting/entries/entries_services.h"
 #include "hosting/image_band.h"
+#include "hosting/models/model_services.h"
+#include "hosting/seats/render_entries.h"
 #include "hosting/seats/seat_services.h"
 #include "src/files/shared_file.h"
 #include "src/framework/heap.h"
@@ -468,3 +470,21 @@ ModelProbeInfo model_probe_info(const Model* model) {
     for (int k = 0; k < 3; ++k) info.translation[k] = model->transform.m[3][k];
     return info;
 }
+
+// The C entries' model bodies: the cylinder shadow's set-up, whether a model
+// holds a file and the alpha of its materials.
+void shadow_model_init_cylinder(void* shadow_model) {
+    static_cast<ShadowModel*>(shadow_model)->InitCylinder();
+}
+
+void model_set_alpha(void* model, u32 alpha) { Model::SetAlpha(&static_cast<Model*>(model)->data, alpha); }
+
+bool model_has_file(const void* model) {
+    const auto* base = static_cast<const ModelBase*>(model);
+    if (base->seat == image_model_table(ModelTable::ShadowModel).address()) return static_cast<const ShadowModel*>(model)->shared;
+    return static_cast<const Model*>(model)->data.file;
+}
+
+// A model drawn where its own matrix puts it under the game's camera matrix,
+// at its file's scale: the draw the coin and other one-model objects use.
+void Model_RenderAtGlobalPos(Model* model) { Model::Render(model, nullptr); }

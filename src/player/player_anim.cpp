@@ -6,6 +6,7 @@
 #include <cstring>
 #include <set>
 
+#include "hal/boot/small_game_routines_services.h"
 #include "hosting/entries/special_entries.h"
 #include "src/files/shared_file.h"
 #include "src/player/player.h"
@@ -153,3 +154,5 @@ void Player::SetSignAnim(u32 n, u32 flags, fx32 speed, u32 start_frame) {
     if (n < anims.count) SetAnim(anims[n], flags, speed, start_frame);
 }
 
+// The main step's animation advance: the Player's body animation step.
+void player_advance_anim(void* player) { static_cast<Player*>(player)->AdvanceAnim(); }

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "hosting/actors/actor_registry.h"
+#include "hosting/entries/entries_services.h"
 #include "hosting/entries/special_entries.h"
 #include "src/files/shared_file.h"
 #include "src/g3d/model_draw.h"
@@ -18,6 +19,7 @@
 #include "src/player/player_table.h"
 #include "src/sound/sound_entries.h"
 #include "hosting/seats/seat.h"
+#include "src/player/player.h"
 
 using namespace player_moves;
 
@@ -330,4 +332,17 @@ bool Player::ApplyQueuedSwap() {
     Actor::Spawn(kCapProfile, u32(to) * 256 + kCapParamKind, &position, rotation, area, 0xFFFF);
     *swap = kNoSwap;
     return from_entrance;
+}
+
+// The C entry of the game's code: (new character, keep the tongue's target,
+// quiet). A character the game has no column for changes nothing.
+void player_begin_character_change(void* player, u32 character, u32 keep_target, bool quiet) {
+    if (!player) return;
+    if (character >= kPlayerCharacters) {
+        std::fprintf(stderr, "[player] a change to character %u asked for; there are four characters: none runs\n",
+                     unsigned(character));
+        return;
+    }
+    static_cast<Player*>(player)->BeginCharacterChange(u8(character),
+                                 (keep_target ? Player::kChangeKeepTarget : 0) | (quiet ? Player::kChangeQuiet : 0));
 }

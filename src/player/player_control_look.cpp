@@ -9,10 +9,12 @@
 #include "src/framework/scene.h"
 #include "src/particle/particle_manager.h"
 #include "src/pause/pause_services.h"
+#include "src/player/player.h"
 #include "src/player/player_event_services.h"
 #include "src/player/player_moves.h"
 #include "src/save/save_data.h"
 #include "src/sound/sound_entries.h"
+#include "src/stage/stage_services.h"
 
 using namespace player_moves;
 
@@ -350,3 +352,10 @@ s32 Player::ProbeHangCeiling() {
 }
 
 void Player::ClearSpeeds() { gravity = velocity.y = horzSpeed = 0; }
+
+// The hit-cylinder pass's separation of a player from a node it pushed into:
+// only an actor that is a PLAYER separates.
+void Player_SeparateOnNodeById(u32 unique_id, dCc_c*) {
+    dActor_c* actor = dActor_c::FindWithUniqueId(unique_id);
+    if (actor && actor->profileId == kPlayerProfileId) static_cast<Player*>(actor)->SeparatePlayersOnNode();
+}

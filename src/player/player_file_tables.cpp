@@ -55,3 +55,6 @@ SharedFilePtr* player_texseq_file(u32 row, u32 character) {
     const u64 entry = u64(row) * 4 + character;
     return table && character < 4 && entry < table.count ? table.rows[entry].get() : nullptr;
 }
+
+// The file reference the Player's actions build for other actors.
+SharedFilePtr* FileRef::Make(SharedFilePtr* ref, u32 file_id) { return SharedFilePtr::Construct(ref, file_id); }

@@ -1,11 +1,12 @@
 // The shared pieces of the Player's ground, idle, walk, climbing and tongue
-// code.
+// code, and the capless test.
 #include "src/player/player_moves.h"
 
 #include "src/game_services.h"
 #include "src/player/player_services.h"
 #include "src/camera/camera.h"
 #include "src/collision/hit_cylinder.h"
+#include "src/save/save_data_services.h"
 #include "src/sound/sound_entries.h"
 
 namespace player_moves {
@@ -76,4 +77,22 @@ void voice(Player* p, u32 id) { Sound::PlayCharVoice(p->mCharacter, id, &p->came
 s32 Player::BodyFrame() const {
     const Animation* a = player_moves::body_anim(this);
     return a ? a->frame >> 12 : 0;
+}
+
+// The capless test: whether the player shows its capless body (the cap
+// variant the drawing uses).
+namespace {
+
+constexpr s8 kCaplessFreeLevel = 31;
+constexpr int kGameModeVersus = 1, kGameModeMinigame = 2;
+
+}  // namespace
+
+u8 Player_LevelModeGate(Player* p) {
+    if (game_current_level() == kCaplessFreeLevel) return 0;
+    const int mode = game_mode();
+    if (mode != kGameModeVersus && mode != kGameModeMinigame && !p->IsInState(ST_SCRIPTED_FLIGHT) &&
+        SaveData::IsCharacterBitSet())
+        return 1;
+    return p->CurrentCharacter() != kDinnet && p->mCapLost;
 }

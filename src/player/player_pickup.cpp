@@ -1,6 +1,8 @@
 // Picking up an actor that offers itself to the hands: the pick-up test of
 // the grab, the swim and the dive, and the pick-up that takes the actor and
 // enters the lifting state that fits it.
+#include "src/actors/castle/castle_services.h"
+#include "src/actors/common/course_object_services.h"
 #include "src/player/player.h"
 
 namespace {
@@ -42,3 +44,8 @@ void Player::PickUp(dActor_c* actor) {
     mStep = 0;
     ChangeState(heavy_pair(actor) ? ST_CARRY_HEAVY : ST_CARRY);
 }
+
+// The pick-up as the castle's actors ask for it (a caught rabbit) and as the
+// course objects ask for it (a touched crate).
+s32 Player_TryBeginTalk(Player* player, dActor_c* actor) { return player && player->TryPickUp(actor) ? 1 : 0; }
+bool Player_TryPickUp(Player* player, dActor_c* actor) { return player && player->TryPickUp(actor) != 0; }

@@ -3,6 +3,7 @@
 // whether things pass through the player, whether it counts as attacking an
 // actor that it falls on, and the strength of its throw.
 #include "src/actors/common/course_object_services.h"
+#include "src/actors/common/one_up_mushroom_services.h"
 #include "src/actors/common/power_flower_services.h"
 #include "src/actors/enemy/enemy_services.h"
 #include "src/player/player.h"
@@ -55,4 +56,9 @@ u32 Player_ThrowPower(const Player* p) {
     if (!p) return 0;
     if (p->mGiantForm) return kGiantThrowPower;
     return Player::CharacterColumn(p->CurrentCharacter());
+}
+
+// The giant form, for the objects that grant it (the mega mushroom's collect).
+void Player_BecomeGiant(Player* player) {
+    if (player) player->BecomeGiant();
 }

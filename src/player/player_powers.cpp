@@ -230,3 +230,8 @@ void Player::UpdateSquash() {
 
 // The game's power-state routine of a power's kind: nothing.
 void game_power_state(Player*, u32) {}
+
+// The powers' steps the Player's frame runs: the power flower's end when its
+// timer runs out, the squash-and-stretch of the frame.
+void Player::EndMouthPower() { EndPowerFlower(); }
+void Player::UpdateScaleBounce() { UpdateSquash(); }

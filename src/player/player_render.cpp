@@ -24,6 +24,20 @@
 
 namespace {
 
+// The ghost flag per player slot, which the drawing writes and the co-op
+// probes read. Kept in the image so that a savestate carries it.
+struct GhostFlagWords {
+    u8 flags[kPlayerGhostSlots];
+};
+VX_IMAGE_BAND_OBJECT(GhostFlagWords, vornax_band_ghost_flags, 16);
+
+}  // namespace
+
+u8* player_ghost_flag_words() { return vornax_band_ghost_flags.flags; }
+const u8* player_ghost_flags() { return vornax_band_ghost_flags.flags; }
+
+namespace {
+
 constexpr int kVersusMode = 1;
 constexpr u32 kActorHidden = 0x10;
 constexpr int kHeadBone = 15, kDinnetWingBone = 8;

@@ -34,7 +34,7 @@ void player_head_textures_host(Player* player);
 // One byte per session slot: 1 when the slot's player was last drawn as a
 // ghost, 0 when drawn normally, 255 when it was skipped.
 const u8* player_ghost_flags();
-// The same bytes to write (src/player/player_ghost_flags.cpp).
+// The same bytes to write.
 u8* player_ghost_flag_words();
 // The ghosts' alpha (VORNAX_ADVENTURE_ALPHA, 12 unset, clamped to 1..31).
 u8 player_ghost_alpha();

@@ -259,3 +259,20 @@ void Player::TiltOnSlope(bool by_speed) {
 
 s32 Player::SlopeKeepFactor(s32 slope_class_) { return slope_class(slope_class_).keep; }
 fx32 Player::SlopePull(s32 slope_class_) { return slope_class(slope_class_).pull; }
+
+// The frame's move: the currents, then the framework's move, slower on
+// sloped ground.
+void Player::UpdatePosition() {
+    if (!mIsNoControl) ApplyFloorCurrent();
+    if ((mBgContacts & kBgGround) || mInWater) ApplyPathCurrent(true);
+    if (mPoleNode) return;
+    if (!mAirborne) {
+        const fx32 speed = horzSpeed;
+        horzSpeed = player_fx_mul(speed, mFloorNormal.y);
+        Move(nullptr);
+        horzSpeed = speed;
+    } else {
+        Move(nullptr);
+    }
+    ClampSwimToSurface();
+}

@@ -4,7 +4,12 @@
 // of a kind's active modes and the kinds' ends; and the small state tests
 // other actors read.
 #include "hosting/seats/slots.h"
+#include "src/actors/common/light_beam.h"
+#include "src/camera/camera_services.h"
+#include "src/framework/brick_block.h"
+#include "src/player/player.h"
 #include "src/player/player_moves.h"
+#include "src/stage/stage_services.h"
 
 using namespace player_moves;
 
@@ -168,3 +173,25 @@ bool Player::IsInState31Step2() const { return IsInState(ST_CANNON) && mStep == 
 
 s32 Player::DieInWhirlpool() { return Die(kWhirlpoolDeath); }
 
+// What the blocks, the level, the Stage and the camera read of a Player
+// through their own services.
+bool player_is_in_blocking_state(const Player* p) { return p->IsInBlockingState(); }
+bool player_is_changing_character(const Player* p) { return p->IsChangingCharacter(); }
+bool player_level_mode_gate(const Player* p) { return Player_LevelModeGate(const_cast<Player*>(p)) != 0; }
+
+// The beam's view mode is the kind of the floor the player stands on: kind 13
+// is the sunlit floor under the beam, where the player looks up out of the
+// window (the look-up warp tests the same kind).
+u8 player_view_mode_byte(const Player* p) { return p ? u8(p->mFloorKind) : 0; }
+
+// The flight form (the flight song at the boot, the flight bits of the frame's
+// drawing) and whether the player stands at its start (the versus countdown):
+// the entrance's last step sets the byte before it waits for the versus
+// countdown, and from then on the player stands at its start.
+bool player_flight_form(const Player* p) { return p->mFlightForm != 0; }
+bool player_at_start_position(const Player* p) { return p->mEntranceDone != 0; }
+
+// The giant flag as the camera's floor checker reads it from a Player.
+bool player_is_giant(const dActor_c* actor) {
+    return actor && actor->profileId == kPlayerProfileId && static_cast<const Player*>(actor)->mGiantForm != 0;
+}

@@ -1,11 +1,14 @@
-// The state wrappers' owner sync, the action dispatch with its mod hook and the
-// dispatcher over cartridge addresses with its trace and unhosted count.
+// The state wrappers' owner sync, the action dispatch with its mod hook, the
+// dispatcher over cartridge addresses with its trace and unhosted count, and
+// the cartridge's cell table held to its figures.
 #include "src/player/player_state_hosting.h"
 
 #include <cstdio>
 #include <cstdlib>
 
 #include "host/settings/settings.h"
+#include "hosting/states/player_state_cells.h"
+#include "src/player/player.h"
 #include "src/player/player_services.h"
 
 namespace {
@@ -87,3 +90,19 @@ s32 player_state_dispatch(Player* p, u32 address) {
     std::fprintf(stderr, "  [state] unhosted state fn 0x%08x (no-op)\n", address);
     return 1;
 }
+
+// The count of state calls that reached an address without a host body, as
+// the frame overlay reads it.
+u32 unhosted_slot_calls() { return g_player_unhosted_calls; }
+
+// The cartridge's cell table as the state hosting's check reads it, held to
+// the cartridge's figures.
+static_assert(kPlayerStateObjects == 78, "the state sync's numbering has 78 states");
+static_assert(kPlayerStateCells == kPlayerStateRomFilledCells, "the cartridge fills 185 state cells");
+static_assert(kPlayerStateFunctions == 175, "the cells name 175 distinct functions");
+static_assert(kPlayerSubSteps == 27, "7 entry sub-steps, 17 pick-up starts, 3 airborne bodies");
+static_assert(kPlayerSubStepCount_entry == 7 && kPlayerSubStepCount_special == 17 && kPlayerSubStepCount_airborne == 3);
+static_assert(ST_LEDGE_HANG == 0 && ST_WALK == 14 && ST_WAIT == 15 && ST_SPECIAL == 24 && ST_ENTRANCE == 51 &&
+              ST_INERT == 69 && ST_POLE_JUMP == 77);
+
+std::span<const u32[3]> player_state_rom_cells() { return kPlayerStateRomCells; }

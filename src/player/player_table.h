@@ -3,7 +3,7 @@
 // word is the game's player pointer: the savestate reads it, and the level's
 // entrance loader records each seat's Player here, which the camera, the
 // actors' closest-player search and the HUD then follow. Beside it the game's
-// current-character byte (its own unit, player_current_character.cpp).
+// current-character byte.
 //
 // Start: every slot empty (the image's zero bytes). Stop: none. State: the
 // bands of the two units. Game thread only.

@@ -1,5 +1,6 @@
 // The Stage record: its construction and destruction, the level model, the
-// skybox and the fog records of a boot, and the level predicates.
+// skybox and the fog records of a boot, the level predicates, and what
+// start-up prints of the level model and the skybox.
 #include "src/stage/stage.h"
 
 #include <cstdio>
@@ -131,3 +132,19 @@ bool stage_setup_done() {
 // The Stage's 2D screen set-up of a level: the 2D side's level screens (the background controls,
 // the HUD graphics by language, the message font), with the alternative loader for a versus match.
 void Stage::LoadGraphics2D(int versus, int level) { GX::SetupLevelScreens(versus != 0, level); }
+
+// What start-up prints of the Stage's level model and skybox.
+StageModelReport stage_model_report(void* object) {
+    auto* stage = static_cast<Stage*>(object);
+    StageModelReport r{};
+    if (!stage) return r;
+    if (const LevelHeader* header = stage_level_header()) r.handle = header->modelFileId;
+    if (void* file = stage->mLevelModel.data.file.get()) r.scale_shift = static_cast<int>(bmd_header(file)->scale_shift);
+    r.components = stage->mLevelModel.node_buffer.get();
+    r.skybox_id = static_cast<unsigned>(GetLevelSkyboxId());
+    r.has_skybox = stage->mSkybox.get() != nullptr;
+    static char name[32];
+    std::snprintf(name, sizeof name, "%p", static_cast<void*>(stage->mSkybox.get()));
+    r.skybox_model = r.has_skybox ? name : nullptr;
+    return r;
+}

@@ -15,6 +15,7 @@
 #include "src/framework/actor.h"
 #include "src/twod/vram_banks.h"
 #include "src/game_services.h"
+#include "src/stage/stage.h"
 #include "src/stage/stage_frame_steps.h"
 
 VX_IMAGE_BAND_OBJECT(StageWords, vornax_band_stage_words, 1024);
@@ -112,3 +113,20 @@ struct CameraIndicator {
 VX_IMAGE_BAND_OBJECT(CameraIndicator, vx_stage_camera_indicator, 16);
 
 u8& stage_camera_indicator() { return vx_stage_camera_indicator.on; }
+
+// The Stage's globals as the game camera reads them: whether an entry event is
+// pending, which dialog or the pause is open, the stage event-flag word and
+// byte 21 of the current level's header.
+CameraStageView camera_stage_view() {
+    const StageWords& s = stage_words();
+    const LevelHeader* header = stage_level_header();
+    CameraStageView v{};
+    v.entryEventPending = s.currentEntryEvent != 0;
+    v.pauseOpen = s.pauseState != 0;
+    v.starSaveOpen = s.starSaveFlag != 0;
+    v.exitDialogOpen = s.exitDialogFlag != 0;
+    v.messageOpen = s.msgWindowActive != 0;
+    v.eventFlags = s.eventFlags;
+    v.headerFlags = header ? header->unused21 : 0;
+    return v;
+}

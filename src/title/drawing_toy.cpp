@@ -237,4 +237,15 @@ void DrawingToy::DrawMarkers(const TitleCamera* camera) {
     Billboard::Draw(b.bar);
 }
 
+// The toy's display state and lock as the engine's items and draw pass read
+// them.
+u32 DrawingToy::DisplayState() {
+    const DrawingToyRecord* t = Get();
+    return t && t->display ? static_cast<u32>(t->display->current) : 0;
+}
+bool DrawingToy::Locked() {
+    const DrawingToyRecord* t = Get();
+    return !t || t->locked;
+}
+
 }  // namespace title

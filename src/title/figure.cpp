@@ -9,6 +9,7 @@
 #include "src/title/engine.h"
 #include "src/title/model_instance.h"
 #include "src/title/resources.h"
+#include "src/title/title_display_services.h"
 #include "src/title/title_screen_services.h"
 
 namespace title {
@@ -134,6 +135,12 @@ void Figure::Trail() {
     e->interval = static_cast<u8>(shape.level);
     e->position = p;
     e->state &= ~kHiddenBit;
+}
+
+// The frame a part figure's animation stands at.
+s32 figure_anim_frame(const Figure* figure) {
+    const FrameCursor* c = figure && figure->instance ? figure->instance->joint_cursor.get() : nullptr;
+    return c && c->index >= 0 ? c->frame : -1;
 }
 
 }  // namespace title
