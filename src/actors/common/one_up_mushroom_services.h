@@ -1,5 +1,5 @@
 // What the mushroom uses of services not built here: the giant form of its
-// collector (the Player's, src/player/player_giant_entry.cpp).
+// collector (the Player's, src/player/player_power_entries.cpp).
 #pragma once
 
 #include "hosting/types.h"
