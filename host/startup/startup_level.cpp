@@ -287,10 +287,10 @@ int startup_stage_and_spawn(StartupState& state) {
         // A level whose header the Stage refused has no areas, no objects
         // and no entrances: nothing of it can be played, so the boot stops
         // here with the Stage's reason already said.
-        const char* why = nullptr;
-        if (state.spawn && !stage_level_header(&why)) {
-            refusal_line("[boot] level %d cannot be booted: %s in this game's data -- not booting\n", level_current(),
-                         why);
+        if (state.spawn && stage_level_header_refused()) {
+            refusal_line("[boot] level %d cannot be booted: the level header was refused in this game's data -- not "
+                         "booting\n",
+                         level_current());
             return 2;
         }
         state.level_model_file = level_model_handle(level);
