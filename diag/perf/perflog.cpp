@@ -66,6 +66,17 @@ double process_uptime_ms() {
     return ms < 0 ? -1 : ms;
 }
 
+// The time the front end held the process (a player in the host menu is no
+// part of the boot), and when its current turn began (-1: none open).
+double g_front_end_ms = 0, g_front_end_began = -1;
+
+// The process's age less the front end's time: the boot times count only
+// the boot. -1 when the age cannot be told.
+double boot_uptime_ms() {
+    const double ms = process_uptime_ms();
+    return ms < 0 ? -1 : std::max(0.0, ms - g_front_end_ms);
+}
+
 void put_integer(std::FILE* f, const char* name, long long value) { std::fprintf(f, ",\"%s\":%lld", name, value); }
 
 void record_open(const char* type) { std::fprintf(g_file, "{\"type\":\"%s\"", type); }
@@ -248,6 +259,15 @@ void playlog_open(const char* play_log_path) {
     std::atexit(playlog_write_end);
 }
 
+void playlog_front_end_begins() { g_front_end_began = now_ms(); }
+
+void playlog_front_end_ends() {
+    if (g_front_end_began < 0) return;
+    const double held = now_ms() - g_front_end_began;
+    if (std::isfinite(held) && held > 0) g_front_end_ms += held;
+    g_front_end_began = -1;
+}
+
 void playlog_clock_set(double (*now_ms_fn)()) { g_clock = now_ms_fn ? now_ms_fn : monotonic_ms; }
 
 const char* playlog_perf_path() { return g_file ? g_path.c_str() : ""; }
@@ -266,12 +286,12 @@ int playlog_detail_due() {
 
 void playlog_frame(const PerflogFrameSample* s) {
     if (!playlog_active() || !s) return;
-    if (!g_started) g_boot_ms = process_uptime_ms();
+    if (!g_started) g_boot_ms = boot_uptime_ms();
     if (s->detail) {
         if (g_awaiting_level && s->level >= 0) {
             g_awaiting_level = false;
             g_boot_level = s->level;
-            g_level_boot_ms = g_started ? process_uptime_ms() : g_boot_ms;
+            g_level_boot_ms = g_started ? boot_uptime_ms() : g_boot_ms;
             g_boot_due = true;
         }
         if (g_sampling_on) {

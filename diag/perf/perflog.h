@@ -39,6 +39,11 @@ void playlog_frame(const PerflogFrameSample* sample);
 // The exit handler: the end record, then the file is closed.
 void playlog_write_end();
 
+// Start-up brackets the front end (the host menu) with these: the time it
+// held the process is left out of the boot record's times.
+void playlog_front_end_begins();
+void playlog_front_end_ends();
+
 // The log's clock in milliseconds (the monotonic clock unless a test sets
 // another; null sets it back).
 void playlog_clock_set(double (*now_ms)());

@@ -16,6 +16,7 @@
 #include "diag/faults/fault_hooks.h"
 #include "diag/faults/silent_exit.h"
 #include "diag/perf/perf_trace.h"
+#include "diag/perf/perflog.h"
 #include "diag/probes/frame_foot.h"
 #include "diag/watch/watch.h"
 #include "diag/watchdog/watchdog.h"
@@ -373,7 +374,9 @@ int vornax_main() {
 
     // Step 13: the front end. 0 quits, a negative result is an error, a positive
     // one boots the game in this process.
+    playlog_front_end_begins();
     int front = rozu_menu_main();
+    playlog_front_end_ends();
     if (front == 0) return 0;
     if (front < 0) return startup_refusal(2);  // the front end told why
 

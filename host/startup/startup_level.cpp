@@ -28,6 +28,7 @@
 #include "platform/env.h"
 #include "src/cutscene/cutscene_seats.h"
 #include "src/game_services.h"
+#include "src/stage/stage.h"
 #include "src/versus/vs_mode.h"
 
 namespace {
@@ -283,6 +284,15 @@ int startup_stage_and_spawn(StartupState& state) {
         }
         intro_dcc_trap_seat();
         void* level = level_boot_run(collider, state.spawn ? 1 : 0);
+        // A level whose header the Stage refused has no areas, no objects
+        // and no entrances: nothing of it can be played, so the boot stops
+        // here with the Stage's reason already said.
+        if (state.spawn && stage_level_header_refused()) {
+            refusal_line("[boot] level %d cannot be booted: the level header was refused in this game's data -- not "
+                         "booting\n",
+                         level_current());
+            return 2;
+        }
         state.level_model_file = level_model_handle(level);
         timed(kPerfPrint, [collider] { collision_dump(collider); });
         watch_fader();

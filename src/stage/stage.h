@@ -159,6 +159,8 @@ int GetLevelSequence(int level, int star);
 const LevelHeader* stage_level_header(const char** why = nullptr);
 // Checks a header as the boot takes it; null when sound, else what is wrong.
 const char* stage_level_header_check(const LevelHeader* header);
+// A level header was given and refused (none given is not a refusal).
+bool stage_level_header_refused();
 // Takes a header as the current one (LVL_Overlay), checking it once: a damaged
 // one is refused with one "[stage]" line and reads as none.
 void stage_level_header_take(const LevelHeader* header);

@@ -80,6 +80,11 @@ const LevelHeader* stage_level_header(const char** why) {
     return header;
 }
 
+bool stage_level_header_refused() {
+    const LevelHeader* header = stage_words().levelHeader;
+    return header && header != vx_stage_header.accepted;
+}
+
 bool stage_level_accepted(const void* record) {
     return record && record == vx_stage_header.accepted && stage_words().levelHeader == vx_stage_header.accepted;
 }

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "frontend/first_run/extract.h"
 #include "platform/env.h"
@@ -91,13 +93,31 @@ VornaxRunOptions demo_install_options(const std::string& folder, const std::stri
     return o;
 }
 
-std::vector<int> hud_coin_counts(const std::string& err) {
-    std::vector<int> out;
+namespace {
+
+// The coins and lives of each of the HUD's "[hud]" lines, in order.
+std::vector<std::pair<int, int>> hud_counters(const std::string& err) {
+    std::vector<std::pair<int, int>> out;
     const std::string tag = "[hud] f";
     for (std::size_t at = err.find(tag); at != std::string::npos; at = err.find(tag, at + 1)) {
         int frame = 0, coins = 0, lives = 0;
         if (std::sscanf(err.c_str() + at, "[hud] f%d the counters show coins %d lives %d", &frame, &coins, &lives) == 3)
-            out.push_back(coins);
+            out.emplace_back(coins, lives);
     }
+    return out;
+}
+
+}  // namespace
+
+std::vector<int> hud_coin_counts(const std::string& err) {
+    std::vector<int> out;
+    for (const auto& [coins, lives] : hud_counters(err)) out.push_back(coins);
+    return out;
+}
+
+std::vector<int> hud_lives(const std::string& err) {
+    std::vector<int> out;
+    for (const auto& [coins, lives] : hud_counters(err))
+        if (lives >= 0 && (out.empty() || out.back() != lives)) out.push_back(lives);
     return out;
 }

@@ -47,3 +47,6 @@ VornaxRunOptions demo_install_options(const std::string& folder, const std::stri
 
 // The coin counts the HUD's "[hud]" lines (VORNAX_HUD_WATCH) show, in order.
 std::vector<int> hud_coin_counts(const std::string& err);
+// The life counts they show, in order, hidden ones (-1) left out and each
+// change once.
+std::vector<int> hud_lives(const std::string& err);

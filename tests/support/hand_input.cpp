@@ -192,13 +192,45 @@ bool HandInput::drag_console(const std::string& log, ConsoleScreen screen, int x
 }
 
 std::string PlayLog::text() const {
+    // The first run's log: a successor the program starts (a return to its
+    // front door) opens a log of its own, whose name comes later.
     std::error_code ec;
+    std::filesystem::path first;
     for (const auto& e : std::filesystem::directory_iterator(folder_ + "/playlog", ec))
-        if (e.path().extension() == ".log") {
-            std::ifstream in(e.path(), std::ios::binary);
-            return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        }
-    return "";
+        if (e.path().extension() == ".log" && (first.empty() || e.path().filename() < first.filename())) first = e.path();
+    if (first.empty()) return "";
+    std::ifstream in(first, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void start_single_player(HandInput& hand) {
+    for (const char* key : {"Return", "Down", "Down", "Down", "Down", "Down", "Return", "Down", "Return"}) {
+        hand.press(key, 60);
+        pause_ms(key[0] == 'R' ? 800 : 200);
+    }
+}
+
+std::vector<int> processes_running(const std::string& program) {
+    std::vector<int> out;
+    std::error_code ec;
+    const std::filesystem::path wanted = std::filesystem::weakly_canonical(program, ec);
+    for (const auto& e : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::error_code link_ec;
+        const std::filesystem::path exe = std::filesystem::read_symlink(e.path() / "exe", link_ec);
+        if (!link_ec && exe == wanted) out.push_back(std::stoi(name));
+    }
+    return out;
+}
+
+bool wait_processes_gone(const std::string& program, int seconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!processes_running(program).empty()) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        pause_ms(100);
+    }
+    return true;
 }
 
 bool PlayLog::wait_for(const std::string& line, std::chrono::milliseconds timeout, bool from_start) {

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 struct _XDisplay;  // Xlib's Display
 
@@ -70,6 +71,16 @@ private:
     bool ok_ = false;
     unsigned long window_ = 0;
 };
+
+// On the host menu's main page: HOST, down to SINGLE PLAYER, then START
+// GAME, at a player's pace.
+void start_single_player(HandInput& hand);
+
+// The processes running `program` (a path) now, by id: a successor the
+// program started itself is no child of the test.
+std::vector<int> processes_running(const std::string& program);
+// Waits up to `seconds` until none runs; false when one still does.
+bool wait_processes_gone(const std::string& program, int seconds);
 
 // The play log a program writes in `folder`/playlog (its standard error).
 class PlayLog {

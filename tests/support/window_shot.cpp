@@ -3,6 +3,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <unordered_set>
+
 #include "render/present/present.h"
 #include "tests/support/x_server.h"
 
@@ -38,6 +40,10 @@ long window_shots_apart(const WindowShot& a, const WindowShot& b) {
     long n = 0;
     for (std::size_t i = 0; i < a.pixels.size(); ++i) n += a.pixels[i] != b.pixels[i];
     return n;
+}
+
+std::size_t window_shot_colours(const WindowShot& shot) {
+    return std::unordered_set<std::uint32_t>(shot.pixels.begin(), shot.pixels.end()).size();
 }
 
 void window_close_request(const std::string& display, unsigned long window) {

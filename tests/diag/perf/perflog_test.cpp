@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <ctime>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "diag/perf/perflog.h"
@@ -149,6 +152,51 @@ TEST(Perflog, ARunLeavesHeaderBootSamplesAndTheCap) {
         << lines[2];
     EXPECT_EQ(lines[3].rfind("{\"type\":\"sample\",\"t\":10.0,", 0), 0u) << lines[3];
     EXPECT_EQ(lines[4], "{\"type\":\"cap\",\"t\":15.0,\"reason\":\"cap\"}");
+}
+
+// The number after `"key":` in a record line; -2 when the key is missing.
+double field(const std::string& line, const std::string& key) {
+    const std::size_t at = line.find("\"" + key + "\":");
+    return at == std::string::npos ? -2 : std::atof(line.c_str() + at + key.size() + 3);
+}
+
+bool g_second_in_front_end = false;
+
+// A second of the process's life before its first frame, spent in the host
+// menu or in the boot itself: only the boot's counts in the boot times.
+TEST(Perflog, TheBootTimesLeaveOutTheTimeTheHostMenuHeldTheProcess) {
+    struct Case {
+        const char* what;
+        bool in_front_end;
+    };
+    for (const Case& c : {Case{"the second in the host menu", true}, Case{"the second in the boot", false}}) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        g_second_in_front_end = c.in_front_end;
+        in_folder(dir, {}, [] {
+            playlog_open("playlog/play_boot.log");
+            if (g_second_in_front_end) playlog_front_end_begins();
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            if (g_second_in_front_end) playlog_front_end_ends();
+            playlog_clock_set(fake_clock);
+            run_frames(0.5, -1);
+            run_frames(1, 4);
+            std::exit(0);
+        });
+        const std::vector<std::string> lines = lines_of(dir.read("playlog/perf-boot.jsonl"));
+        ASSERT_GE(lines.size(), 2u) << dir.read("playlog/perf-boot.jsonl");
+        const double header_boot = field(lines[0], "bootMs"), boot = field(lines[1], "bootMs"),
+                     level_boot = field(lines[1], "levelBootMs");
+        EXPECT_EQ(header_boot, boot) << lines[0];
+        if (c.in_front_end) {
+            EXPECT_GE(boot, 0.0) << lines[1];
+            EXPECT_LT(boot, 1000.0) << lines[1];
+            EXPECT_LT(level_boot, 1000.0) << lines[1];
+        } else {
+            EXPECT_GE(boot, 1000.0) << lines[1];
+            EXPECT_GE(level_boot, boot) << lines[1];
+        }
+    }
 }
 
 TEST(Perflog, ANormalExitEndsTheLogWithTheEndRecord) {

@@ -120,6 +120,11 @@ TEST(BootChoice, EachSwitchPicksItsRoad) {
          {"[boot] level 6 (ov014) is not in this game's data: it holds no image of the level's overlay. Hosted: 1 "
           "(ov009) 2 (ov010) 16 (ov024) 0 (ov008) -- not booting\n"},
          {kLevelRoad, "FATAL", "[level] 6 = "}},
+        {"VORNAX_LEVEL=0: a carried overlay whose level header the demo's data does not hold",
+         {{"VORNAX_LEVEL", "0"}}, 2,
+         {"[stage] level 0 refused: the level header names more than eight areas\n",
+          "[boot] level 0 cannot be booted: the level header was refused in this game's data -- not booting\n"},
+         {kLevelRoad, "FATAL", "the entrance spawned no player"}},
         {"VORNAX_LEVEL=41: the one level with no overlay row", {{"VORNAX_LEVEL", "41"}}, 2,
          {"[boot] VORNAX_LEVEL=41: level 41 is not a hosted level. Hosted:"}, {kLevelRoad, "FATAL"}},
         {"VORNAX_LEVEL=abc: not a number (never the test map, level 0)", {{"VORNAX_LEVEL", "abc"}}, 2,

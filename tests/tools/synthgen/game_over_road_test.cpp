@@ -47,20 +47,6 @@ const char* const kTouches =
 // the course to the castle and back twice, and the fall with none left.
 const char* const kWalks = "41@20-120,41@320-420,41@620-720,41@920-1020,41@1220-1320";
 
-// The life counts the HUD's "[hud]" lines show, in order, hidden ones (-1)
-// left out and each change once.
-std::vector<int> hud_lives(const std::string& err) {
-    std::vector<int> out;
-    const std::string tag = "[hud] f";
-    for (std::size_t at = err.find(tag); at != std::string::npos; at = err.find(tag, at + 1)) {
-        int frame = 0, coins = 0, lives = 0;
-        if (std::sscanf(err.c_str() + at, "[hud] f%d the counters show coins %d lives %d", &frame, &coins, &lives) != 3)
-            continue;
-        if (lives >= 0 && (out.empty() || out.back() != lives)) out.push_back(lives);
-    }
-    return out;
-}
-
 TEST(GameOverRoad, FallingIntoThePitUntilTheLivesRunOutShowsTheGameOverAndItsMenuLeadsBackToTheTitle) {
     TempDir dir;
     place_demo_cartridge(dir);

@@ -8,33 +8,36 @@
 // star-save dialog's first row pressed with the mouse where the default
 // layout shows it, which writes the star and the coins to the save file; the
 // same walk through the castle to the course's door, the star select on the
-// way in, its star chosen with Enter and the course booted again. No probe, scripted key, scene window or layout switch: only the
-// program's log switches. The pictures of each step differ and hold more than
-// a handful of colours; the stand-ins the road reached are listed and each
-// must be on the checked-in list tests/data/stand_ins_hand_road.txt.
+// way in, its star chosen with Enter and the course booted again; then every
+// life lost, the left key walking the Player back into the pit behind the
+// entrance (from the course to the castle and back through the star select,
+// the HUD counting the lives down to none), the game over scene, and its
+// menu's second row pressed with the mouse, which leads to the title. No
+// probe, scripted key, scene window or layout switch: only the program's log
+// switches. The pictures of each step differ and hold more than a handful of
+// colours; the stand-ins the road reached are listed and each must be on the
+// checked-in list tests/data/stand_ins_hand_road.txt.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <string>
 #include <thread>
-#include <unordered_set>
 #include <vector>
 
 #include "tests/support/build_paths.h"
 #include "tests/support/demo_road.h"
+#include "tests/support/hand_demo.h"
 #include "tests/support/hand_input.h"
+#include "tests/support/program_thread.h"
 #include "tests/support/run_vornax.h"
 #include "tests/support/stand_in_list.h"
 #include "tests/support/window_shot.h"
-#include "tests/support/x_server.h"
 
 namespace {
 
@@ -55,17 +58,12 @@ std::string hand_road_file(const std::string& path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-std::size_t colours(const WindowShot& s) {
-    return std::unordered_set<std::uint32_t>(s.pixels.begin(), s.pixels.end()).size();
-}
-
 TEST(HandRoad, APlayerPlaysTheDemoFromTheMenuWithKeysAndMouseInTheDefaultWindow) {
-    XServer x(1368, 900);
-    ASSERT_TRUE(x.ok()) << x.error();
-    const std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
-    TempDir dir;
-    const std::string folder = dir.file("demo");
-    ASSERT_TRUE(make_demo_install(folder));
+    HandDemo demo;
+    ASSERT_TRUE(demo.x.ok()) << demo.x.error();
+    ASSERT_TRUE(demo.made);
+    const std::string& display = demo.display;
+    const std::string& folder = demo.folder;
 
     // Log switches only: the HUD's counters, the level exits, the dialog's
     // steps, where the screens are, the stand-ins reached.
@@ -75,12 +73,7 @@ TEST(HandRoad, APlayerPlaysTheDemoFromTheMenuWithKeysAndMouseInTheDefaultWindow)
                                                      {"VORNAX_SWAP_TRACE", "1"},
                                                      {"VORNAX_LAYOUT_LOG", "1"},
                                                      {"VORNAX_STAND_INS", "1"}});
-    VornaxRun run;
-    std::atomic<bool> ended{false};
-    std::thread child([&] {
-        run = run_vornax(o);
-        ended = true;
-    });
+    ProgramThread program_run(o);
 
     PlayLog log(folder);
     HandInput hand(display);
@@ -91,18 +84,23 @@ TEST(HandRoad, APlayerPlaysTheDemoFromTheMenuWithKeysAndMouseInTheDefaultWindow)
         shots.emplace_back(name, s);
     };
     auto pause = [](std::chrono::milliseconds ms) { std::this_thread::sleep_for(ms); };
-    auto at_frame = [&](int frame) { return !ended && log.wait_for_frame(frame, 60s); };
+    auto at_frame = [&](int frame) { return !program_run.ended() && log.wait_for_frame(frame, 60s); };
+    // Enter is the game's Start: in the star select its first press wakes
+    // the scene's input, the second takes the open star; the course boots
+    // again.
+    auto choose_the_star = [&] {
+        bool chose = hand.press("Return", 120);
+        pause(1s);
+        chose = chose && hand.press("Return", 120);
+        return chose && log.wait_for("[starsel] the star select asked for SCENE 3 at frame ", 20s);
+    };
 
     std::string step = "the menu's window";
     const bool menu = hand.wait_window("^Vornax Co-op$", 120) != 0;
     if (menu) {
         pause(2s);
         shoot("menu");
-        // HOST, down to SINGLE PLAYER, then START GAME.
-        for (const char* key : {"Return", "Down", "Down", "Down", "Down", "Down", "Return", "Down", "Return"}) {
-            hand.press(key, 60);
-            pause(key[0] == 'R' ? 800ms : 200ms);
-        }
+        start_single_player(hand);
         step = "the level";
     }
     bool walked = false;
@@ -158,17 +156,57 @@ TEST(HandRoad, APlayerPlaysTheDemoFromTheMenuWithKeysAndMouseInTheDefaultWindow)
         pause(3s);  // its fade-in is over
         shoot("star_select");
         step = "the star chosen with a key";
-        // Enter is the game's Start: its first press wakes the scene's
-        // input, the second takes the open star; the course boots again.
-        bool chose = hand.press("Return", 120);
-        pause(1s);
-        chose = chose && hand.press("Return", 120);
-        if (chose && log.wait_for("[starsel] the star select asked for SCENE 3 at frame ", 20s)) step = "level 1 again";
-        if (step == "level 1 again" && log.wait_for("[lvl] level 1 up.", 60s)) step = "done";
+        if (choose_the_star()) step = "level 1 again";
+        if (step == "level 1 again" && log.wait_for("[lvl] level 1 up.", 60s)) step = "the falls";
+    }
+    // Every life lost: the left key held from the entrance walks the Player
+    // back off the ground into the pit, whose floor is a death plane. A fall
+    // with lives left goes from the course to the castle, or from the castle
+    // back to the course through the star select, where Enter takes the star
+    // again; the fall with none left ends in the game over scene.
+    bool over = false;
+    for (int fall = 0; step == "the falls" && fall < 5; ++fall) {
+        // The HUD takes the life of the fall before once the Player is back:
+        // the next walk waits for it.
+        if (fall > 0 && !log.wait_for(" lives " + std::to_string(4 - fall) + " (", 30s)) break;
+        log.wait_for_frame(0, 10s);
+        const int start = log.frame_seen() + 40;
+        bool walked_back = at_frame(start) && hand.key_down("a");
+        walked_back = walked_back && at_frame(start + 100) && hand.key_up("a");
+        if (!walked_back) break;
+        if (fall == 4) {
+            over = log.wait_for("[scene] CARRIER: scene 8 pending -> SpawnIfNecessary SPAWNED", 60s);
+            break;
+        }
+        const bool from_course = fall % 2 == 0;
+        if (!log.wait_for(from_course ? "[lvl] change: level 1 -> 2, entrance 0, reason 2\n"
+                                      : "[lvl] change: level 2 -> 1, entrance 13, reason 2\n",
+                          60s))
+            break;
+        if (!from_course) {
+            if (!log.wait_for("[starsel] at the seam: pending scene 4", 30s)) break;
+            pause(3s);
+            if (!choose_the_star()) break;
+        }
+        if (!log.wait_for(from_course ? "[lvl] level 2 up." : "[lvl] level 1 up.", 60s)) break;
+    }
+    if (over) {
+        step = "the game over";
+        pause(8s);  // the letters are in and the menu is up
+        shoot("game_over");
+        // Its menu's second row, pressed with the mouse where the default
+        // layout shows the bottom screen, asks for the title.
+        const bool clicked = hand.click_console(log.text(), ConsoleScreen::Bottom, 128, 120, 200);
+        if (clicked && log.wait_for("[scene] CARRIER: scene 1 pending -> SpawnIfNecessary SPAWNED", 30s)) {
+            step = "the title";
+            pause(5s);  // its fade-in is over
+            shoot("title");
+            step = "done";
+        }
     }
     for (const char* title : {"^the adventure$", "^VORNAX", "^Vornax Co-op$"})
         if (const unsigned long id = hand.wait_window(title, 1)) window_close_request(display, id);
-    child.join();
+    const VornaxRun& run = program_run.join();
     const std::string text = log.text();
     ASSERT_TRUE(menu) << "the menu's window did not show\n" << run.err;
     EXPECT_EQ(step, "done") << text;
@@ -177,6 +215,12 @@ TEST(HandRoad, APlayerPlaysTheDemoFromTheMenuWithKeysAndMouseInTheDefaultWindow)
     EXPECT_EQ(run.exit_code, 0) << text;
     EXPECT_THAT(text, HasSubstr("[coop-menu] start action 1, same process and window\n"));
     EXPECT_THAT(text, HasSubstr("[title-entry] ENTERING THE ADVENTURE: level 1, entrance 0, save slot 0, character "));
+    // After the course came back, the HUD counted the four lives down to
+    // none, one a fall, and the last fall ended the level in the game over.
+    const std::size_t again = text.find("[starsel] the star select asked for SCENE 3 at frame ");
+    ASSERT_NE(again, std::string::npos) << text;
+    EXPECT_EQ(hud_lives(text.substr(again)), (std::vector<int>{4, 3, 2, 1, 0})) << text;
+    EXPECT_EQ(occurrences(text.substr(again), "reason 2\n"), 4) << "no level after the last fall";
     // The dialog's first row was pressed with the mouse, through the default
     // layout's picture of its plates, and the star and the course's coins are
     // in both copies of file 1's record.
@@ -195,7 +239,7 @@ TEST(HandRoad, APlayerPlaysTheDemoFromTheMenuWithKeysAndMouseInTheDefaultWindow)
     for (std::size_t i = 0; i < shots.size(); ++i) {
         const auto& [name, shot] = shots[i];
         ASSERT_FALSE(shot.pixels.empty()) << "no picture of " << name;
-        EXPECT_GT(colours(shot), 4u) << name;
+        EXPECT_GT(window_shot_colours(shot), 4u) << name;
         for (std::size_t j = 0; j < i; ++j)
             EXPECT_NE(window_shots_apart(shot, shots[j].second), 0) << name << " shows " << shots[j].first << "'s picture";
     }
