@@ -35,7 +35,7 @@ constexpr int kLeft = 0, kRight = 1;
 
 bool g_worker_seen_done = false;
 bool g_worker_reported = false;
-BootSlotCounts g_counts;
+FilledSceneCounts g_counts;
 
 void layers(u8 main, u8 sub) {
     game_display_layer_mask_set(0, main);
@@ -127,7 +127,7 @@ void erase_all() {
 
 }  // namespace
 
-BootSlotCounts& boot_slot_counts() { return g_counts; }
+FilledSceneCounts& boot_slot_counts() { return g_counts; }
 
 void boot_exit_census() {
     std::printf("[boot] slots entered: init %u beh %u render %u pdes %u d2 %u d0 %u\n", g_counts.init, g_counts.behavior,

@@ -26,7 +26,7 @@ using namespace slot;
 constexpr u32 kMainDispcnt = 0x04000000, kSubDispcnt = 0x04001000;
 constexpr u32 kMainBg1Control = 0x0400000A, kSubBg1Control = 0x0400100A;
 
-DownloadPlaySlotCounts g_counts;
+FilledSceneCounts g_counts;
 
 // The owner record and the word that publishes it, in the image so that a
 // savestate carries them with the scene they name.
@@ -92,7 +92,7 @@ bool step(dScMB_c* self) {
 
 }  // namespace
 
-DownloadPlaySlotCounts& download_play_slot_counts() { return g_counts; }
+FilledSceneCounts& download_play_slot_counts() { return g_counts; }
 
 void dScMB_c::Destroy() {
     FaderOps::SetToEnd(&fader);  // the fader holds nothing to release

@@ -38,6 +38,7 @@
 
 #include "hosting/romdata/game_data.h"
 #include "hosting/types.h"
+#include "hosting/units/row_text.h"
 #include "hosting/units/scene_unit.h"
 #include "src/minigames/hosting/mg_seat_lists.h"
 
@@ -118,13 +119,6 @@ struct MgHostRowBase : SceneRow {
     static MgSeatList object_list(u32) { return {}; }
 };
 
-// A name or a key given as a template argument.
-template <std::size_t N> struct MgName {
-    char text[N];
-    constexpr MgName(const char (&name)[N]) {
-        for (std::size_t i = 0; i < N; ++i) text[i] = name[i];
-    }
-};
 // A class's slot table as a template argument: its key, its words and
 // whether its FILL INCOMPLETE piece gives the word count.
 template <std::size_t N> struct MgTableKey {
@@ -164,7 +158,7 @@ constexpr bool mg_scene_word_of(const char* scene) {
 // The row of a game not built yet: its scene id and name, its class's name,
 // its table, its base and how its fill words its line; a Named line is led by
 // the scene name after "SCENE_MG_".
-template <int Id, MgName Scene, MgName Class, MgTableKey Table, MgBase Base = MgBase::None, MgFill Fill = MgFill::Named>
+template <int Id, RowText Scene, RowText Class, MgTableKey Table, MgBase Base = MgBase::None, MgFill Fill = MgFill::Named>
 struct MgUnbuiltGameRow : MgHostRowBase {
     static_assert(Fill != MgFill::Named || mg_scene_word_of(Scene.text),
                   "a game whose line its word leads has a scene name \"SCENE_MG_<word>\"");
