@@ -55,6 +55,13 @@ inline constexpr slot::CompleteDestructor::entry_type* census_wrapper = &census_
 template <auto Destroy>
 inline constexpr slot::DeletingDestructor::entry_type* deleting_destructor = &census_detail::deleting<Destroy>;
 
+// Slots 16 and 17 of table t over one destruction routine: its census
+// wrapper and its deleting destructor.
+template <auto Destroy, class Table> void put_census_destructors(Table& t) {
+    t.template put<slot::CompleteDestructor>(census_wrapper<Destroy>);
+    t.template put<slot::DeletingDestructor>(deleting_destructor<Destroy>);
+}
+
 // A class's complete-destructor entry: runs the destructor, returns the object.
 template <class C> C* complete_destructor_entry(C* object) {
     object->~C();
