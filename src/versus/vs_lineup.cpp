@@ -46,29 +46,14 @@ struct LineupFile {
 // The overlay's files, in the order its static initialiser makes their
 // references (the order of the band below), each loaded in that order.
 constexpr LineupFile kLineupFiles[] = {
-    {kVsStageFile, Set::Both, Kind::Model},
-    {kVsMarkerFile, Set::Lobby, Kind::Model},
-    {kVsMarkerAnimFile, Set::Lobby, Kind::Anim},
-    {kVsRunnerBodyFile, Set::Both, Kind::Model},
-    {kVsRunnerSecondFile, Set::Both, Kind::Model},
-    {kVsRunnerSecondAnimFile, Set::Both, Kind::Anim},
-    {kVsRunnerTexAnimFile, Set::Both, Kind::TexAnim},
-    {kVsResultsTexAnimFile, Set::Results, Kind::TexAnim},
-    {kVsJumpInFile, Set::Lobby, Kind::Anim},
-    {kVsWalkFile, Set::Lobby, Kind::Anim},
-    {kVsRunFile, Set::Lobby, Kind::Anim},
-    {kVsTakeOffFile, Set::Lobby, Kind::Anim},
-    {kVsLandingFile, Set::Lobby, Kind::Anim},
-    {kVsIdleFiles[0], Set::Lobby, Kind::Anim},
-    {kVsIdleFiles[1], Set::Lobby, Kind::Anim},
-    {kVsIdleFiles[2], Set::Lobby, Kind::Anim},
-    {kVsIdleFiles[3], Set::Lobby, Kind::Anim},
-    {kVsWaveFile, Set::Lobby, Kind::Anim},
-    {kVsWinnerFile, Set::Results, Kind::Anim},
-    {kVsLoserFiles[0], Set::Results, Kind::Anim},
-    {kVsLoserFiles[1], Set::Results, Kind::Anim},
-    {kVsLoserFiles[2], Set::Results, Kind::Anim},
-    {kVsSurfaceFile, Set::Neither, Kind::Unloaded},
+    {kVsStageFile, Set::Both, Kind::Model}, {kVsMarkerFile, Set::Lobby, Kind::Model}, {kVsMarkerAnimFile, Set::Lobby, Kind::Anim},
+    {kVsRunnerBodyFile, Set::Both, Kind::Model}, {kVsRunnerSecondFile, Set::Both, Kind::Model}, {kVsRunnerSecondAnimFile, Set::Both, Kind::Anim},
+    {kVsRunnerTexAnimFile, Set::Both, Kind::TexAnim}, {kVsResultsTexAnimFile, Set::Results, Kind::TexAnim}, {kVsJumpInFile, Set::Lobby, Kind::Anim},
+    {kVsWalkFile, Set::Lobby, Kind::Anim}, {kVsRunFile, Set::Lobby, Kind::Anim}, {kVsTakeOffFile, Set::Lobby, Kind::Anim},
+    {kVsLandingFile, Set::Lobby, Kind::Anim}, {kVsIdleFiles[0], Set::Lobby, Kind::Anim}, {kVsIdleFiles[1], Set::Lobby, Kind::Anim},
+    {kVsIdleFiles[2], Set::Lobby, Kind::Anim}, {kVsIdleFiles[3], Set::Lobby, Kind::Anim}, {kVsWaveFile, Set::Lobby, Kind::Anim},
+    {kVsWinnerFile, Set::Results, Kind::Anim}, {kVsLoserFiles[0], Set::Results, Kind::Anim}, {kVsLoserFiles[1], Set::Results, Kind::Anim},
+    {kVsLoserFiles[2], Set::Results, Kind::Anim}, {kVsSurfaceFile, Set::Neither, Kind::Unloaded},
 };
 constexpr int kFiles = sizeof kLineupFiles / sizeof kLineupFiles[0];
 
