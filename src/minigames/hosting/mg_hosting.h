@@ -59,7 +59,7 @@ template <u32 Words = 36> constexpr MgTableRef mg_table_ref(u32 key, const char*
     return {key, Words, name, of_words};
 }
 // The tables of keys <prefix>0 to <prefix><Count-1>, all of one class name,
-// each giving its word count in its piece.
+// each giving its word count in the line.
 consteval u32 mg_numbered_key(const char* prefix, u32 n) {
     char key[64]{};
     u32 at = 0;
@@ -120,20 +120,21 @@ struct MgHostRowBase : SceneRow {
 };
 
 // A class's slot table as a template argument: its key, its words and
-// whether its FILL INCOMPLETE piece gives the word count.
+// whether its entry in the FILL INCOMPLETE line gives the word count.
 template <std::size_t N> struct MgTableKey {
     char key[N];
     u32 words = 36;
     bool of_words = false;
-    constexpr MgTableKey(const char (&name)[N], u32 table_words = 36, bool piece_of_words = false)
-        : words(table_words), of_words(piece_of_words) {
+    constexpr MgTableKey(const char (&name)[N], u32 table_words = 36, bool line_gives_words = false)
+        : words(table_words), of_words(line_gives_words) {
         for (std::size_t i = 0; i < N; ++i) key[i] = name[i];
     }
 };
 
 // The intermediate base a game's class derives from, whose table its fill
 // seats before the class's own: none, the single-screen 3D base, or the
-// dual-screen 3D base (whose piece, for the trampoline, gives its words).
+// dual-screen 3D base (whose entry in the line, for the trampoline, gives its
+// words).
 enum class MgBase : u8 { None, Single3D, D3D, D3DOf36 };
 inline constexpr MgTableRef kMgSingle3D[] = {mg_table_ref(DataKeyFor<void>("mg.tables.single3d_base").index, "dScMgSingle3DBase_c")};
 inline constexpr MgTableRef kMgD3D[] = {mg_table_ref(DataKeyFor<void>("mg.tables.d3d_base").index, "dScMgD3DBase_c")};
