@@ -1,6 +1,8 @@
 // The game's current graphics block as the scene frames use it: the block the
 // game made current, and calls of its four-slot table (0 the phase-2 entry, 1
 // the render beat, 2 the display gate, 3 the vertical-blank entry).
+#include <iterator>
+
 #include "hal/boot/boot_services.h"
 #include "hal/level/level_services.h"
 #include "hosting/seats/seat.h"
@@ -8,24 +10,19 @@
 
 void* game_graphics_block() { return game_current_graphics_block(); }
 
+namespace {
+template <class S> void call_seated(void* block) {
+    if (auto* e = seated_entry<S>(block)) e(block);
+}
+// The four slots in their order (the display gate's answer is not read here).
+constexpr void (*kSlotCalls[])(void*) = {&call_seated<graphics_slot::PhaseEntry>, &call_seated<graphics_slot::RenderBeat>,
+                                         &call_seated<graphics_slot::DisplayGate>,
+                                         &call_seated<graphics_slot::VBlankEntry>};
+}  // namespace
+
 void graphics_block_call(void* block, int slot) {
-    if (!block) return;
-    switch (slot) {
-    case 0:
-        if (auto* e = seated_entry<graphics_slot::PhaseEntry>(block)) e(block);
-        break;
-    case 1:
-        if (auto* e = seated_entry<graphics_slot::RenderBeat>(block)) e(block);
-        break;
-    case 2:
-        if (auto* e = seated_entry<graphics_slot::DisplayGate>(block)) e(block);
-        break;
-    case 3:
-        if (auto* e = seated_entry<graphics_slot::VBlankEntry>(block)) e(block);
-        break;
-    default:
-        break;
-    }
+    if (!block || slot < 0 || slot >= static_cast<int>(std::size(kSlotCalls))) return;
+    kSlotCalls[slot](block);
 }
 
 // Only the display gate answers. A block whose gate is not seated lets the

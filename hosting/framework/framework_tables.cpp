@@ -13,19 +13,27 @@
 namespace {
 
 template <ShapeTable T, bool Free> void* shape_word(void* shape) { return shape_destroy(T, shape, Free); }
-template <ShapeTable T> void seat_shape() {
-    SmallSeat<2>& t = image_shape_table(T);
-    t.put<small_slot::Destroy>(&shape_word<T, false>);
-    t.put<small_slot::DestroyAndFree>(&shape_word<T, true>);
+// The destructor pair of each of the shape tables Ts.
+template <ShapeTable... Ts> void seat_shapes() {
+    auto seat = []<ShapeTable T>() {
+        SmallSeat<2>& t = image_shape_table(T);
+        t.put<small_slot::Destroy>(&shape_word<T, false>);
+        t.put<small_slot::DestroyAndFree>(&shape_word<T, true>);
+    };
+    (seat.template operator()<Ts>(), ...);
 }
 
 template <ModelTable T, bool Free> void* model_word(void* model) {
     return model_class_destroy(T, static_cast<Model*>(model), Free);
 }
-template <ModelTable T> void seat_model_pair() {
-    ModelSeat& t = image_model_table(T);
-    t.put<model_slot::Destroy>(&model_word<T, false>);
-    t.put<model_slot::DestroyAndFree>(&model_word<T, true>);
+// The destructor pair of each of the model tables Ts.
+template <ModelTable... Ts> void seat_model_pairs() {
+    auto seat = []<ModelTable T>() {
+        ModelSeat& t = image_model_table(T);
+        t.put<model_slot::Destroy>(&model_word<T, false>);
+        t.put<model_slot::DestroyAndFree>(&model_word<T, true>);
+    };
+    (seat.template operator()<Ts>(), ...);
 }
 
 template <bool Pos, bool Free> void* cylinder_word(void* c) { return hit_cylinder_destroy(Pos, c, Free); }
@@ -134,13 +142,8 @@ std::string moving_collider_scratch_line(const MovingColliderScratch& s) {
 void seat_collision_shape_tables() {
     image_collision_mesh_table().put<mesh_slot::DestroyAndFree>(
         entry<mesh_slot::DestroyAndFree, &mesh_destroy_and_free>);
-    seat_shape<ShapeTable::dBgCh>();
-    seat_shape<ShapeTable::dBgCh_Actr>();
-    seat_shape<ShapeTable::dBgCh_Gnd>();
-    seat_shape<ShapeTable::dBgCh_Lin>();
-    seat_shape<ShapeTable::dBgCh_SphCrr>();
-    seat_shape<ShapeTable::dBgPi>();
-    seat_shape<ShapeTable::dM3dGSph>();
+    seat_shapes<ShapeTable::dBgCh, ShapeTable::dBgCh_Actr, ShapeTable::dBgCh_Gnd, ShapeTable::dBgCh_Lin,
+                ShapeTable::dBgCh_SphCrr, ShapeTable::dBgPi, ShapeTable::dM3dGSph>();
 }
 
 namespace {
@@ -156,12 +159,8 @@ void seat_heap_size_slots() {
 }
 
 void seat_model_tables() {
-    seat_model_pair<ModelTable::Model>();
-    seat_model_pair<ModelTable::ModelBase>();
-    seat_model_pair<ModelTable::Animation>();
-    seat_model_pair<ModelTable::ModelAnim>();
-    seat_model_pair<ModelTable::ModelAnim2>();
-    seat_model_pair<ModelTable::BlendModelAnim>();
+    seat_model_pairs<ModelTable::Model, ModelTable::ModelBase, ModelTable::Animation, ModelTable::ModelAnim,
+                     ModelTable::ModelAnim2, ModelTable::BlendModelAnim>();
     image_model_table(ModelTable::MaterialChanger)
         .put<model_slot::DestroyAndFree>(&model_word<ModelTable::MaterialChanger, true>);
     for (ModelTable t : {ModelTable::TextureSequence, ModelTable::TextureTransformer}) {
@@ -178,11 +177,9 @@ void seat_model_tables() {
 
 void seat_process_base_dtor_slots() {
     using namespace slot;
-    image_fbase_table().put<CompleteDestructor>(census_wrapper<&destroy_fbase>);
-    image_fbase_table().put<DeletingDestructor>(deleting_destructor<&destroy_fbase>);
+    put_census_destructors<&destroy_fbase>(image_fbase_table());
     for (ProcessSeat* t : {&image_dbase_table(), &dbase_host_table()}) {
-        t->put<CompleteDestructor>(census_wrapper<&destroy_dbase>);
-        t->put<DeletingDestructor>(deleting_destructor<&destroy_dbase>);
+        put_census_destructors<&destroy_dbase>(*t);
     }
 }
 
@@ -213,13 +210,8 @@ void seat_pos_hit_cylinder_table() {
 void seat_model_anim_tables() {
     using namespace model_slot;
     ModelSeat& t = image_model_table(ModelTable::BlendModelAnim);
-    t.put<Destroy>(empty<Destroy>);
-    t.put<DestroyAndFree>(empty<DestroyAndFree>);
-    t.put<DoSetFile>(entry<DoSetFile, &blend_anim_set_file>);
-    t.put<UpdateVerts>(entry<UpdateVerts, &blend_anim_update_verts>);
-    t.put<Virtual10>(entry<Virtual10, &blend_anim_virtual10>);
-    t.put<Render>(entry<Render, &blend_anim_render>);
-    t.put<Virtual18>(entry<Virtual18, &blend_anim_virtual18>);
+    put_animated_model_slots<&blend_anim_set_file, &blend_anim_update_verts, &blend_anim_virtual10, &blend_anim_render,
+                             &blend_anim_virtual18>(t);
     t.put<AnimPartDestroy>(&blend_member_destroy);
     t.put<AnimPartDestroyAndFree>(&blend_member_destroy_and_free);
 }

@@ -85,14 +85,8 @@ template <u32 (*Offset)(), void* (*Destroy)(Model*)> void* part_destroy(void* pa
 }
 
 void anim_body(ModelSeat& t) {
-    using namespace model_slot;
-    t.put<Destroy>(empty<Destroy>);
-    t.put<DestroyAndFree>(empty<DestroyAndFree>);
-    t.put<DoSetFile>(entry<DoSetFile, &model_do_set_file_entry>);
-    t.put<UpdateVerts>(entry<UpdateVerts, &model_anim_update_verts>);
-    t.put<Virtual10>(entry<Virtual10, &model_anim_virtual10>);
-    t.put<Render>(entry<Render, &model_anim_render>);
-    t.put<Virtual18>(entry<Virtual18, &model_anim_virtual18>);
+    put_animated_model_slots<&model_do_set_file_entry, &model_anim_update_verts, &model_anim_virtual10, &model_anim_render,
+                             &model_anim_virtual18>(t);
 }
 
 }  // namespace

@@ -44,6 +44,21 @@ using Anim2PartDestroyAndFree = Slot<ModelInterface, 13, void*()>;
 }  // namespace model_slot
 using ModelSeat = Seat<ModelInterface, 14>;
 
+// The slots 0 to 6 of an animated model's table: no destructor body of its
+// own in 0 and 1 (the embedded part's pair is the class's), then its file
+// set-up, vertex update, root pass, render and root-and-scale pass.
+template <auto SetFile, auto UpdateVerts, auto Virtual10, auto Render, auto Virtual18>
+void put_animated_model_slots(ModelSeat& t) {
+    using namespace model_slot;
+    t.put<model_slot::Destroy>(empty<model_slot::Destroy>);
+    t.put<DestroyAndFree>(empty<DestroyAndFree>);
+    t.put<DoSetFile>(entry<DoSetFile, SetFile>);
+    t.put<model_slot::UpdateVerts>(entry<model_slot::UpdateVerts, UpdateVerts>);
+    t.put<model_slot::Virtual10>(entry<model_slot::Virtual10, Virtual10>);
+    t.put<model_slot::Render>(entry<model_slot::Render, Render>);
+    t.put<model_slot::Virtual18>(entry<model_slot::Virtual18, Virtual18>);
+}
+
 // Model slots 2 to 5.
 void model_table_seat();
 // ModelAnim2 slots 0 to 6, 12, 13; ModelAnim slots 0 to 6, 10, 11.

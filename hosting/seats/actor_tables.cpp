@@ -29,8 +29,7 @@ void seat_default_actor_table() {
     seat_fill_all<trap_detail::BaseTableDispatch>(t);
     actor_base_template(t);
     t.put<OnPendingDestroy>(empty<OnPendingDestroy>);
-    t.put<CompleteDestructor>(census_wrapper<&destroy_as_enemy>);
-    t.put<DeletingDestructor>(deleting_destructor<&destroy_as_enemy>);
+    put_census_destructors<&destroy_as_enemy>(t);
 }
 
 void seat_shared_actor_base_tables() {
@@ -49,8 +48,7 @@ void seat_dbgactor_base_slots() {
     using namespace slot;
     seat_shared_actor_base_tables();
     BgActorSeat& t = image_dbgactor_base_table();
-    t.put<CompleteDestructor>(census_wrapper<&cshim_dBgActor_c_Dtor>);
-    t.put<DeletingDestructor>(deleting_destructor<&cshim_dBgActor_c_Dtor>);
+    put_census_destructors<&cshim_dBgActor_c_Dtor>(t);
 }
 
 void base_tables_init() {

@@ -58,6 +58,13 @@ inline constexpr slot::DeletingDestructor::entry_type* deleting_destructor = &ce
 // A destroy word over a destruction routine: runs it, returns the object.
 template <auto Destroy> inline constexpr void* (*destroy_entry)(void*) = &census_detail::destroy<Destroy>;
 
+// Slots 16 and 17 of table t over one destruction routine: its census
+// wrapper and its deleting destructor.
+template <auto Destroy, class Table> void put_census_destructors(Table& t) {
+    t.template put<slot::CompleteDestructor>(census_wrapper<Destroy>);
+    t.template put<slot::DeletingDestructor>(deleting_destructor<Destroy>);
+}
+
 // A class's complete-destructor entry: runs the destructor, returns the object.
 template <class C> C* complete_destructor_entry(C* object) {
     object->~C();

@@ -69,23 +69,19 @@ void tolerant_end() {
 
 }  // namespace
 
-const ActorSeat& player_slot_trap_table() {
-    static const ActorSeat table = [] {
-        ActorSeat t;
-        seat_fill_all<trap_detail::PlayerSlot>(t);
+// A table whose every slot is the trap Trap of its slot, made at the first call.
+template <class Table, template <class> class Trap> const Table& trap_table() {
+    static const Table table = [] {
+        Table t;
+        seat_fill_all<Trap>(t);
         return t;
     }();
     return table;
 }
 
-const ProcessSeat& process_slot_trap_table() {
-    static const ProcessSeat table = [] {
-        ProcessSeat t;
-        seat_fill_all<trap_detail::ProcessSlot>(t);
-        return t;
-    }();
-    return table;
-}
+const ActorSeat& player_slot_trap_table() { return trap_table<ActorSeat, trap_detail::PlayerSlot>(); }
+
+const ProcessSeat& process_slot_trap_table() { return trap_table<ProcessSeat, trap_detail::ProcessSlot>(); }
 
 s32& player_last_trapped_slot() { return g_player_last_slot; }
 s32& process_last_trapped_slot() { return g_process_last_slot; }

@@ -653,8 +653,7 @@ private:
         t.template put<Render>(returns<Render, 1>);
         unbuilt_main_slots<Row>(t);
         if constexpr (Row::destructor_hosted) {
-            t.template put<CompleteDestructor>(census_wrapper<census_target()>);
-            t.template put<DeletingDestructor>(deleting_destructor<census_target()>);
+            put_census_destructors<census_target()>(t);
         } else {
             t.template put<CompleteDestructor>(&census_trap);
             t.template put<DeletingDestructor>(unit_detail::trap_entry<Row, DeletingDestructor>());

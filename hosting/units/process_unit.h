@@ -215,8 +215,7 @@ template <class Row> struct ProcessUnit {
             t = dbase_seat();
         }
         if constexpr (!std::is_null_pointer_v<std::remove_cv_t<decltype(Row::census_target)>>) {
-            t.template put<slot::CompleteDestructor>(census_wrapper<Row::census_target>);
-            t.template put<slot::DeletingDestructor>(deleting_destructor<Row::census_target>);
+            put_census_destructors<Row::census_target>(t);
         }
         Row::own::template put<Row>(t);
         Row::after::run();

@@ -64,6 +64,7 @@
 // thread.
 #pragma once
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -77,6 +78,7 @@
 #include "hosting/seats/seat.h"
 #include "hosting/seats/slots.h"
 #include "hosting/units/hosting_unit.h"
+#include "hosting/units/row_text.h"
 #include "hosting/units/unit_services.h"
 #include "platform/env.h"
 
@@ -218,6 +220,76 @@ template <auto Switch, class Noop, class Item> struct UnlessSwitchZero {
     }
 };
 
+// Slot S counts and runs Body, as Counted; a null Body leaves the slot as it is.
+template <class S, auto Field, auto Body> struct CountedIfGiven {
+    template <class Row, class T> static void put(T& t) {
+        if constexpr (!std::is_null_pointer_v<decltype(Body)>) Counted<S, Field, Body>::template put<Row>(t);
+    }
+};
+
+// ---- A filled scene that counts the slots it seats ----
+
+// The counters of such a scene's slots (cleanup stays 0 for a scene without
+// a CleanupResources of its own).
+struct FilledSceneCounts {
+    u32 init, cleanup, behavior, render, pending_destroy, d2, d0;
+};
+
+namespace scene_detail {
+// "  [<tag>] VTABLE SHAPE: port_scene_fill_rom left %u raw QV word(s) in the
+// 18-slot table, expected <raw>\n", built while the code compiles.
+template <RowText Tag, int Raw> struct FilledShapeLine {
+    static constexpr std::size_t kBytes = 160;
+    static constexpr std::array<char, kBytes> make() {
+        std::array<char, kBytes> out{};
+        std::size_t at = 0;
+        auto put = [&](const char* s) {
+            while (*s) out[at++] = *s++;
+        };
+        put("  [");
+        put(Tag.text);
+        put("] VTABLE SHAPE: port_scene_fill_rom left %u raw QV word(s) in the 18-slot table, expected ");
+        char digits[12]{};
+        int n = 0;
+        for (int v = Raw; v > 0 || n == 0; v /= 10) digits[n++] = static_cast<char>('0' + v % 10);
+        while (n) out[at++] = digits[--n];
+        put("\n");
+        return out;
+    }
+    static_assert(Raw >= 0 && sizeof(Tag.text) < 40, "a short tag and a count of raw words");
+    static constexpr std::array<char, kBytes> line = make();
+};
+}  // namespace scene_detail
+
+// The row form of a scene whose seat starts from the cartridge's words,
+// filled (the fill leaves RawWords raw, else the shape line tagged Tag is
+// printed at the first seating), whose own slots count into Counters() and
+// whose report AtExit is registered in a scene run of its id. Its own slots
+// are CountedSceneSlots.
+template <class Cls, int Id, RowText Name, RowText Tag, int RawWords, FilledSceneCounts& (*Counters)(), void (*AtExit)()>
+struct CountedFilledSceneRow : SceneRow {
+    using cls = Cls;
+    static constexpr int id = Id;
+    static constexpr const char* scene_name = Name.text;
+    static constexpr SceneStart start = SceneStart::Filled;
+    static constexpr int raw_words = RawWords;
+    static constexpr const char* shape_line = scene_detail::FilledShapeLine<Tag, RawWords>::line.data();
+    static constexpr auto at_exit = AtExit;
+    static FilledSceneCounts& counters() { return Counters(); }
+};
+// The slots such a scene seats, each counted: its InitResources, its
+// CleanupResources (null: none of its own), its Behavior, Render answering
+// 1, OnPendingDestroy answering false, and its complete and deleting
+// destructors.
+template <auto Init, auto Cleanup, auto Behavior, auto Complete, auto Deleting>
+using CountedSceneSlots = OwnSlots<Counted<slot::InitResources, &FilledSceneCounts::init, Init>,
+                                   CountedIfGiven<slot::CleanupResources, &FilledSceneCounts::cleanup, Cleanup>,
+                                   Counted<slot::Behavior, &FilledSceneCounts::behavior, Behavior>,
+                                   CountedReturns<slot::Render, &FilledSceneCounts::render, 1>,
+                                   CountedReturns<slot::OnPendingDestroy, &FilledSceneCounts::pending_destroy, false>,
+                                   Counted<slot::CompleteDestructor, &FilledSceneCounts::d2, Complete>,
+                                   Counted<slot::DeletingDestructor, &FilledSceneCounts::d0, Deleting>>;
+
 template <class Row> struct SceneUnit {
     static_assert(SceneHostingRow<Row>, "a scene row derives from SceneRow");
     static_assert(Row::id >= 0 && Row::id < 512, "a scene row gives its scene id");
@@ -276,8 +348,7 @@ template <class Row> struct SceneUnit {
         }
         seated = true;
         if constexpr (!std::is_null_pointer_v<std::remove_cv_t<decltype(Row::census_target)>>) {
-            t.template put<slot::CompleteDestructor>(census_wrapper<Row::census_target>);
-            t.template put<slot::DeletingDestructor>(deleting_destructor<Row::census_target>);
+            put_census_destructors<Row::census_target>(t);
         }
         Row::own::template put<Row>(t);
         if constexpr (Row::notes_table_after) {

@@ -18,6 +18,7 @@
 #include "src/save/save_data.h"
 #include "src/scenes/file_select.h"
 #include "src/scenes/hosted_scene_seat.h"
+#include "src/scenes/scene_layers.h"
 #include "src/scenes/scenes_services.h"
 #include "src/versus/vs_entry.h"
 #include "src/twod/twod_game.h"
@@ -35,17 +36,11 @@ constexpr int kLeft = 0, kRight = 1;
 
 bool g_worker_seen_done = false;
 bool g_worker_reported = false;
-BootSlotCounts g_counts;
+FilledSceneCounts g_counts;
 
-void layers(u8 main, u8 sub) {
-    game_display_layer_mask_set(0, main);
-    game_display_layer_mask_set(1, sub);
-    io_write(kMainDispcnt, (io_read(kMainDispcnt, 4) & ~0x1F00u) | (u32{main} << 8), 4);
-    io_write(kSubDispcnt, (io_read(kSubDispcnt, 4) & ~0x1F00u) | (u32{sub} << 8), 4);
-}
 // After the dialog: BG2 on, BG0 and BG1 off.
 void dialog_layers_off(dScBoot_c* self) {
-    layers(0x01, 0x04);
+    scene_layers_show(0x01, 0x04);
     self->frameCounter = 60;
 }
 
@@ -127,7 +122,7 @@ void erase_all() {
 
 }  // namespace
 
-BootSlotCounts& boot_slot_counts() { return g_counts; }
+FilledSceneCounts& boot_slot_counts() { return g_counts; }
 
 void boot_exit_census() {
     std::printf("[boot] slots entered: init %u beh %u render %u pdes %u d2 %u d0 %u\n", g_counts.init, g_counts.behavior,
@@ -160,7 +155,7 @@ s32 dScBoot_c::InitResources() {
     io_write(0x0400100C, 0x310, 2);
     for (u32 offset : {0x04001010u, 0x04001014u, 0x04001018u}) io_write(offset, 0, 4);
     boot_startup_picture_load();
-    layers(0x01, 0x04);
+    scene_layers_show(0x01, 0x04);
     GX::DisplayOn();
 
     frameCounter = 60;
@@ -207,7 +202,7 @@ s32 dScBoot_c::Behavior() {
                 selected = kRight;
                 boot_dialog_message(666, true);
                 boot_dialog_buttons(selected, -1);
-                layers(0x01, 0x03);
+                scene_layers_show(0x01, 0x03);
                 state = 1;
             }
             break;

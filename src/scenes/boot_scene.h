@@ -45,35 +45,20 @@ struct BootPicture {
 BootPicture boot_startup_picture();
 
 
-struct BootSlotCounts {
-    u32 init, behavior, render, pending_destroy, d2, d0;
-};
-BootSlotCounts& boot_slot_counts();
+// The counters of its slots.
+FilledSceneCounts& boot_slot_counts();
 // The exit census line (standard output, flushed).
 void boot_exit_census();
 
 inline constexpr u16 kBootScene = 0;
 
-// Scene 0: the table filled from the cartridge's words, then the scene's own
-// slots (counting), the census destructor and the exit report in a scene run
-// of scene 0; the record is 88 bytes.
-struct dScBoot_c_scene_row : SceneRow {
-    using cls = dScBoot_c;
-    static constexpr int id = kBootScene;
-    static constexpr const char* scene_name = "SCENE_BOOT";
-    static constexpr SceneStart start = SceneStart::Filled;
-    static constexpr int raw_words = 6;
-    static constexpr char shape_line[] =
-        "  [boot] VTABLE SHAPE: port_scene_fill_rom left %u raw QV word(s) in the 18-slot table, expected 6\n";
-    static constexpr auto at_exit = &boot_exit_census;
-    static BootSlotCounts& counters() { return boot_slot_counts(); }
-    using C = BootSlotCounts;
-    using own = OwnSlots<Counted<slot::InitResources, &C::init, &dScBoot_c::InitResources>,
-                         Counted<slot::Behavior, &C::behavior, &dScBoot_c::Behavior>,
-                         CountedReturns<slot::Render, &C::render, 1>,
-                         CountedReturns<slot::OnPendingDestroy, &C::pending_destroy, false>,
-                         Counted<slot::CompleteDestructor, &C::d2, &dbase_census_complete>,
-                         Counted<slot::DeletingDestructor, &C::d0, &dbase_deleting>>;
+// Scene 0: the table filled from the cartridge's words (6 left raw), then
+// the scene's own slots (counting), the census destructor and the exit report
+// in a scene run of scene 0; the record is 88 bytes.
+struct dScBoot_c_scene_row
+    : CountedFilledSceneRow<dScBoot_c, kBootScene, "SCENE_BOOT", "boot", 6, &boot_slot_counts, &boot_exit_census> {
+    using own = CountedSceneSlots<&dScBoot_c::InitResources, nullptr, &dScBoot_c::Behavior, &dbase_census_complete,
+                                  &dbase_deleting>;
 };
 // The job body the worker runs: one line, once.
 void boot_worker_body(void* argument);

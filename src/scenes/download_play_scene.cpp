@@ -14,6 +14,7 @@
 #include "src/message/text_box_printer.h"
 #include "src/scenes/boot_scene.h"
 #include "src/scenes/hosted_scene_seat.h"
+#include "src/scenes/scene_layers.h"
 #include "src/scenes/scenes_services.h"
 #include "src/versus/vs_entry.h"
 #include "src/versus/vs_entry_graphics.h"
@@ -26,7 +27,7 @@ using namespace slot;
 constexpr u32 kMainDispcnt = 0x04000000, kSubDispcnt = 0x04001000;
 constexpr u32 kMainBg1Control = 0x0400000A, kSubBg1Control = 0x0400100A;
 
-DownloadPlaySlotCounts g_counts;
+FilledSceneCounts g_counts;
 
 // The owner record and the word that publishes it, in the image so that a
 // savestate carries them with the scene they name.
@@ -42,20 +43,13 @@ VX_IMAGE_BAND_OBJECT(OwnerWords, vornax_band_download_play_owner, 16);
 
 namespace {
 
-void layers(u8 main, u8 sub) {
-    game_display_layer_mask_set(0, main);
-    game_display_layer_mask_set(1, sub);
-    io_write(kMainDispcnt, (io_read(kMainDispcnt, 4) & ~0x1F00u) | (u32{main} << 8), 4);
-    io_write(kSubDispcnt, (io_read(kSubDispcnt, 4) & ~0x1F00u) | (u32{sub} << 8), 4);
-}
-
 // One step; true when it advanced.
 bool step(dScMB_c* self) {
     switch (self->step) {
         case 0:
             if (!Session_TestFlag13()) return false;
             download_play_language_sprites_load();
-            layers(0x10, 0x10);
+            scene_layers_show(0x10, 0x10);
             self->step = 1;
             return false;  // the frame's work ends with the graphics
         case 1:
@@ -92,7 +86,7 @@ bool step(dScMB_c* self) {
 
 }  // namespace
 
-DownloadPlaySlotCounts& download_play_slot_counts() { return g_counts; }
+FilledSceneCounts& download_play_slot_counts() { return g_counts; }
 
 void dScMB_c::Destroy() {
     FaderOps::SetToEnd(&fader);  // the fader holds nothing to release
@@ -137,7 +131,7 @@ s32 dScMB_c::InitResources() {
     download_play_sprites_load();
     io_write(0x04000014, 0, 4);
     io_write(0x04001014, 0, 4);
-    layers(0, 0);
+    scene_layers_show(0, 0);
     GX::DisplayOn();
     io_write(kSubDispcnt, (io_read(kSubDispcnt, 4) & ~0x00030000u) | 0x00010000u, 4);
 

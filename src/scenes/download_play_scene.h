@@ -27,35 +27,19 @@ struct dScMB_c : dScene_c {
 };
 static_assert(sizeof(dScMB_c) == 104);
 
-struct DownloadPlaySlotCounts {
-    u32 init, cleanup, behavior, render, pending_destroy, d2, d0;
-};
-DownloadPlaySlotCounts& download_play_slot_counts();
+// The counters of its slots.
+FilledSceneCounts& download_play_slot_counts();
 // The two exit census lines (standard output, flushed).
 void download_play_exit_census();
 
 inline constexpr u16 kDownloadPlayScene = 360;
 
-// Scene 360, seated as the boot scene is, with its own cleanup and
-// destructors; the record is 104 bytes.
-struct dScMB_c_scene_row : SceneRow {
-    using cls = dScMB_c;
-    static constexpr int id = kDownloadPlayScene;
-    static constexpr const char* scene_name = "SCENE_MULTIBOOT";
-    static constexpr SceneStart start = SceneStart::Filled;
-    static constexpr int raw_words = 7;
-    static constexpr char shape_line[] =
-        "  [mb] VTABLE SHAPE: port_scene_fill_rom left %u raw QV word(s) in the 18-slot table, expected 7\n";
-    static constexpr auto at_exit = &download_play_exit_census;
-    static DownloadPlaySlotCounts& counters() { return download_play_slot_counts(); }
-    using C = DownloadPlaySlotCounts;
-    using own = OwnSlots<Counted<slot::InitResources, &C::init, &dScMB_c::InitResources>,
-                         Counted<slot::CleanupResources, &C::cleanup, &dScMB_c::CleanupResources>,
-                         Counted<slot::Behavior, &C::behavior, &dScMB_c::Behavior>,
-                         CountedReturns<slot::Render, &C::render, 1>,
-                         CountedReturns<slot::OnPendingDestroy, &C::pending_destroy, false>,
-                         Counted<slot::CompleteDestructor, &C::d2, &scene_complete_after<&dScMB_c::Destroy>>,
-                         Counted<slot::DeletingDestructor, &C::d0, &scene_deleting_after<&dScMB_c::Destroy>>>;
+// Scene 360, seated as the boot scene is (7 words left raw), with its own
+// cleanup and destructors; the record is 104 bytes.
+struct dScMB_c_scene_row : CountedFilledSceneRow<dScMB_c, kDownloadPlayScene, "SCENE_MULTIBOOT", "mb", 7,
+                                                 &download_play_slot_counts, &download_play_exit_census> {
+    using own = CountedSceneSlots<&dScMB_c::InitResources, &dScMB_c::CleanupResources, &dScMB_c::Behavior,
+                                  &scene_complete_after<&dScMB_c::Destroy>, &scene_deleting_after<&dScMB_c::Destroy>>;
 };
 // The archive job's body.
 void download_play_archive_job(void* argument);

@@ -34,14 +34,28 @@ constexpr u32 kFewerSound = 298, kMoreSound = 297;
 constexpr fx32 kUnitScale[3] = {kOne, kOne, kOne};
 constexpr int kCollisionWorldSlots = 24;
 
-constexpr u16 kFileIds[] = {
-    kVsStageFile,      kVsMarkerFile,        kVsMarkerAnimFile, kVsRunnerBodyFile, kVsRunnerSecondFile,
-    kVsRunnerSecondAnimFile, kVsRunnerTexAnimFile, kVsResultsTexAnimFile, kVsJumpInFile, kVsWalkFile,
-    kVsRunFile,        kVsTakeOffFile,       kVsLandingFile,    kVsIdleFiles[0],   kVsIdleFiles[1],
-    kVsIdleFiles[2],   kVsIdleFiles[3],      kVsWaveFile,       kVsWinnerFile,     kVsLoserFiles[0],
-    kVsLoserFiles[1],  kVsLoserFiles[2],     kVsSurfaceFile,
+// What the lineup loads a file as, and in which of its two sets (the common
+// files in both; the ripple surface's is read by the surface as it is).
+enum class Kind { Model, Anim, TexAnim, Unloaded };
+enum class Set { Both, Lobby, Results, Neither };
+struct LineupFile {
+    u16 id;
+    Set set;
+    Kind kind;
 };
-constexpr int kFiles = sizeof kFileIds / sizeof kFileIds[0];
+// The overlay's files, in the order its static initialiser makes their
+// references (the order of the band below), each loaded in that order.
+constexpr LineupFile kLineupFiles[] = {
+    {kVsStageFile, Set::Both, Kind::Model}, {kVsMarkerFile, Set::Lobby, Kind::Model}, {kVsMarkerAnimFile, Set::Lobby, Kind::Anim},
+    {kVsRunnerBodyFile, Set::Both, Kind::Model}, {kVsRunnerSecondFile, Set::Both, Kind::Model}, {kVsRunnerSecondAnimFile, Set::Both, Kind::Anim},
+    {kVsRunnerTexAnimFile, Set::Both, Kind::TexAnim}, {kVsResultsTexAnimFile, Set::Results, Kind::TexAnim}, {kVsJumpInFile, Set::Lobby, Kind::Anim},
+    {kVsWalkFile, Set::Lobby, Kind::Anim}, {kVsRunFile, Set::Lobby, Kind::Anim}, {kVsTakeOffFile, Set::Lobby, Kind::Anim},
+    {kVsLandingFile, Set::Lobby, Kind::Anim}, {kVsIdleFiles[0], Set::Lobby, Kind::Anim}, {kVsIdleFiles[1], Set::Lobby, Kind::Anim},
+    {kVsIdleFiles[2], Set::Lobby, Kind::Anim}, {kVsIdleFiles[3], Set::Lobby, Kind::Anim}, {kVsWaveFile, Set::Lobby, Kind::Anim},
+    {kVsWinnerFile, Set::Results, Kind::Anim}, {kVsLoserFiles[0], Set::Results, Kind::Anim}, {kVsLoserFiles[1], Set::Results, Kind::Anim},
+    {kVsLoserFiles[2], Set::Results, Kind::Anim}, {kVsSurfaceFile, Set::Neither, Kind::Unloaded},
+};
+constexpr int kFiles = sizeof kLineupFiles / sizeof kLineupFiles[0];
 
 // The overlay's file references, as its static initialiser builds them, each
 // with its node on the game's destructor chain.
@@ -55,36 +69,18 @@ VX_IMAGE_BAND_OBJECT(LineupFiles, vx_vs_lineup_files, 464);
 // At exit a reference only notes its file id, as every static reference does.
 void release_at_exit(void* ref) { SharedFilePtr::NoteFileId(static_cast<SharedFilePtr*>(ref)); }
 
-enum class Kind { Model, Anim, TexAnim };
-struct Load {
-    u16 id;
-    Kind kind;
-};
-constexpr Load kCommonLoads[] = {
-    {kVsStageFile, Kind::Model},
-    {kVsRunnerBodyFile, Kind::Model},
-    {kVsRunnerSecondFile, Kind::Model},
-    {kVsRunnerSecondAnimFile, Kind::Anim},
-    {kVsRunnerTexAnimFile, Kind::TexAnim},
-};
-constexpr Load kLobbyLoads[] = {
-    {kVsMarkerFile, Kind::Model}, {kVsMarkerAnimFile, Kind::Anim}, {kVsJumpInFile, Kind::Anim},
-    {kVsWalkFile, Kind::Anim},    {kVsRunFile, Kind::Anim},        {kVsTakeOffFile, Kind::Anim},
-    {kVsLandingFile, Kind::Anim}, {kVsIdleFiles[0], Kind::Anim},   {kVsIdleFiles[1], Kind::Anim},
-    {kVsIdleFiles[2], Kind::Anim}, {kVsIdleFiles[3], Kind::Anim},  {kVsWaveFile, Kind::Anim},
-};
-constexpr Load kResultsLoads[] = {
-    {kVsResultsTexAnimFile, Kind::TexAnim}, {kVsWinnerFile, Kind::Anim},     {kVsLoserFiles[0], Kind::Anim},
-    {kVsLoserFiles[1], Kind::Anim},         {kVsLoserFiles[2], Kind::Anim},
-};
-
-void load(const Load& l) {
-    SharedFilePtr* ref = vs_lineup_file(l.id);
-    if (!ref || ref->ref_count) return;
-    switch (l.kind) {
-        case Kind::Model: SharedFilePtr::LoadBMD(ref); break;
-        case Kind::Anim: SharedFilePtr::LoadBCA(ref); break;
-        case Kind::TexAnim: BMD::RelocateTextureList(ref); break;
+// Loads the files of `set` that are not loaded yet.
+void load_set(Set set) {
+    for (int i = 0; i < kFiles; ++i) {
+        const LineupFile& f = kLineupFiles[i];
+        SharedFilePtr* ref = vx_vs_lineup_files.built ? &vx_vs_lineup_files.refs[i] : nullptr;
+        if (f.set != set || !ref || ref->ref_count) continue;
+        switch (f.kind) {
+            case Kind::Model: SharedFilePtr::LoadBMD(ref); break;
+            case Kind::Anim: SharedFilePtr::LoadBCA(ref); break;
+            case Kind::TexAnim: BMD::RelocateTextureList(ref); break;
+            case Kind::Unloaded: break;
+        }
     }
 }
 
@@ -134,7 +130,7 @@ void follow_camera(UnknownVsEntry* e) {
 
 SharedFilePtr* vs_lineup_file(u32 id) {
     for (int i = 0; i < kFiles; ++i)
-        if (kFileIds[i] == id) return vx_vs_lineup_files.built ? &vx_vs_lineup_files.refs[i] : nullptr;
+        if (kLineupFiles[i].id == id) return vx_vs_lineup_files.built ? &vx_vs_lineup_files.refs[i] : nullptr;
     return nullptr;
 }
 
@@ -146,18 +142,15 @@ void* vs_lineup_file_data(u32 id) {
 void vs_lineup_files_construct() {
     if (vx_vs_lineup_files.built) return;
     for (int i = 0; i < kFiles; ++i) {
-        SharedFilePtr* ref = SharedFilePtr::Construct(&vx_vs_lineup_files.refs[i], kFileIds[i]);
+        SharedFilePtr* ref = SharedFilePtr::Construct(&vx_vs_lineup_files.refs[i], kLineupFiles[i].id);
         RegisterGlobalDestructor(ref, &release_at_exit, &vx_vs_lineup_files.exits[i]);
     }
     vx_vs_lineup_files.built = 1;
 }
 
 void vs_lineup_files_load(bool results) {
-    for (const Load& l : kCommonLoads) load(l);
-    if (results)
-        for (const Load& l : kResultsLoads) load(l);
-    else
-        for (const Load& l : kLobbyLoads) load(l);
+    load_set(Set::Both);
+    load_set(results ? Set::Results : Set::Lobby);
 }
 
 void vs_lineup_files_release() {

@@ -19,6 +19,8 @@ namespace mg_block {
 // The no-op counters of the first block (Curling, Coin, Garro, Pachinko,
 // Pachinko2, Panel, Smartball).
 MgNoopCounters& first_block_noops();
+// What every FILL INCOMPLETE line ends with.
+inline constexpr char kDispatchWarning[] = " A dispatch of any of them jumps to a QV address as a host one.\n";
 // A switch whose value starts with '0', read at each fill.
 bool switched_off(const char* name);
 
@@ -28,8 +30,10 @@ template <class Row> struct Block {
     static inline dScMgBase_c* live = nullptr;
     static inline bool summary_registered = false;
 
+    static constexpr bool first_block = mg_first_block(Row::fill_form);
+
     static MgHitCounters& hits() { return Row::shared_hits ? mg_shared_hits() : own_hits; }
-    static MgNoopCounters& noops() { return Row::first_block ? first_block_noops() : own_noops; }
+    static MgNoopCounters& noops() { return first_block ? first_block_noops() : own_noops; }
 
     static s32 init_noop(void*) { return ++noops().init, 1; }
     static s32 render_noop(void*) { return ++noops().render, 1; }
@@ -61,7 +65,7 @@ template <class Row> struct Block {
         u32* framework = mg_table_words(mg_framework_table());
         u32* table = mg_table_words(Row::table);
         const int last_base = static_cast<int>(Row::bases.size()) - 1;
-        if constexpr (Row::form == 1) {
+        if constexpr (first_block) {
             mg_seat_graphics_block();
             if (framework) {
                 port_scene_fill_rom(framework, 36);
@@ -89,7 +93,7 @@ template <class Row> struct Block {
         }
         for (u32 o = 0; o < Row::objects.size(); ++o)
             if (u32* words = mg_table_words(Row::objects[o])) mg_seat_words(words, Row::objects[o].words, Row::object_list(o));
-        if constexpr (Row::form == 1 && !Row::objects.empty()) {
+        if constexpr (first_block && !Row::objects.empty()) {
             u32 raw = 0;
             for (const MgTableRef& o : Row::objects)
                 if (const u32* words = mg_table_words(o)) raw += mg_count_unseated(words, o.words);
@@ -118,15 +122,14 @@ template <class Row> struct Block {
     static void report_raw(const u32* framework, const u32* table) {
         const u32 fw = framework ? mg_count_unseated(framework, 36) : 0;
         const u32 own = table ? mg_count_unseated(table, Row::table.words) : 0;
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-        if constexpr (Row::counted == MgCounted::Class) {
-            static_assert(Row::fill_word[0] == 'M', "a form-1 line is the MINIGAME one");
-            if (own) std::fprintf(stderr, Row::message, own);
-        } else if constexpr (Row::counted == MgCounted::FrameworkAndClass) {
-            static_assert(Row::fill_word[0] == 'M', "a form-1 line is the MINIGAME one");
-            if (fw || own) std::fprintf(stderr, Row::message, fw, own);
-#pragma GCC diagnostic pop
+        if constexpr (Row::fill_form == MgFill::Class) {
+            if (own)
+                std::fprintf(stderr, "  [scene] MINIGAME FILL INCOMPLETE: %s leaves %u of 36 raw QV words.%s", Row::class_name,
+                             own, kDispatchWarning);
+        } else if constexpr (Row::fill_form == MgFill::FrameworkAndClass) {
+            if (fw || own)
+                std::fprintf(stderr, "  [scene] MINIGAME FILL INCOMPLETE: dScMgBase_c leaves %u of 36 raw QV words, %s leaves %u.%s",
+                             fw, Row::class_name, own, kDispatchWarning);
         } else {
             u32 counts[8] = {fw};
             u32 n = 1, any = fw;
@@ -152,7 +155,7 @@ template <class Row> struct Block {
             for (const MgTableRef& b : Row::bases) piece(b);
             piece(Row::table);
             for (const MgTableRef& o : Row::objects) piece(o);
-            std::fputs(". A dispatch of any of them jumps to a QV address as a host one.\n", stderr);
+            std::fprintf(stderr, ".%s", kDispatchWarning);
         }
         std::fflush(stderr);
     }

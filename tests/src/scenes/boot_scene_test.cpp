@@ -156,7 +156,7 @@ TEST_F(BootScene, YesTwiceErasesAndLeaves) {
 TEST_F(BootScene, TheSeatCountsItsSlotsForTheExitCensus) {
     SceneUnit<dScBoot_c_scene_row>::seat();
     const ProcessSeat& t = image_scene_table(0);
-    const BootSlotCounts before = boot_slot_counts();
+    const FilledSceneCounts before = boot_slot_counts();
     t.get<slot::InitResources>()(&g_boot);
     t.get<slot::Behavior>()(&g_boot);
     t.get<slot::Behavior>()(&g_boot);

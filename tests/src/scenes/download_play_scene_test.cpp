@@ -121,7 +121,7 @@ TEST_F(DownloadPlay, CleanupPutsTheDefaultFaderBack) {
 TEST_F(DownloadPlay, TheExitCensusCountsTheSlotsAndNamesThePendingScene) {
     SceneUnit<dScMB_c_scene_row>::seat();
     const ProcessSeat& t = image_scene_table(360);
-    const DownloadPlaySlotCounts before = download_play_slot_counts();
+    const FilledSceneCounts before = download_play_slot_counts();
     t.get<slot::Behavior>()(&g_mb);
     t.get<slot::CleanupResources>()(&g_mb);
     EXPECT_EQ(t.get<slot::Render>()(&g_mb), 1);
