@@ -22,8 +22,9 @@ struct SceneEntry;
 const SceneEntry* scene_class_row(u16 id);
 
 // The scene classes' 18-slot tables, by profile id: the game's data's table
-// of the scene (the scenes.tables.* keys), or the image's own zeroed one
-// while the game's data has none (src/scenes/hosted_scene_seat.cpp).
+// under the key the scene's row names (its table_key column), or the image's
+// own zeroed one while the game's data has none; an id whose row names no key
+// shares a spare table (src/scenes/hosted_scene_seat.cpp).
 ProcessSeat& image_scene_table(u16 id);
 // The host body of row `row` of the scene-fill address table (the slot
 // bodies the scene classes share); 0 past its 13 rows.

@@ -24,6 +24,10 @@
 //                 "g_profile_" and the scene name after its "SCENE_")
 //   table_words   the scene's table where it is not the image's table of its
 //                 id (null: nothing to seat)
+//   table_key     the data key of the image's table of its id (null: the
+//                 scene has none of its own and takes the spare one); where
+//                 the game's data binds none, the scenes' own band stands in
+//                 (image_scene_table)
 //   start         what the seat starts from: the scene base's shared bodies
 //                 (Shared) or the cartridge's own words, filled (Filled: the
 //                 fill leaves `raw_words` raw words, else `shape_line`, a
@@ -72,6 +76,7 @@
 #include <type_traits>
 
 #include "hosting/modules/module_data.h"
+#include "hosting/romdata/game_data.h"
 #include "hosting/seats/census.h"
 #include "hosting/seats/hosted_scene_seats.h"
 #include "hosting/seats/hosted_scene_services.h"
@@ -102,6 +107,7 @@ struct SceneRow {
     static constexpr const char* profile = nullptr;
     static constexpr u32 size = 0;
     static constexpr std::nullptr_t table_words = nullptr;
+    static constexpr const char* table_key = nullptr;
     static constexpr SceneStart start = SceneStart::Shared;
     static constexpr int raw_words = 0;
     static constexpr const char* shape_line = nullptr;
@@ -264,9 +270,10 @@ template <RowText Tag, int Raw> struct FilledShapeLine {
 // The row form of a scene whose seat starts from the cartridge's words,
 // filled (the fill leaves RawWords raw, else the shape line tagged Tag is
 // printed at the first seating), whose own slots count into Counters() and
-// whose report AtExit is registered in a scene run of its id. Its own slots
-// are CountedSceneSlots.
-template <class Cls, int Id, RowText Name, RowText Tag, int RawWords, FilledSceneCounts& (*Counters)(), void (*AtExit)()>
+// whose report AtExit is registered in a scene run of its id; TableKey is
+// its table's data key. Its own slots are CountedSceneSlots.
+template <class Cls, int Id, RowText Name, RowText TableKey, RowText Tag, int RawWords, FilledSceneCounts& (*Counters)(),
+          void (*AtExit)()>
 struct CountedFilledSceneRow : SceneRow {
     using cls = Cls;
     static constexpr int id = Id;
@@ -275,6 +282,7 @@ struct CountedFilledSceneRow : SceneRow {
     static constexpr int raw_words = RawWords;
     static constexpr const char* shape_line = scene_detail::FilledShapeLine<Tag, RawWords>::line.data();
     static constexpr auto at_exit = AtExit;
+    static constexpr const char* table_key = TableKey.text;
     static FilledSceneCounts& counters() { return Counters(); }
 };
 // The slots such a scene seats, each counted: its InitResources, its
@@ -446,19 +454,42 @@ template <class Row> constexpr void (*seat_of())() {
 }
 }  // namespace scene_detail
 
-// One scene row's entry in the registry.
+namespace scene_detail {
+// The data key of a row's table (kNoTableKey: none).
+inline constexpr u32 kNoTableKey = 0xFFFFFFFF;
+template <class Row> constexpr u32 table_key_of() {
+    if constexpr (Row::table_key != nullptr) {
+        return DataKeyFor<ProcessSeat>(Row::table_key).index;
+    } else {
+        return kNoTableKey;
+    }
+}
+}  // namespace scene_detail
+
+// One scene row's entry in the registry: with its table's data key, the
+// place of its own table in the scenes' band (the keyed rows in id order).
 struct SceneEntry {
     u16 id;
     HostedSceneFactory* factory;
     void (*seat)();
     bool unbuilt;
+    u32 table_key;
+    u8 table_place;
 };
 
 // The listed rows by scene id (no id twice).
 template <class... Rows> struct SceneList {
+    // How many keyed rows come before a row of this id.
+    static constexpr u8 keyed_before(int id) {
+        u8 n = 0;
+        ((n += (Rows::table_key != nullptr && Rows::id < id) ? 1 : 0), ...);
+        return n;
+    }
+    static constexpr std::size_t keyed = ((Rows::table_key != nullptr ? 1 : 0) + ... + 0);
     static constexpr SceneEntry entries[] = {
-        {static_cast<u16>(Rows::id), scene_detail::factory_of<Rows>(), scene_detail::seat_of<Rows>(), Rows::unbuilt}...,
-        {0xFFFF, nullptr, nullptr, false}};
+        {static_cast<u16>(Rows::id), scene_detail::factory_of<Rows>(), scene_detail::seat_of<Rows>(), Rows::unbuilt,
+         scene_detail::table_key_of<Rows>(), keyed_before(Rows::id)}...,
+        {0xFFFF, nullptr, nullptr, false, scene_detail::kNoTableKey, 0}};
     static constexpr bool ids_apart() {
         constexpr int ids[] = {Rows::id..., -1};
         for (std::size_t i = 0; i < sizeof...(Rows); ++i)

@@ -56,7 +56,7 @@ inline constexpr u16 kBootScene = 0;
 // the scene's own slots (counting), the census destructor and the exit report
 // in a scene run of scene 0; the record is 88 bytes.
 struct dScBoot_c_scene_row
-    : CountedFilledSceneRow<dScBoot_c, kBootScene, "SCENE_BOOT", "boot", 6, &boot_slot_counts, &boot_exit_census> {
+    : CountedFilledSceneRow<dScBoot_c, kBootScene, "SCENE_BOOT", "scenes.tables.boot", "boot", 6, &boot_slot_counts, &boot_exit_census> {
     using own = CountedSceneSlots<&dScBoot_c::InitResources, nullptr, &dScBoot_c::Behavior, &dbase_census_complete,
                                   &dbase_deleting>;
 };

@@ -63,6 +63,7 @@ inline constexpr u16 kDebugLevelSelectScene = 2;
 struct dScDbgLvlSel_c_scene_row : SceneRow {
     using cls = dScDbgLvlSel_c;
     static constexpr int id = kDebugLevelSelectScene;
+    static constexpr const char* table_key = "scenes.tables.debug_level_select";
     static constexpr const char* scene_name = "SCENE_DBGLVLSEL";
     static constexpr const char* profile = "g_profile_TITLE";
     static constexpr int module = 3;

@@ -36,7 +36,8 @@ inline constexpr u16 kDownloadPlayScene = 360;
 
 // Scene 360, seated as the boot scene is (7 words left raw), with its own
 // cleanup and destructors; the record is 104 bytes.
-struct dScMB_c_scene_row : CountedFilledSceneRow<dScMB_c, kDownloadPlayScene, "SCENE_MULTIBOOT", "mb", 7,
+struct dScMB_c_scene_row : CountedFilledSceneRow<dScMB_c, kDownloadPlayScene, "SCENE_MULTIBOOT",
+                                                 "scenes.tables.download_play", "mb", 7,
                                                  &download_play_slot_counts, &download_play_exit_census> {
     using own = CountedSceneSlots<&dScMB_c::InitResources, &dScMB_c::CleanupResources, &dScMB_c::Behavior,
                                   &scene_complete_after<&dScMB_c::Destroy>, &scene_deleting_after<&dScMB_c::Destroy>>;

@@ -53,6 +53,7 @@ inline constexpr u16 kGameOverScene = 8;
 struct dScGameOver_c_scene_row : SceneRow {
     using cls = dScGameOver_c;
     static constexpr int id = kGameOverScene;
+    static constexpr const char* table_key = "scenes.tables.game_over";
     static constexpr const char* scene_name = "SCENE_GAMEOVER";
     static constexpr int module = 3;
     static constexpr u32 clear_from = sizeof(dScene_c);

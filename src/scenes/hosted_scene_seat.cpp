@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "hosted_scenes.h"
 #include "hosting/image_band.h"
 #include "hosting/romdata/game_data.h"
 #include "hosting/seats/hosted_scene_seats.h"
@@ -36,11 +37,15 @@ bool before_render(void* self) {
 }
 
 // The scene tables in the image when the game's data gives none: one per
-// hosted scene and a spare for any other id.
+// scene row that names its table's key, in id order, and a spare for any
+// other id.
+inline constexpr std::size_t kOwnSceneTables = 7;
 struct SceneTables {
-    ProcessSeat boot, title, debugLevelSelect, starSelect, versusEntry, gameOver, downloadPlay, spare;
+    ProcessSeat own[kOwnSceneTables];
+    ProcessSeat spare;
 };
 VX_IMAGE_BAND_OBJECT(SceneTables, vx_scene_tables, 576);
+static_assert(HostedScenes::keyed <= kOwnSceneTables, "the scenes' band holds a table for every keyed scene row");
 
 // A word the fill left raw is a cartridge address (or nothing) that no host
 // body answers: a call through it would jump into nowhere. The slots the
@@ -95,20 +100,11 @@ const ProcessSeat& scene_base_seat() {
 }
 
 ProcessSeat& image_scene_table(u16 id) {
-    SceneTables& own = vx_scene_tables;
-    const auto bound = [](ProcessSeat* table, ProcessSeat& otherwise) -> ProcessSeat& {
-        return table ? *table : otherwise;
-    };
-    switch (id) {
-        case 0: return bound(data_binding<ProcessSeat>("scenes.tables.boot"), own.boot);
-        case 1: return bound(data_binding<ProcessSeat>("scenes.tables.title"), own.title);
-        case 2: return bound(data_binding<ProcessSeat>("scenes.tables.debug_level_select"), own.debugLevelSelect);
-        case 4: return bound(data_binding<ProcessSeat>("scenes.tables.star_select"), own.starSelect);
-        case 6: return bound(data_binding<ProcessSeat>("scenes.tables.versus_entry"), own.versusEntry);
-        case 8: return bound(data_binding<ProcessSeat>("scenes.tables.game_over"), own.gameOver);
-        case 360: return bound(data_binding<ProcessSeat>("scenes.tables.download_play"), own.downloadPlay);
-        default: return own.spare;
-    }
+    SceneTables& band = vx_scene_tables;
+    const SceneEntry* row = HostedScenes::find(id);
+    if (!row || row->table_key == scene_detail::kNoTableKey) return band.spare;
+    if (u8* bound = data_bound(row->table_key).home) return *reinterpret_cast<ProcessSeat*>(bound);
+    return band.own[row->table_place];
 }
 
 fBase_c* hosted_scene_new(std::size_t size, u16 scene) {

@@ -117,6 +117,7 @@ StarSlotLayout starsel_slot_layout(int course);
 struct dScStarSel_c_scene_row : SceneRow {
     using cls = dScStarSel_c;
     static constexpr int id = kStarSelectScene;
+    static constexpr const char* table_key = "scenes.tables.star_select";
     static constexpr const char* scene_name = "SCENE_STAR_SELECT";
     static constexpr bool sublevel = true;
     static constexpr int module = 3;

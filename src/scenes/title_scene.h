@@ -105,6 +105,7 @@ void title_layout_check(const TitleLayout& layout);
 struct dScQVNT_c_scene_row : SceneRow {
     using cls = dScQVNT_c;
     static constexpr int id = kTitleScene;
+    static constexpr const char* table_key = "scenes.tables.title";
     static constexpr const char* scene_name = "SCENE_TITLE";
     static constexpr const char* profile = "g_profile_QVNT";
     static constexpr auto factory = &dScQVNT_c_factory;

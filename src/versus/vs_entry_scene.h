@@ -140,6 +140,7 @@ void dScEntry_c_Destroy(dScEntry_c* self);
 struct dScEntry_c_scene_row : SceneRow {
     using cls = dScEntry_c;
     static constexpr int id = kVsMenuScene;
+    static constexpr const char* table_key = "scenes.tables.versus_entry";
     static constexpr const char* scene_name = "SCENE_VS_MENU";
     static constexpr const char* profile = "g_profile_ENTRY";
     static constexpr auto factory = &dScEntry_c::Factory;
