@@ -26,6 +26,8 @@ const SceneEntry* scene_class_row(u16 id);
 // own zeroed one while the game's data has none; an id whose row names no key
 // shares a spare table (src/scenes/hosted_scene_seat.cpp).
 ProcessSeat& image_scene_table(u16 id);
+// How many scenes' own tables that band holds (the scene rows that name a key).
+inline constexpr std::size_t kSceneOwnTables = 7;
 // The host body of row `row` of the scene-fill address table (the slot
 // bodies the scene classes share); 0 past its 13 rows.
 u32 scene_fill_rom_body(int row);

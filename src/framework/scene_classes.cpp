@@ -6,6 +6,8 @@
 #include "hosting/seats/minigame_module_seats.h"
 #include "src/minigames/framework/mg_games.h"
 
+static_assert(HostedScenes::keyed <= kSceneOwnTables, "the scenes' band holds a table for every keyed scene row");
+
 const SceneEntry* scene_class_row(u16 id) { return HostedScenes::find(id); }
 
 HostedSceneFactory* hosted_scene_factory(u16 id) {

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <new>
 
-#include "hosted_scenes.h"
 #include "hosting/image_band.h"
 #include "hosting/romdata/game_data.h"
 #include "hosting/seats/hosted_scene_seats.h"
+#include "hosting/units/scene_unit.h"
 #include "src/framework/fbase.h"
 #include "src/framework/heap.h"
 #include "src/framework/scene.h"
@@ -39,13 +39,11 @@ bool before_render(void* self) {
 // The scene tables in the image when the game's data gives none: one per
 // scene row that names its table's key, in id order, and a spare for any
 // other id.
-inline constexpr std::size_t kOwnSceneTables = 7;
 struct SceneTables {
-    ProcessSeat own[kOwnSceneTables];
+    ProcessSeat own[kSceneOwnTables];
     ProcessSeat spare;
 };
 VX_IMAGE_BAND_OBJECT(SceneTables, vx_scene_tables, 576);
-static_assert(HostedScenes::keyed <= kOwnSceneTables, "the scenes' band holds a table for every keyed scene row");
 
 // A word the fill left raw is a cartridge address (or nothing) that no host
 // body answers: a call through it would jump into nowhere. The slots the
@@ -101,7 +99,7 @@ const ProcessSeat& scene_base_seat() {
 
 ProcessSeat& image_scene_table(u16 id) {
     SceneTables& band = vx_scene_tables;
-    const SceneEntry* row = HostedScenes::find(id);
+    const SceneEntry* row = scene_class_row(id);
     if (!row || row->table_key == scene_detail::kNoTableKey) return band.spare;
     if (u8* bound = data_bound(row->table_key).home) return *reinterpret_cast<ProcessSeat*>(bound);
     return band.own[row->table_place];
