@@ -188,7 +188,6 @@ void World::SetUp() {
     std::memset(data_0209caa0(), 0, kSaveRecordBytes);
     for (int a = 0; a < 4; ++a) show_area(a, true);
     for (int n = 0; n < 32; ++n) ClearEventBit(n);
-    tables_on(true);
     raft_setups() = {};
     install_handle_table();
 
@@ -206,6 +205,10 @@ void World::SetUp() {
     game_player_count_set(1);
 
     registration_pass();
+    // The platforms' file records hold the module's references, which the
+    // registration pass's seat builders make: bound after it, so that the
+    // first test of a process gets them as every later one does.
+    tables_on(true);
     scene = static_cast<dScene_c*>(CreateProcessById(1, nullptr, 0, 1));
     ASSERT_NE(scene, nullptr);
 }
