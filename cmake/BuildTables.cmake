@@ -175,7 +175,8 @@ if(TARGET test_hosting_romdata)
   # set too. (The raster recording's and the editor channel's are programs of
   # their own, so that the threaded tests of their folders build without it.)
   foreach(test test_hal_ipc test_hal_cartridge test_frontend_first_run test_src_scenes_integration
-      test_tools_synthgen test_diag_probes test_render_present test_render_raster_program
+      test_tools_synthgen test_tools_synthgen_player_roads test_tools_synthgen_star_roads
+      test_tools_synthgen_course_roads test_tools_synthgen_sights_and_sounds test_diag_probes test_render_present test_render_raster_program
       test_mods_editor_session_program test_host_frame_selftest test_hosting_units
       test_src_minigames_hosting)
     if(TARGET ${test})
