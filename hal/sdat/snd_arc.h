@@ -13,13 +13,18 @@
 #include "hal/sdat/snd_heap.h"
 #include "hosting/types.h"
 
-// Clears the record's INFO, FAT and FILE pointers, opens the path through the
-// console file system (the file stays open in the record), reads the SDAT's
-// 48-byte header into the record and, with a heap, loads the INFO and FAT
-// blocks (and the symbol block with the flag) into named blocks of it; the
-// record becomes the current archive. A block outside the file, a short file or
-// a full heap is refused with one line. Returns success.
-int SndArc_Open(SdatArchive* record, const char* path, SndHeap* heap, int load_symbols);
+// Clears the record's INFO, FAT and symbol pointers, opens the path through
+// the console file system (the file stays open in the record), reads the
+// SDAT's 48-byte header into the record and, with a heap, loads its blocks
+// (SndArc_LoadBlocks); the record becomes the current archive whatever the
+// open and the reads gave (a failure says so in one line).
+void SndArc_Init(SdatArchive* record, const char* path, SndHeap* heap, int with_symbols);
+// The INFO and FAT blocks (and with the flag the symbol block, when the header
+// gives it a size) into named blocks of the heap, owned by the record, whose
+// release clears the record's pointer. 0 (with one line) when a block lies
+// outside the file, the heap has no room or a read comes up short; a block
+// not read is let go by the record.
+int SndArc_LoadBlocks(SdatArchive* record, SndHeap* heap, int with_symbols);
 
 // The current archive; setting it returns the previous one.
 SdatArchive* SndArc_GetCurrent();

@@ -122,7 +122,7 @@ void sound_init_hosted() {
     SND_Init();
     if (void* block = Memory::AllocAligned4(kSoundHeapBytes)) g.heap = SndHeap_Create(block, kSoundHeapBytes);
     Tick::Stamp(&g.boot.before);
-    if (const char* path = game_archive_path()) SndArc_Open(&g_game_archive, path, g.heap, 0);
+    if (const char* path = game_archive_path()) SndArc_Init(&g_game_archive, path, g.heap, 0);
     Tick::Stamp(&g.boot.after);
     sdat_seat_residency();
     SndPlayer_SetupGroups(nullptr);

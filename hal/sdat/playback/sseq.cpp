@@ -333,7 +333,7 @@ bool run_command(int player, int track) {
     }
 }
 
-void track_step(int player, int track) {
+void sseq_track_step(int player, int track) {
     SseqTrack& t = g_players[player].tracks[track];
     for (int count = 0; t.active; ++count) {
         // A note that waits for its end holds the track while any channel is
@@ -364,7 +364,7 @@ void sequence_tick(int player) {
         if (!t.active) continue;
         if (t.wait > 0 && --t.wait != 0) continue;
         if (t.wait < 0) continue;
-        track_step(player, n);
+        sseq_track_step(player, n);
     }
 }
 

@@ -490,34 +490,54 @@ Bytes sdat(u32 length, u32 info_at, u32 info_size, u32 fat_at, u32 fat_size) {
     return b;
 }
 
+// The same with a symbol block of `size` bytes of 0x3i at `at`.
+Bytes with_symbols(Bytes b, u32 at, u32 size) {
+    put32(b, 16, at);
+    put32(b, 20, size);
+    for (u32 i = 0; i < size && at + i < b.size(); ++i) b[at + i] = u8(0x30 + i);
+    return b;
+}
+
 struct OpenCase {
     const char* name;
     Bytes file;
     const char* path;
     bool heap;
-    int result;
+    int symbols;      // the symbol block asked for
+    bool header;      // the file's header copied into the record
     bool blocks;      // INFO and FAT copies in the record
     const char* line; // the refusal's line, or empty
+    bool symbol_copy = false;  // the symbol block's copy in the record
 };
 void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<OpenCase> open_cases() {
+    const Bytes plain = sdat(0x60, 0x30, 16, 0x40, 12);
     return {
-        {"whole", sdat(0x60, 0x30, 16, 0x40, 12), "snd:/sound_data.sdat", true, 1, true, ""},
-        {"no_heap_header_only", sdat(0x60, 0x30, 16, 0x40, 12), "snd:/sound_data.sdat", false, 1, false, ""},
-        {"fat_past_the_end", sdat(0x60, 0x30, 16, 0x58, 12), "snd:/sound_data.sdat", true, 0, false,
-         "[snd] snd:/sound_data.sdat: its FAT block (+0x58, 12 bytes) lies outside the file's 96 bytes; not opened\n"},
-        {"info_offset_wraps", sdat(0x60, 0xFFFFFFF0u, 0x20, 0x40, 12), "snd:/sound_data.sdat", true, 0, false,
-         "[snd] snd:/sound_data.sdat: its INFO block (+0xfffffff0, 32 bytes) lies outside the file's 96 bytes; not opened\n"},
-        {"shorter_than_its_header", sdat(20, 0, 0, 0, 0), "snd:/sound_data.sdat", true, 0, false,
-         "[snd] snd:/sound_data.sdat: 20 bytes, too short for its 48-byte header; not opened\n"},
-        {"no_such_file", sdat(0x60, 0x30, 16, 0x40, 12), "snd:/missing.sdat", true, 0, false,
+        {"whole", plain, "snd:/sound_data.sdat", true, 0, true, true, ""},
+        {"no_heap_header_only", plain, "snd:/sound_data.sdat", false, 0, true, false, ""},
+        {"symbols_asked", with_symbols(plain, 0x50, 8), "snd:/sound_data.sdat", true, 1, true, true, "", true},
+        {"symbols_not_asked", with_symbols(plain, 0x50, 8), "snd:/sound_data.sdat", true, 0, true, true, ""},
+        {"symbols_asked_none_given", plain, "snd:/sound_data.sdat", true, 1, true, true, ""},
+        {"symbols_past_the_end", with_symbols(plain, 0x5C, 8), "snd:/sound_data.sdat", true, 1, true, false,
+         "[snd] the sound archive's SYMB block (+0x5c, 8 bytes) lies outside the file's 96 bytes; not loaded\n"},
+        {"fat_past_the_end", sdat(0x60, 0x30, 16, 0x58, 12), "snd:/sound_data.sdat", true, 0, true, false,
+         "[snd] the sound archive's FAT block (+0x58, 12 bytes) lies outside the file's 96 bytes; not loaded\n"},
+        {"info_offset_wraps", sdat(0x60, 0xFFFFFFF0u, 0x20, 0x40, 12), "snd:/sound_data.sdat", true, 0, true, false,
+         "[snd] the sound archive's INFO block (+0xfffffff0, 32 bytes) lies outside the file's 96 bytes; not loaded\n"},
+        {"empty_info", sdat(0x60, 0x30, 0, 0x40, 12), "snd:/sound_data.sdat", true, 0, true, false,
+         "[snd] the sound archive's INFO block (+0x30, 0 bytes) lies outside the file's 96 bytes; not loaded\n"},
+        {"shorter_than_its_header", sdat(20, 0, 0, 0, 0), "snd:/sound_data.sdat", true, 0, false, false,
+         "[snd] snd:/sound_data.sdat: 20 bytes, too short for its 48-byte header\n"},
+        {"no_such_file", plain, "snd:/missing.sdat", true, 0, false, false,
          "[snd] the sound archive snd:/missing.sdat cannot be opened\n"},
     };
 }
 
 class SoundArchiveOpen : public ::testing::TestWithParam<OpenCase> {};
 
+// Whatever the file gives, the record becomes the current archive (the
+// residency seat then finds no FAT in it and says the sound stays silent).
 TEST_P(SoundArchiveOpen, OpensThroughTheFileSystemAndBoundsItsBlocks) {
     const OpenCase& c = GetParam();
     console_up();
@@ -529,11 +549,14 @@ TEST_P(SoundArchiveOpen, OpensThroughTheFileSystemAndBoundsItsBlocks) {
     ASSERT_NE(heap, nullptr);
     SndArc_SetCurrent(nullptr);
     testing::internal::CaptureStderr();
-    int result = -1;
-    run_low([&] { result = SndArc_Open(&record, c.path, c.heap ? heap : nullptr, 0); });
+    run_low([&] { SndArc_Init(&record, c.path, c.heap ? heap : nullptr, c.symbols); });
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(result, c.result);
-    EXPECT_EQ(record.file_block.get(), nullptr);
+    if (c.symbol_copy) {
+        ASSERT_NE(record.file_block.get(), nullptr);
+        EXPECT_EQ(std::memcmp(record.file_block.get(), c.file.data() + 0x50, 8), 0);
+    } else {
+        EXPECT_EQ(record.file_block.get(), nullptr);
+    }
     if (c.blocks) {
         ASSERT_NE(record.info.get(), nullptr);
         ASSERT_NE(record.fat.get(), nullptr);
@@ -543,14 +566,31 @@ TEST_P(SoundArchiveOpen, OpensThroughTheFileSystemAndBoundsItsBlocks) {
         EXPECT_EQ(record.info.get(), nullptr);
         EXPECT_EQ(record.fat.get(), nullptr);
     }
-    if (c.result) {
-        EXPECT_EQ(std::memcmp(record.header, c.file.data(), 48), 0);
-        EXPECT_EQ(SndArc_GetCurrent(), &record);
-    } else {
-        EXPECT_EQ(SndArc_GetCurrent(), nullptr);
-    }
+    if (c.header) EXPECT_EQ(std::memcmp(record.header, c.file.data(), 48), 0);
+    EXPECT_EQ(SndArc_GetCurrent(), &record);
     if (c.line[0]) EXPECT_NE(err.find(c.line), std::string::npos) << err;
     else EXPECT_EQ(err.find("[snd]"), std::string::npos) << err;
+}
+
+// The blocks belong to the heap: releasing it lets the record go of them.
+TEST(SoundArchiveBlocks, ReleasingTheHeapClearsTheRecordsBlocks) {
+    console_up();
+    MemoryArchive mem("snd", {sdat(0x60, 0x30, 16, 0x40, 12)}, {"sound_data.sdat"});
+    static SdatArchive record;
+    SndHeap* heap = SndHeap_Create(low_alloc(64 * 1024), 64 * 1024);
+    ASSERT_NE(heap, nullptr);
+    run_low([&] { SndArc_Init(&record, "snd:/sound_data.sdat", heap, 0); });
+    ASSERT_NE(record.info.get(), nullptr);
+    ASSERT_NE(record.fat.get(), nullptr);
+    run_low([&] { SndHeap_ReleaseAll(heap); });
+    EXPECT_EQ(record.info.get(), nullptr);
+    EXPECT_EQ(record.fat.get(), nullptr);
+    // Loading them again into the fresh level gives the same copies.
+    int loaded = 0;
+    run_low([&] { loaded = SndArc_LoadBlocks(&record, heap, 0); });
+    EXPECT_EQ(loaded, 1);
+    ASSERT_NE(record.fat.get(), nullptr);
+    EXPECT_EQ(record.fat.get()[0], 0x20);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, SoundArchiveOpen, ::testing::ValuesIn(open_cases()),

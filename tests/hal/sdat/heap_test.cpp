@@ -104,17 +104,21 @@ TEST(SoundHeap, ReleasingAllLevelsRunsTheCallbacksAndClearsOnlyTheirOwnResidency
         auto* newest = static_cast<SndNamedBlock*>(Heap_GetBlockList(&level->blocks, nullptr));
         u8* seq_block = reinterpret_cast<u8*>(newest) + sizeof(SndNamedBlock);
         sdat_wr32(fat, 12 + 16 * 3 + 8, p32_narrow(seq_block));
-        out.values[3] = newest->size == SndArc_GetFileSize(3) + 32;
+        const u32 seq_size = SndArc_GetFileSize(3);
+        out.values[3] = newest->size == seq_size + 32;
         std::fprintf(stderr, "-- release\n");
         SndHeap_ReleaseAll(heap);
-        out.values[4] = SndArc_GetFileAddress(3) == nullptr;  // its own block: cleared
-        out.values[5] = SndArc_GetFileAddress(2) == sdat_file_data(2);  // seated: kept
-        out.values[6] = SndArc_GetFileAddress(0) == sdat_file_data(0);
+        // The residency words as the game's FAT copy holds them; the copy's own
+        // block went with the heap, and the record let go of it and of INFO.
+        const auto resident = [&](u32 file) { return sdat_rd32(fat, 12 + 16 * file + 8); };
+        out.values[4] = resident(3) == 0;  // its own block: cleared
+        out.values[5] = resident(2) == p32_narrow(sdat_file_data(2));  // seated: kept
+        out.values[6] = resident(0) == p32_narrow(sdat_file_data(0));
         out.values[7] = heap->levels.count;
         out.values[8] = SndCmd::CountPending();
+        out.values[9] = game->fat.get() == nullptr && game->info.get() == nullptr;
         char line[128];
-        std::snprintf(line, sizeof line, "a=%08x b=%08x", p32_narrow(seq_block),
-                      p32_narrow(seq_block) + SndArc_GetFileSize(3) + 32);
+        std::snprintf(line, sizeof line, "a=%08x b=%08x", p32_narrow(seq_block), p32_narrow(seq_block) + seq_size + 32);
         append(out, line);
     });
     EXPECT_SOUND_RAN(run, r);
@@ -127,6 +131,7 @@ TEST(SoundHeap, ReleasingAllLevelsRunsTheCallbacksAndClearsOnlyTheirOwnResidency
     EXPECT_EQ(r.values[6], 1u);
     EXPECT_EQ(r.values[7], 1u);  // one fresh level
     EXPECT_EQ(r.values[8], 0u);  // the range commands were flushed and waited for
+    EXPECT_EQ(r.values[9], 1u);
     const std::size_t at = run.err.find("-- release\n");
     ASSERT_NE(at, std::string::npos);
     const std::string after = run.err.substr(at);
