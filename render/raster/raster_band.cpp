@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "render/raster/raster_band_lanes.h"
@@ -137,6 +138,24 @@ void stream_fill(T* out, T value, int n) {
     for (; c < n; ++c) out[c] = value;
 }
 
+// Columns a..b - 1 of a picture row from a lane's row: the pixel where its
+// coverage is set, else `value`, with the stores of stream_row.
+void stream_drawn(u32* out, const u32* in, const u8* coverage, u32 value, int a, int b) {
+    int c = a;
+    for (; c < b && (reinterpret_cast<std::uintptr_t>(out + c) & 15) != 0; ++c) out[c] = coverage[c] ? in[c] : value;
+    const __m128i fill = _mm_set1_epi32(static_cast<int>(value)), zero = _mm_setzero_si128();
+    for (; c + 4 <= b; c += 4) {
+        int bytes;
+        std::memcpy(&bytes, coverage + c, 4);
+        const __m128i wide = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), zero);
+        const __m128i empty = _mm_cmpeq_epi32(wide, zero);
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + c));
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out + c),
+                         _mm_or_si128(_mm_and_si128(empty, fill), _mm_andnot_si128(empty, pixels)));
+    }
+    for (; c < b; ++c) out[c] = coverage[c] ? in[c] : value;
+}
+
 // The address at which picture row `row` of the band's code lands on the
 // first row of `rows`: the band's code indexes every buffer by picture row
 // and column.
@@ -195,6 +214,7 @@ const RasterContext& raster_band_context(const RasterContext& frame, int band) {
     lane.attrid = from_band_row(own.bytes.get() + own.elements, row);
     lane.tlattr = from_band_row(own.bytes.get() + 2 * own.elements, row);
     lane.picture = from_band_row(own.picture.get(), row);
+    lane.picture_unset = true;
     lane.coverage = from_band_row(own.coverage.get(), row);
     return lane;
 }
@@ -206,7 +226,10 @@ void raster_band_columns(const RasterContext& frame, int band, int* x0, int* x1)
         const std::vector<int>& offsets = frame.offsets[kind];
         if (static_cast<std::size_t>(band) + 1 >= offsets.size()) continue;
         const int* index = frame.index[kind].data();
-        for (int k = offsets[static_cast<std::size_t>(band)]; k < offsets[static_cast<std::size_t>(band) + 1]; ++k) {
+        const int end = offsets[static_cast<std::size_t>(band) + 1];
+        for (int k = offsets[static_cast<std::size_t>(band)]; k < end; ++k) {
+            // The box's line of a triangle a few ahead.
+            if (k + 8 < end) __builtin_prefetch(&frame.prepared[static_cast<std::size_t>(index[k + 8])].bx0);
             const TriSetup& t = frame.prepared[static_cast<std::size_t>(index[k])];
             if (t.by0 > row_hi || t.by1 < row_lo) continue;
             lo = std::min(lo, t.bx0);
@@ -246,8 +269,19 @@ void raster_band_done(const RasterContext& frame, const RasterContext& band_cont
             stream_fill(frame.coverage + o + a, u8{0}, b - a);
         };
         clear(0, x0);
-        stream_row(picture + x0, band_context.picture + o + x0, x1 - x0);
-        stream_row(frame.coverage + o + x0, band_context.coverage + o + x0, x1 - x0);
+        // Inside the band's columns: the drawn pixels, and the clear's
+        // values where nothing was drawn.
+        const u32* drawn = band_context.picture + o;
+        const u8* covered = band_context.coverage + o;
+        if (y < frame.rect_bottom) {
+            const int l = std::clamp(frame.rect_left, x0, x1), r = std::clamp(frame.rect_right, l, x1);
+            stream_drawn(picture, drawn, covered, kRasterBackdrop, x0, l);
+            stream_drawn(picture, drawn, covered, frame.clear_colour, l, r);
+            stream_drawn(picture, drawn, covered, kRasterBackdrop, r, x1);
+        } else {
+            stream_drawn(picture, drawn, covered, kRasterBackdrop, x0, x1);
+        }
+        stream_row(frame.coverage + o + x0, covered + x0, x1 - x0);
         clear(x1, frame.width);
     }
     _mm_sfence();

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <vector>
 
 #include "hosting/types.h"
@@ -45,6 +46,13 @@ struct TriSetup {
     int wrap_mode_s, wrap_mode_t;  // kWrapClamp, kWrapMask, kWrapMirrorMask, kWrapOther
     bool uv_in_range;        // every covered pixel's u and v lie well inside the int range
 };
+
+// Asks for a prepared triangle's lines ahead of its use: a band walks its
+// triangles in list order, and their set-ups are spread over the whole list.
+inline void raster_prefetch_setup(const TriSetup& t) {
+    const char* p = reinterpret_cast<const char*>(&t);
+    for (std::size_t at = 0; at < sizeof(TriSetup); at += 64) __builtin_prefetch(p + at);
+}
 
 // How an axis wraps, for the several-at-a-time nearest fetch.
 enum : int { kWrapClamp = 0, kWrapMask = 1, kWrapMirrorMask = 2, kWrapOther = 3 };
@@ -104,7 +112,17 @@ struct RasterBandFrame {
     // of at most kRasterLaneBandRows rows. The whole buffers then keep what the
     // frame before them left.
     bool lane_buffers = false;
+    // In a lane's own buffers the picture is not cleared: a pixel whose
+    // coverage is still 0 holds nothing yet and reads as the clear colour
+    // (every drawn pixel lies inside the 3D rectangle), and the band's hand-back
+    // writes the clear's values there.
+    bool picture_unset = false;
 };
+
+// The picture's pixel at `o` as the frame's drawing reads it.
+inline u32 raster_picture_at(const RasterBandFrame& c, std::size_t o) {
+    return c.picture_unset && !c.coverage[o] ? c.clear_colour : c.picture[o];
+}
 
 // The tallest band drawn into a lane's own buffers.
 inline constexpr int kRasterLaneBandRows = 64;
@@ -122,6 +140,13 @@ struct RasterContext : RasterBandFrame {
     std::vector<TriSetup> prepared;
 
     std::atomic<int> band_counter{0};
+    // The next share of the frame's set-up a lane claims.
+    std::atomic<int> setup_counter{0};
+    // Whether the set-up prepares every triangle of the list rather than the
+    // binned ones (the bins are then made alongside it), and the frame's work
+    // (pixels of the clipped boxes) from the bins.
+    bool setup_every_triangle = false;
+    s64 work = 0;
 };
 
 // Clears rows lo..hi of the used area in the renderer buffers the frame uses:
@@ -151,8 +176,9 @@ const RasterContext& raster_band_context(const RasterContext& frame, int band);
 void raster_band_columns(const RasterContext& frame, int band, int* x0, int* x1);
 // After the band's drawing: a band drawn into the lane's own buffers writes
 // its picture and coverage rows into the frame's, columns x0..x1 - 1 from the
-// lane's buffers and the others as the clear leaves them (the clear colour or
-// the backdrop, coverage 0).
+// lane's buffers (the drawn pixels; where the coverage stayed 0, the clear's
+// value) and the others as the clear leaves them (the clear colour or the
+// backdrop, coverage 0).
 void raster_band_done(const RasterContext& frame, const RasterContext& band_context, int band, int x0, int x1);
 
 // Draw band b of the current pass kinds, one member per texture filter.

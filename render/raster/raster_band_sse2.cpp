@@ -74,6 +74,13 @@ struct V {
     static I isrli(I a, int n) { return _mm_srli_epi32(a, n); }
     static I icmpeq(I a, I b) { return _mm_cmpeq_epi32(a, b); }
     static I icmpgt(I a, I b) { return _mm_cmpgt_epi32(a, b); }
+    // The lane bits of a comparison, as movemask of its lanes.
+    static int ge_bits(F a, F b) { return movemask(cmpge(a, b)); }
+    static int le_bits(F a, F b) { return movemask(cmple(a, b)); }
+    static int lt_bits(F a, F b) { return movemask(cmplt(a, b)); }
+    static int gt_bits(F a, F b) { return movemask(cmpgt(a, b)); }
+    static int ieq_bits(I a, I b) { return movemask(cast(icmpeq(a, b))); }
+    static int igt_bits(I a, I b) { return movemask(cast(icmpgt(a, b))); }
     static F channel_factor(I texel, int shift) {
         const F c = _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(texel, shift), _mm_set1_epi32(0xFF)));
         return _mm_add_ps(_mm_mul_ps(c, _mm_set1_ps(kInv255Head)), _mm_mul_ps(c, _mm_set1_ps(kInv255Tail)));
@@ -126,6 +133,8 @@ struct V {
     static I byte_of(I v, int shift) { return _mm_and_si128(_mm_srli_epi32(v, shift), _mm_set1_epi32(0xFF)); }
     static I isll(I a, int n) { return _mm_sll_epi32(a, _mm_cvtsi32_si128(n)); }
     // words[index] of each lane.
+    // words[index] of every lane (the lanes of the mask among them).
+    static I gather_index_lanes(const u32* words, I index, int) { return gather_index(words, index); }
     static I gather_index(const u32* words, I index) {
         alignas(16) u32 at[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(at), index);

@@ -191,22 +191,54 @@ bool raster_set_card_opaque_pass(CardOpaqueHook hook) {
 
 namespace {
 
-// Worker k of n: clears rows h k / n up to h (k + 1) / n of the used area
-// (depth 1e30, coverage 0, and stencil, attrid and tlattr when the frame needs
-// them), and prepares its share of the binned triangles for the bands.
-void setup_job(void* context, int worker, int lanes) {
+// The set-up's shares: rows of the used area to clear (depth 1e30, coverage 0,
+// and stencil, attrid and tlattr when the frame needs them) unless the bands
+// clear them, then the binned triangles to prepare for the bands. Lanes claim
+// shares in turn, so a lane that starts late finds the others have done them.
+constexpr int kSetupClearRows = 32;
+constexpr std::size_t kSetupTriangles = 64;
+// The triangles from which a frame wakes its lanes for the set-up before it
+// knows its work.
+constexpr int kEarlySetupTriangles = 256;
+
+int setup_clear_shares(const RasterContext& c) {
+    return c.clear_in_bands ? 0 : (c.height + kSetupClearRows - 1) / kSetupClearRows;
+}
+
+std::size_t setup_triangles(const RasterContext& c) {
+    return c.setup_every_triangle ? static_cast<std::size_t>(c.count) : g_records.size();
+}
+
+int setup_shares(const RasterContext& c) {
+    return setup_clear_shares(c) + static_cast<int>((setup_triangles(c) + kSetupTriangles - 1) / kSetupTriangles);
+}
+
+void setup_job(void* context, int, int) {
     RasterContext& c = *static_cast<RasterContext*>(context);
-    if (!c.clear_in_bands) {
-        const int y0 = static_cast<int>(s64{c.height} * worker / lanes);
-        const int y1 = static_cast<int>(s64{c.height} * (worker + 1) / lanes);
-        raster_clear_buffer_rows(c, y0, y1 - 1);
+    const int clears = setup_clear_shares(c), shares = setup_shares(c);
+    for (;;) {
+        const int share = c.setup_counter.fetch_add(1, std::memory_order_relaxed);
+        if (share >= shares) break;
+        if (share < clears) {
+            raster_clear_buffer_rows(c, share * kSetupClearRows, share * kSetupClearRows + kSetupClearRows - 1);
+            continue;
+        }
+        const std::size_t first = static_cast<std::size_t>(share - clears) * kSetupTriangles;
+        const std::size_t end = std::min(first + kSetupTriangles, setup_triangles(c));
+        for (std::size_t k = first; k < end; ++k) {
+            const int i = c.setup_every_triangle ? static_cast<int>(k) : g_records[k].triangle;
+            raster_tri_setup(c, i, 0, PICTURE_MAX_ROWS - 1, c.prepared[static_cast<std::size_t>(i)]);
+        }
     }
-    const std::size_t n = g_records.size();
-    for (std::size_t k = n * static_cast<std::size_t>(worker) / static_cast<std::size_t>(lanes);
-         k < n * static_cast<std::size_t>(worker + 1) / static_cast<std::size_t>(lanes); ++k) {
-        const int i = g_records[k].triangle;
-        raster_tri_setup(c, i, 0, PICTURE_MAX_ROWS - 1, c.prepared[static_cast<std::size_t>(i)]);
-    }
+}
+
+void bin_frame(RasterContext& c);
+
+// The early set-up: the caller (lane 0) makes the bins first, then every lane
+// prepares. The set-up reads none of what the bins write.
+void bin_and_setup_job(void* context, int worker, int lanes) {
+    if (worker == 0) bin_frame(*static_cast<RasterContext*>(context));
+    setup_job(context, worker, lanes);
 }
 
 }  // namespace
@@ -222,6 +254,78 @@ void raster_prepare_frame(u32* picture, const FrameTriangle* triangles, int coun
 }
 
 namespace {
+
+// Steps 11 to 14: the bin records and the frame's work, the lanes and bands,
+// the bins and the shadow groups.
+void bin_frame(RasterContext& c) {
+    // Bin records and the frame's work.
+    g_records.clear();
+    s64 work = 0;
+    for (int i = 0; i < c.count; ++i) {
+        const FrameTriangle& f = c.triangles[i];
+        if (f.translucent > 1) continue;
+        if (c.tex_only && f.teximage_param != c.tex_only) continue;
+        float area;
+        if (!raster_area_drawn(f, area)) continue;
+        int x0, x1, y0, y1;
+        if (!raster_clip_box(c, f, 0, PICTURE_MAX_ROWS - 1, x0, x1, y0, y1)) continue;
+        work += s64{x1 - x0 + 1} * s64{y1 - y0 + 1};
+        g_records.push_back(BinRecord{i, f.translucent, y0, y1});
+    }
+
+    int lanes = thread_count() < 2 || work < kLaneThreshold ? 1 : thread_count();
+    if (lanes > 1) {
+        RasterPool* pool = raster_frame_pool(lanes);
+        lanes = pool ? pool->lanes() : 1;
+    }
+    c.lanes = lanes;
+    c.band_height = lanes == 1 ? PICTURE_MAX_ROWS : band_height();
+    c.band_count = (c.band_height + PICTURE_MAX_ROWS - 1) / c.band_height;
+
+    // Compressed-row bins, records in list order.
+    const std::size_t bands = static_cast<std::size_t>(c.band_count);
+    for (int kind = 0; kind < 2; ++kind) c.offsets[kind].assign(bands + 1, 0);
+    for (BinRecord& r : g_records) {
+        r.first /= c.band_height;
+        r.last /= c.band_height;
+        std::vector<int>& offsets = c.offsets[r.kind];
+        for (int band = r.first; band <= r.last; ++band) ++offsets[static_cast<std::size_t>(band) + 1];
+    }
+    for (int kind = 0; kind < 2; ++kind) {
+        std::vector<int>& offsets = c.offsets[kind];
+        for (std::size_t band = 0; band < bands; ++band) offsets[band + 1] += offsets[band];
+        c.index[kind].resize(static_cast<std::size_t>(offsets[bands]));
+    }
+    for (int kind = 0; kind < 2; ++kind) {
+        g_cursor.assign(c.offsets[kind].begin(), c.offsets[kind].end() - 1);
+        for (const BinRecord& r : g_records) {
+            if (r.kind != kind) continue;
+            for (int band = r.first; band <= r.last; ++band)
+                c.index[kind][static_cast<std::size_t>(g_cursor[static_cast<std::size_t>(band)]++)] = r.triangle;
+        }
+    }
+
+    // Shadow groups: a new group begins at each mask that follows a non-mask.
+    c.groups.clear();
+    c.last_group = 0;
+    if (c.shadow) {
+        c.groups.resize(static_cast<std::size_t>(c.count));
+        int g = 0;
+        bool previous_mask = false;
+        for (int i = 0; i < c.count; ++i) {
+            const FrameTriangle& f = c.triangles[i];
+            if (f.translucent == 1 && (!c.tex_only || f.teximage_param == c.tex_only)) {
+                const bool mask = raster_is_shadow_mask(f);
+                if (mask && !previous_mask) ++g;
+                previous_mask = mask;
+            }
+            c.groups[static_cast<std::size_t>(i)] = g;
+        }
+        c.last_group = g;
+    }
+
+    c.work = work;
+}
 
 void prepare_frame(u32* picture, const FrameTriangle* triangles, int count, bool clear_in_bands) {
     RasterContext& c = g_context;
@@ -284,82 +388,28 @@ void prepare_frame(u32* picture, const FrameTriangle* triangles, int count, bool
         }
     }
 
-    // Bin records and the frame's work.
-    g_records.clear();
-    s64 work = 0;
-    for (int i = 0; i < count; ++i) {
-        const FrameTriangle& f = triangles[i];
-        if (f.translucent > 1) continue;
-        if (c.tex_only && f.teximage_param != c.tex_only) continue;
-        float area;
-        if (!raster_area_drawn(f, area)) continue;
-        int x0, x1, y0, y1;
-        if (!raster_clip_box(c, f, 0, PICTURE_MAX_ROWS - 1, x0, x1, y0, y1)) continue;
-        work += s64{x1 - x0 + 1} * s64{y1 - y0 + 1};
-        g_records.push_back(BinRecord{i, f.translucent, y0, y1});
-    }
-
-    int lanes = thread_count() < 2 || work < kLaneThreshold ? 1 : thread_count();
-    if (lanes > 1) {
-        RasterPool* pool = raster_frame_pool(lanes);
-        lanes = pool ? pool->lanes() : 1;
-    }
-    c.lanes = lanes;
-    c.band_height = lanes == 1 ? PICTURE_MAX_ROWS : band_height();
-    c.band_count = (c.band_height + PICTURE_MAX_ROWS - 1) / c.band_height;
-
-    // Compressed-row bins, records in list order.
-    const std::size_t bands = static_cast<std::size_t>(c.band_count);
-    for (int kind = 0; kind < 2; ++kind) c.offsets[kind].assign(bands + 1, 0);
-    for (BinRecord& r : g_records) {
-        r.first /= c.band_height;
-        r.last /= c.band_height;
-        std::vector<int>& offsets = c.offsets[r.kind];
-        for (int band = r.first; band <= r.last; ++band) ++offsets[static_cast<std::size_t>(band) + 1];
-    }
-    for (int kind = 0; kind < 2; ++kind) {
-        std::vector<int>& offsets = c.offsets[kind];
-        for (std::size_t band = 0; band < bands; ++band) offsets[band + 1] += offsets[band];
-        c.index[kind].resize(static_cast<std::size_t>(offsets[bands]));
-    }
-    for (int kind = 0; kind < 2; ++kind) {
-        g_cursor.assign(c.offsets[kind].begin(), c.offsets[kind].end() - 1);
-        for (const BinRecord& r : g_records) {
-            if (r.kind != kind) continue;
-            for (int band = r.first; band <= r.last; ++band)
-                c.index[kind][static_cast<std::size_t>(g_cursor[static_cast<std::size_t>(band)]++)] = r.triangle;
-        }
-    }
-
-    // Shadow groups: a new group begins at each mask that follows a non-mask.
-    c.groups.clear();
-    c.last_group = 0;
-    if (shadow) {
-        c.groups.resize(static_cast<std::size_t>(count));
-        int g = 0;
-        bool previous_mask = false;
-        for (int i = 0; i < count; ++i) {
-            const FrameTriangle& f = triangles[i];
-            if (f.translucent == 1 && (!c.tex_only || f.teximage_param == c.tex_only)) {
-                const bool mask = raster_is_shadow_mask(f);
-                if (mask && !previous_mask) ++g;
-                previous_mask = mask;
-            }
-            c.groups[static_cast<std::size_t>(i)] = g;
-        }
-        c.last_group = g;
-    }
-
-    // Clear the buffers and prepare every binned triangle, on all lanes.
+    // Clear the buffers and prepare the triangles, on all lanes, with the
+    // bins; a frame of many triangles wakes the lanes first and the caller
+    // bins while the others start preparing every triangle of the list (a
+    // triangle that is not binned is never read), so the bins cost no wait.
     c.prepared.resize(static_cast<std::size_t>(count));
-    RasterPool* pool = lanes > 1 ? raster_frame_pool(lanes) : nullptr;
-    if (pool) raster_pool_run(pool, setup_job, &c);
-    else setup_job(&c, 0, 1);
+    c.setup_counter.store(0, std::memory_order_relaxed);
+    RasterPool* early = count >= kEarlySetupTriangles && thread_count() >= 2 ? raster_frame_pool(thread_count()) : nullptr;
+    if (early && early->lanes() > 1) {
+        c.setup_every_triangle = true;
+        raster_pool_run(early, bin_and_setup_job, &c);
+    } else {
+        bin_frame(c);
+        c.setup_every_triangle = false;
+        RasterPool* pool = c.lanes > 1 ? raster_frame_pool(c.lanes) : nullptr;
+        if (pool) raster_pool_run(pool, setup_job, &c);
+        else setup_job(&c, 0, 1);
+    }
 
-    g_stats.lanes = lanes;
+    g_stats.lanes = c.lanes;
     g_stats.band_height = c.band_height;
     g_stats.band_count = c.band_count;
-    g_stats.work = work;
+    g_stats.work = c.work;
     g_stats.binned = static_cast<int>(g_records.size());
 }
 

@@ -162,7 +162,7 @@ inline void raster_pixel_normal(const RasterContext& c, const TriSetup& t, std::
         const u8 mark = static_cast<u8>(t.poly_id | 0x40);
         if (c.tlattr[o] == mark) return;
         c.tlattr[o] = mark;
-        const u32 old = c.picture[o];
+        const u32 old = raster_picture_at(c, o);
         c.picture[o] = 0xFF000000u | raster_blend(r, (old >> 16) & 0xFF, a) << 16 |
                        raster_blend(g, (old >> 8) & 0xFF, a) << 8 | raster_blend(b, old & 0xFF, a);
         c.coverage[o] = 1;
@@ -191,7 +191,7 @@ inline void raster_pixel_shadow_draw(const RasterContext& c, const TriSetup& t, 
     float col[3];
     raster_vertex_colour(t, w0, w1, w2, col);
     const int a = (static_cast<int>(texel >> 24) * t.alpha + 127) / 255;
-    const u32 old = c.picture[o];
+    const u32 old = raster_picture_at(c, o);
     u32 out = 0xFF000000u;
     for (int ch = 0; ch < 3; ++ch) {
         const int shift = 16 - 8 * ch;

@@ -1,11 +1,36 @@
 // The rasteriser's worker pool.
 #include "render/raster/raster_pool.h"
 
+#include <immintrin.h>
+
 #include <cstdio>
 #include <memory>
 #include <system_error>
 
+#include "platform/clock.h"
 #include "render/raster/raster.h"
+
+namespace {
+
+// How long a worker watches for the next job, and the caller for the other
+// lanes' end, before sleeping.
+constexpr u64 kWorkerWatchNs = 30000;
+constexpr u64 kCallerWatchNs = 200000;
+
+// Watches `ready` for up to `ns` nanoseconds; whether it became true.
+template <class Ready>
+bool watch_for(u64 ns, Ready ready) {
+    const u64 start = monotonic_ns();
+    for (;;) {
+        for (int i = 0; i < 32; ++i) {
+            if (ready()) return true;
+            _mm_pause();
+        }
+        if (monotonic_ns() - start >= ns) return ready();
+    }
+}
+
+}  // namespace
 
 RasterPool::RasterPool(int lanes, int max_started) {
     if (lanes < 1) lanes = 1;
@@ -33,24 +58,34 @@ RasterPool::~RasterPool() { stop(); }
 void RasterPool::worker_main(int worker) {
     u64 seen = 0;
     for (;;) {
+        const auto posted = [&] {
+            return generation_.load(std::memory_order_acquire) != seen || stop_.load(std::memory_order_acquire);
+        };
         RasterJob job;
         void* context;
         int lanes;
         {
-            std::unique_lock<std::mutex> lock(mutex_);
-            work_.wait(lock, [&] { return generation_ != seen || stop_; });
-            if (stop_) return;
-            seen = generation_;
+            std::unique_lock<std::mutex> lock(mutex_, std::defer_lock);
+            // The caller posts under the mutex, so once a post is seen the
+            // lock is held only as long as the caller takes to notify.
+            if (watch_for(kWorkerWatchNs, posted)) lock.lock();
+            else {
+                lock.lock();
+                work_.wait(lock, posted);
+            }
+            if (stop_.load(std::memory_order_relaxed)) return;
+            seen = generation_.load(std::memory_order_relaxed);
             job = job_;
             context = context_;
             lanes = lanes_;
         }
         job(context, worker, lanes);
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            ++done_;
+        if (done_.fetch_add(1, std::memory_order_acq_rel) + 1 == lanes - 1) {
+            // The caller may be asleep on the completion variable: taking the
+            // mutex orders this end after its last look at the count.
+            { std::lock_guard<std::mutex> lock(mutex_); }
+            done_cv_.notify_one();
         }
-        done_cv_.notify_one();
     }
 }
 
@@ -62,10 +97,10 @@ void RasterPool::run(RasterJob job, void* context) {
         lanes = lanes_;
         stopped = stopped_;
         if (!stopped && lanes > 1) {
-            ++generation_;
             job_ = job;
             context_ = context;
-            done_ = 0;
+            done_.store(0, std::memory_order_relaxed);
+            generation_.fetch_add(1, std::memory_order_release);
         }
     }
     if (stopped || lanes == 1) {
@@ -74,16 +109,18 @@ void RasterPool::run(RasterJob job, void* context) {
     }
     work_.notify_all();
     job(context, 0, lanes);
+    const auto finished = [&] { return done_.load(std::memory_order_acquire) == lanes - 1; };
+    if (watch_for(kCallerWatchNs, finished)) return;
     std::unique_lock<std::mutex> lock(mutex_);
-    done_cv_.wait(lock, [&] { return done_ == lanes - 1; });
+    done_cv_.wait(lock, finished);
 }
 
 void RasterPool::stop() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (stopped_) return;
-        ++generation_;
-        stop_ = true;
+        stop_.store(true, std::memory_order_relaxed);
+        generation_.fetch_add(1, std::memory_order_release);
         stopped_ = true;
     }
     work_.notify_all();

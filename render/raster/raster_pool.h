@@ -2,8 +2,16 @@
 // (lane 0) run one job together; one mutex, a condition variable for work and
 // one for completion, and a job generation that tells a new job from a
 // spurious wake-up.
+//
+// A frame runs its jobs back to back (the set-up, then the bands), so a
+// worker that has finished a job watches the generation for a short while
+// before it sleeps on the work variable, and the caller watches the done
+// count for a while before it sleeps on the completion variable: a job that
+// follows soon after, or lanes that finish close together, then start and end
+// without waking a sleeping thread.
 #pragma once
 
+#include <atomic>
 #include <climits>
 #include <condition_variable>
 #include <mutex>
@@ -45,9 +53,10 @@ private:
     std::mutex mutex_;
     std::condition_variable work_;
     std::condition_variable done_cv_;
-    u64 generation_ = 0;
-    int done_ = 0;
-    bool stop_ = false;
+    // Written under the mutex; read without it while a lane watches them.
+    std::atomic<u64> generation_{0};
+    std::atomic<int> done_{0};
+    std::atomic<bool> stop_{false};
     bool stopped_ = false;
     RasterJob job_ = nullptr;
     void* context_ = nullptr;

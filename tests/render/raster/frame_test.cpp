@@ -77,6 +77,46 @@ TEST_F(RasterFrame, TheBandsClearThePictureAsTheClearDoes) {
         }
 }
 
+// On several lanes the bands draw into buffers of their own and hand the rows
+// back: pixels that blend over nothing drawn yet blend over the clear colour,
+// and the rows come back as the clear and the drawing leave them, to the last
+// column of the widest picture.
+TEST_F(RasterFrame, BandsOfTheirOwnBuffersBlendOverTheClearAsTheClearDoes) {
+    const u32 red = 0xFFFF0000u, green = 0xFF00FF00u;
+    std::vector<FrameTriangle> translucent;  // over the clear colour and over an opaque square
+    rect(translucent, 100, 100, 300, 300, 0.6f, green);
+    rect(translucent, 50, 50, 250, 250, 0.4f, red, 2, 1, 0, 16);
+    std::vector<FrameTriangle> shadow = translucent;  // a shadow over the square and over nothing
+    rect(shadow, 150, 20, 350, 220, 0.3f, 0xFFFFFFFFu, 0, 1, 3, 20);
+    rect(shadow, 150, 20, 350, 220, 0.7f, 0xFF000000u, 5, 1, 3, 20);
+    std::vector<FrameTriangle> to_the_edge;  // the rows' last columns go one pixel at a time
+    rect(to_the_edge, 1200, 0, 1368, 400, 0.5f, green);
+    rect(to_the_edge, 1100, 100, 1368, 500, 0.3f, red, 2, 1, 0, 9);
+    const struct {
+        const char* name;
+        const std::vector<FrameTriangle>* list;
+        double aspect;
+    } cases[] = {
+        {"translucent", &translucent, 0.0},
+        {"shadow", &shadow, 0.0},
+        {"to the last column", &to_the_edge, 1368.0 / 768.0},
+    };
+    for (const auto& k : cases) {
+        render_set_scale_and_aspect(k.aspect, 4);
+        raster_override_threads(3);
+        const int count = static_cast<int>(k.list->size());
+        std::vector<u32> apart(kPixels, 0xFF654321u), together(kPixels, 0xFF654321u);
+        raster_clear_picture(apart.data());
+        raster_render_triangles(apart.data(), k.list->data(), count);
+        raster_clear_and_render_triangles(together.data(), k.list->data(), count);
+        ASSERT_EQ(raster_frame_stats().lanes, 3) << k.name;
+        std::size_t i = 0;
+        while (i < kPixels && apart[i] == together[i]) ++i;
+        EXPECT_EQ(i, kPixels) << k.name << ": first difference at (" << i % PICTURE_STRIDE << "," << i / PICTURE_STRIDE
+                              << ")";
+    }
+}
+
 TEST(RasterRules, ThreadCount) {
     struct Case {
         const char* value;
@@ -123,6 +163,35 @@ TEST_F(RasterFrame, LanesSwitchAtTheWorkThreshold) {
     raster_override_threads(1);
     clear_and_draw({tri({0, 0, 0.5f}, {500, 0, 0.5f}, {0, 380, 0.5f})});
     EXPECT_EQ(raster_frame_stats().lanes, 1);
+}
+
+// A frame of many triangles prepares them on the lanes while it bins them;
+// its lanes still follow its work, and it draws what one lane draws.
+TEST_F(RasterFrame, ManyTrianglesSwitchLanesAtTheWorkThresholdToo) {
+    struct Case {
+        int count;
+        float size;  // the box of each triangle is (size + 1) squared
+        int lanes;
+    } cases[] = {
+        {300, 4.0f, 1},   // 300 x 25 pixels of box
+        {300, 7.0f, 4},   // 300 x 64
+        {2000, 1.0f, 1},  // 2000 x 4
+    };
+    for (const Case& k : cases) {
+        std::vector<FrameTriangle> list;
+        for (int i = 0; i < k.count; ++i) {
+            const float x = static_cast<float>(i % 80) * 3.0f + 2.0f, y = static_cast<float>(i / 80) * 7.0f + 2.0f;
+            list.push_back(tri({x, y, 0.5f}, {x + k.size, y, 0.4f}, {x, y + k.size, 0.3f}, static_cast<u8>(i % 60 + 1)));
+        }
+        raster_override_threads(1);
+        clear_and_draw(list);
+        const Snapshot one = Snapshot::take(picture.data());
+        raster_override_threads(4);
+        clear_and_draw(list);
+        EXPECT_EQ(raster_frame_stats().lanes, k.lanes) << k.count << " triangles of " << k.size;
+        EXPECT_EQ(raster_frame_stats().binned, k.count);
+        EXPECT_EQ(first_difference(one, Snapshot::take(picture.data())), "") << k.count << " triangles of " << k.size;
+    }
 }
 
 TEST_F(RasterFrame, DroppedTrianglesAreNotBinned) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -31,6 +32,43 @@ TEST(RasterPool, EveryLaneRunsEachJobOnce) {
         for (int i = 0; i < 200; ++i) pool.run(count_job, &tally);
         for (int w = 0; w < lanes; ++w) EXPECT_EQ(tally.runs[static_cast<std::size_t>(w)].load(), 200) << "lane " << w;
         EXPECT_EQ(tally.lanes_seen.load(), lanes);
+    }
+}
+
+// Jobs that follow each other at once find the workers still watching for
+// the next; jobs a while apart find them asleep; a job whose lanes end far
+// apart leaves the caller asleep on the completion. Each lane runs each job
+// once in every case.
+TEST(RasterPool, JobsCloseTogetherOrApartRunEveryLaneOnce) {
+    struct Case {
+        const char* name;
+        int gap_us;       // between the end of a job and the next one
+        int worker_us;    // what each worker's share of a job takes
+    };
+    const Case cases[] = {
+        {"back to back", 0, 0},
+        {"apart", 2000, 0},
+        {"a worker's share outlasting the caller's watch", 0, 1000},
+    };
+    for (const Case& k : cases) {
+        struct Work {
+            Tally tally{3};
+            int worker_us = 0;
+        } work;
+        work.worker_us = k.worker_us;
+        RasterPool pool(3);
+        for (int i = 0; i < 20; ++i) {
+            pool.run(
+                [](void* c, int w, int lanes) {
+                    Work& work = *static_cast<Work*>(c);
+                    if (w != 0 && work.worker_us) std::this_thread::sleep_for(std::chrono::microseconds(work.worker_us));
+                    count_job(&work.tally, w, lanes);
+                },
+                &work);
+            for (int w = 0; w < 3; ++w)
+                ASSERT_EQ(work.tally.runs[static_cast<std::size_t>(w)].load(), i + 1) << k.name << ", lane " << w;
+            if (k.gap_us) std::this_thread::sleep_for(std::chrono::microseconds(k.gap_us));
+        }
     }
 }
 
