@@ -12,24 +12,8 @@ namespace hud_icons {
 namespace {
 
 // The palette row's colours by role.
-enum Ink : u8 {
-    kClear = 0,
-    kEdge = 1,
-    kWhite = 2,
-    kGold = 3,
-    kDarkGold = 4,
-    kLightGold = 5,
-    kRed = 6,
-    kDarkRed = 7,
-    kSkin = 8,
-    kBrown = 9,
-    kBlue = 10,
-    kLightGrey = 11,
-    kGrey = 12,
-    kYellow = 13,
-    kOrange = 14,
-    kShade = 15,
-};
+enum Ink : u8 { kClear, kEdge, kWhite, kGold, kDarkGold, kLightGold, kRed, kDarkRed, kSkin, kBrown, kBlue,
+                kLightGrey, kGrey, kYellow, kOrange, kShade };
 
 constexpr u32 kTilesPerRow = 32;
 constexpr u32 kBankTiles = 256;
@@ -39,6 +23,18 @@ struct Canvas {
     int w, h;
     std::array<u8, 256> px{};
     u8& at(int x, int y) { return px[static_cast<std::size_t>(y * 16 + x)]; }
+    // Every pixel `colour_at` gives a colour (not kClear) takes it.
+    template <typename ColourAt>
+    void paint(ColourAt colour_at) {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (const u8 v = colour_at(x, y); v != kClear) at(x, y) = v;
+    }
+    // Two matching upright strokes, in columns `left` and `right` from row
+    // `top` to row `bottom`.
+    void strokes(int left, int right, int top, int bottom, u8 colour) {
+        for (int y = top; y <= bottom; ++y) at(left, y) = at(right, y) = colour;
+    }
     u8 get(int x, int y) const {
         return x < 0 || y < 0 || x >= w || y >= h ? kClear : px[static_cast<std::size_t>(y * 16 + x)];
     }
@@ -98,19 +94,15 @@ double distance(int x, int y) { return std::hypot(x - 7.5, y - 7.5); }
 // A coin: a disc with a darker rim, a slot down its face and a glint.
 Canvas coin(u8 face, u8 rim, u8 glint) {
     Canvas c{16, 16};
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) {
-            const double r = distance(x, y);
-            if (r > 7.0) continue;
-            c.at(x, y) = r > 5.6 ? rim : face;
-        }
+    c.paint([&](int x, int y) {
+        const double r = distance(x, y);
+        return r > 7.0 ? u8{kClear} : r > 5.6 ? rim : face;
+    });
     for (int y = 4; y <= 11; ++y) c.at(8, y) = rim;
     c.at(5, 4) = glint;
     c.at(5, 5) = glint;
     c.at(4, 6) = glint;
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x)
-            if (distance(x, y) > 7.0 && distance(x, y) <= 7.9) c.at(x, y) = kEdge;
+    c.paint([](int x, int y) { return distance(x, y) > 7.0 && distance(x, y) <= 7.9 ? u8{kEdge} : u8{kClear}; });
     return c;
 }
 
@@ -133,15 +125,8 @@ bool in_star(double x, double y, double outer) {
 
 Canvas star(u8 face, u8 rim, u8 eyes) {
     Canvas c{16, 16};
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) {
-            if (!in_star(x, y, 7.6)) continue;
-            c.at(x, y) = in_star(x, y, 5.6) ? face : rim;
-        }
-    for (int y = 7; y <= 9; ++y) {
-        c.at(6, y) = eyes;
-        c.at(9, y) = eyes;
-    }
+    c.paint([&](int x, int y) { return !in_star(x, y, 7.6) ? u8{kClear} : in_star(x, y, 5.6) ? face : rim; });
+    c.strokes(6, 9, 7, 9, eyes);
     c.outline();
     return c;
 }
@@ -150,11 +135,7 @@ Canvas star(u8 face, u8 rim, u8 eyes) {
 // dark eyes, a large nose and a brown moustache, brown hair at the sides.
 Canvas face() {
     Canvas c{16, 16};
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) {
-            const double fr = std::hypot(x - 7.5, (y - 9.0) * 1.1);
-            if (fr <= 6.2) c.at(x, y) = kSkin;
-        }
+    c.paint([](int x, int y) { return std::hypot(x - 7.5, (y - 9.0) * 1.1) <= 6.2 ? u8{kSkin} : u8{kClear}; });
     // The cap: a dome over the upper half and its peak across the brow.
     for (int y = 1; y <= 6; ++y)
         for (int x = 1; x < 15; ++x)
@@ -164,16 +145,9 @@ Canvas face() {
         for (int x = 6; x <= 9; ++x) c.at(x, y) = kWhite;
     c.at(7, 3) = kRed;
     c.at(8, 3) = kRed;
-    // Hair at the sides.
-    for (int y = 7; y <= 10; ++y) {
-        c.at(2, y) = kBrown;
-        c.at(13, y) = kBrown;
-    }
-    // Eyes, nose and moustache.
-    for (int y = 7; y <= 8; ++y) {
-        c.at(6, y) = kBlue;
-        c.at(9, y) = kBlue;
-    }
+    // Hair at the sides, the eyes, the nose and the moustache.
+    c.strokes(2, 13, 7, 10, kBrown);
+    c.strokes(6, 9, 7, 8, kBlue);
     for (int y = 9; y <= 10; ++y)
         for (int x = 7; x <= 8; ++x) c.at(x, y) = kShade;
     for (int x = 4; x <= 11; ++x) c.at(x, 11) = kBrown;
@@ -185,11 +159,10 @@ Canvas face() {
 // The timer's clock: a white face, its rim and two hands.
 Canvas clock() {
     Canvas c{16, 16};
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) {
-            const double r = distance(x, y);
-            if (r <= 6.4) c.at(x, y) = r > 5.2 ? kGrey : kWhite;
-        }
+    c.paint([](int x, int y) {
+        const double r = distance(x, y);
+        return r > 6.4 ? u8{kClear} : r > 5.2 ? u8{kGrey} : u8{kWhite};
+    });
     for (int y = 3; y <= 8; ++y) c.at(7, y) = kEdge;
     for (int x = 8; x <= 11; ++x) c.at(x, 8) = kEdge;
     c.outline();
