@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tests/support/demo_set.h"
+#include "tests/support/figure_models.h"
 #include "tests/support/kcl_builder.h"
 #include "tests/support/synthetic_model.h"
 
@@ -18,10 +19,12 @@ DemoBytes records(std::initializer_list<const char*> paths) {
     return b;
 }
 
-// The demo's one object model and its bone animation, under a class's folder.
-std::string model(DemoSet& set, const std::string& folder, int handle = -1) {
+// An object's model (the demo's small two-square one unless the class has
+// a figure of its own) and its bone animation, under a class's folder.
+std::string model(DemoSet& set, const std::string& folder, int handle = -1,
+                  const std::vector<u8>& bytes = synthetic_model::bmd()) {
     const std::string path = "demo/" + folder + "/model.bmd";
-    set.file(path, synthetic_model::bmd(), handle);
+    set.file(path, bytes, handle);
     return path;
 }
 std::string animation(DemoSet& set, const std::string& folder, const std::string& name, int handle = -1) {
@@ -66,12 +69,13 @@ void demo_player_files(DemoSet& set) {
     // A body, a head and a second part for each of the four characters, the
     // cap models of the first three, the sleep, extra-body, alternate-body
     // and wing models, and the animations the Player takes first.
-    auto models = [&](const std::string& part, int count) {
+    auto models = [&](const std::string& part, int count, const std::vector<u8>& bytes = synthetic_model::bmd()) {
         DemoBytes b;
-        for (int c = 0; c < count; ++c) record(b, model(set, "player/" + part + std::to_string(c)));
+        for (int c = 0; c < count; ++c) record(b, model(set, "player/" + part + std::to_string(c), -1, bytes));
         return b;
     };
-    set.table("player.body_model_files", models("body", 4));
+    // Each character's body is the Player's whole figure.
+    set.table("player.body_model_files", models("body", 4, figure_models::player_body()));
     set.table("player.head_model_files", models("head", 4));
     set.table("player.second_part_files", models("second_part", 4));
     set.table("player.cap_model_files", models("cap", 3));
@@ -110,7 +114,7 @@ void demo_player_files(DemoSet& set) {
 }
 
 void demo_coin_files(DemoSet& set) {
-    const std::string coin = model(set, "coin");
+    const std::string coin = model(set, "coin", -1, figure_models::coin());
     set.table("coin.near_model_files", records({coin.c_str(), coin.c_str(), coin.c_str()}));
     set.table("coin.far_model_files", records({coin.c_str(), coin.c_str(), coin.c_str()}));
 }
@@ -167,7 +171,7 @@ void demo_walking_bomb_files(DemoSet& set) {
 }
 
 void demo_power_star_files(DemoSet& set) {
-    const std::string star = model(set, "power_star");
+    const std::string star = model(set, "power_star", -1, figure_models::power_star());
     const std::string idle = animation(set, "power_star", "idle"), held = animation(set, "power_star", "held"),
                       vanish = animation(set, "power_star", "vanish"), raise = animation(set, "power_star", "raise");
     set.table("power_star.model_files", records({star.c_str(), star.c_str(), star.c_str()}));

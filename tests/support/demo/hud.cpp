@@ -5,12 +5,15 @@
 // divisors, the power meter's colours, and the 2D layer's minimap arrows and
 // camera-button templates. And the sprite characters and palettes of both
 // engines that the HUD loads (the star select's upper screen loads them as
-// well): solid tiles in colours of their own.
+// well): the HUD's icons and digits (tests/support/hud_icons.h) in its own
+// palette row, the rest solid tiles in colours of their own.
+#include <algorithm>
 #include <vector>
 
 #include "tests/support/cart_formats.h"
 #include "tests/support/demo_art.h"
 #include "tests/support/demo_set.h"
+#include "tests/support/hud_icons.h"
 
 namespace {
 
@@ -29,6 +32,21 @@ DemoBytes icon(u32 tile, u32 palette) {
     return entry(b, -8, -8, 0, 1, tile, palette, true);
 }
 
+// The counters' pieces: a digit (8 x 16) from the point it is drawn at; the
+// multiplication sign (8 x 8) and the icons (16 x 16) end a pixel left of
+// theirs. The counters draw the sign and the star and life icons 8 pixels
+// lower than the digits and the coin, so those icons stand 8 pixels above
+// their point: one row reads icon, sign, digits.
+DemoBytes digit(u32 d) {
+    const hud_icons::DigitEntry e = hud_icons::digit_entry(d);
+    DemoBytes b;
+    return entry(b, e.x, e.y, e.shape, e.size, e.tile, hud_icons::kHudPalette, true);
+}
+DemoBytes piece(s32 x, s32 y, bool small, u32 tile) {
+    DemoBytes b;
+    return entry(b, x, y, 0, small ? 0 : 1, tile, hud_icons::kHudPalette, true);
+}
+
 // A table of `count` definition words, each the address of an icon of its
 // own (tiles four apart from `tile`, within the 1024 tiles); the icons and the table are rows of the
 // common module, whose pointer words the program relinks.
@@ -45,16 +63,19 @@ DemoBytes words(DemoSet& set, u32 count, u32 tile, u32 palette) {
 // main (member 15 of the 2D archive) and the sub engine's (554).
 void sprite_files(DemoSet& set) {
     using demo_art::palettes;
-    using demo_art::solid_tiles;
     auto first = [](std::vector<u8> b, std::size_t n) {
         b.resize(n);
         return b;
     };
-    set.file_at_id(617, "hud_sprites.chr", lz77_compress(solid_tiles(256)));
-    set.file_at_id(553, "hud_sprites_sub_second.chr", lz77_compress(solid_tiles(256)));
+    set.file_at_id(617, "hud_sprites.chr", lz77_compress(hud_icons::first_bank()));
+    set.file_at_id(553, "hud_sprites_sub_second.chr", lz77_compress(hud_icons::second_bank()));
     set.file_at_id(554, "hud_sprites_sub.pal", lz77_compress(first(palettes(7), 224)));
-    set.archive_member("ARCHIVE/cee.narc", 14, lz77_compress(solid_tiles(256)));
-    set.archive_member("ARCHIVE/cee.narc", 10, lz77_compress(first(palettes(9), 288)));
+    set.archive_member("ARCHIVE/cee.narc", 14, lz77_compress(hud_icons::second_bank()));
+    // Row 0 of the first palettes is the HUD's own.
+    std::vector<u8> rows = first(palettes(9), 288);
+    const std::vector<u8> hud = hud_icons::palette_row();
+    std::copy(hud.begin(), hud.end(), rows.begin() + 32 * hud_icons::kHudPalette);
+    set.archive_member("ARCHIVE/cee.narc", 10, lz77_compress(rows));
     set.archive_member("ARCHIVE/c2d.narc", 15, lz77_compress(first(palettes(7), 224)));
 }
 
@@ -62,18 +83,22 @@ void sprite_files(DemoSet& set) {
 
 void demo_tables_hud(DemoSet& set) {
     sprite_files(set);
-    set.table("hud.sprites.silver_star", icon(0x1C, 3));
-    set.table("hud.sprites.red_coin", icon(0x20, 4));
-    set.table("hud.sprites.timer_minute_mark", icon(0x24, 0));
-    set.table("hud.sprites.timer_second_mark", icon(0x25, 0));
-    set.table("hud.sprites.timer_clock", icon(0x28, 0));
+    set.table("hud.sprites.silver_star", piece(-8, -8, false, hud_icons::kSilverStarTile));
+    set.table("hud.sprites.red_coin", piece(-8, -8, false, hud_icons::kRedCoinTile));
+    set.table("hud.sprites.timer_minute_mark", piece(0, -8, true, hud_icons::kMinuteMarkTile));
+    set.table("hud.sprites.timer_second_mark", piece(0, -8, true, hud_icons::kSecondMarkTile));
+    set.table("hud.sprites.timer_clock", piece(-8, -8, false, hud_icons::kClockTile));
     set.table("hud.sprites.mm_arrow", icon(0x40, 5));
     set.table("hud.sprites.mm_kind4_marker", icon(0x44, 6));
     set.table("hud.sprites.mm_third_marker", icon(0x48, 6));
 
     // The OAM tables the game's data names, rows of the common module.
-    set.common("_ZN3OAM7NUMBERSE", words(set, 10, 0x100, 0));
-    set.common("_ZN3OAM10LIFE_ICONSE", words(set, 4, 0x140, 0));
+    DemoBytes numbers, lives;
+    for (u32 d = 0; d < 10; ++d) numbers.ptr(set.common(digit(d)));
+    for (u32 c = 0; c < hud_icons::kLifeIcons; ++c)
+        lives.ptr(set.common(piece(-8, -8, false, hud_icons::kLifeIconTile + 2 * c)));
+    set.common("_ZN3OAM7NUMBERSE", numbers);
+    set.common("_ZN3OAM10LIFE_ICONSE", lives);
     set.common("_ZN3OAM17VS_YELLOW_NUMBERSE", words(set, 10, 0x180, 0));
     set.common("_ZN3OAM15MM_PLAYER_ICONSE", words(set, 16, 0x1C0, 0));
     set.common("_ZN3OAM18MM_VS_PLAYER_ICONSE", words(set, 16, 0x200, 0));
@@ -81,19 +106,20 @@ void demo_tables_hud(DemoSet& set) {
     set.common("_ZN3OAM15MM_STAR_MARKERSE", words(set, 8, 0x280, 0));
     set.common("_ZN3OAM12MM_STAR_KEYSE", words(set, 2, 0x2C0, 0));
     // The singles the game's data names.
-    set.common("_ZN3OAM5TIMESE", icon(0x10, 0));
-    set.common("_ZN3OAM4COINE", icon(0x14, 1));
-    set.common("_ZN3OAM10POWER_STARE", icon(0x18, 2));
-    // The unnamed tables.
+    set.common("_ZN3OAM5TIMESE", piece(-8, 0, true, hud_icons::kTimesTile));
+    set.common("_ZN3OAM4COINE", piece(-8, 0, false, hud_icons::kCoinTile));
+    set.common("_ZN3OAM10POWER_STARE", piece(-8, -8, false, hud_icons::kPowerStarTile));
+    // The unnamed tables: plain blocks of solid tiles, none of them on the
+    // icons' rows (tiles 0-63 and 256-319).
     set.common_table("hud.sprites.countdown_caption", words(set, 5, 0x300, 0));
     set.common_table("hud.sprites.countdown_finish", words(set, 5, 0x340, 0));
     set.common_table("hud.sprites.versus_header", words(set, 5, 0x380, 0));
     set.common_table("hud.sprites.versus_banners", words(set, 4, 0x3C0, 0));
-    set.common_table("hud.sprites.new_star_text", words(set, 5, 0x400, 0));
+    set.common_table("hud.sprites.new_star_text", words(set, 5, 0x450, 0));
     set.common_table("hud.sprites.countdown_small", words(set, 3, 0x440, 0));
     set.common_table("hud.sprites.meter_frames", words(set, 9, 0x480, 0));
     set.common_table("hud.sprites.meter_caption", words(set, 3, 0x4C0, 0));
-    set.common_table("hud.sprites.touch_buttons", words(set, 6, 0x500, 0));
+    set.common_table("hud.sprites.touch_buttons", words(set, 6, 0x550, 0));
     set.common_table("hud.sprites.mm_second_markers", words(set, 3, 0x540, 0));
     set.common_table("hud.sprites.mm_second_markers_vs", words(set, 3, 0x580, 0));
 

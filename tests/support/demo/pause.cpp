@@ -2,6 +2,7 @@
 // map, the boxes that light up, the BG controls of the castle and control-mode
 // pages, the sprites, the course names and the stop list.
 #include "tests/support/demo_set.h"
+#include "tests/support/hud_icons.h"
 
 namespace {
 
@@ -50,13 +51,16 @@ void demo_tables_pause(DemoSet& set) {
     set.table("pause.castle_page_controls", halfwords({0x0D00, 0x0A01, 0x0B02}));
     set.table("pause.control_mode_screens", halfwords({0x1010, 0x1210, 0x1410}));
 
-    set.table("pause.sprites.star", icon(0x100, 2));
-    set.table("pause.sprites.times", icon(0x104, 0));
-    set.table("pause.sprites.next_star", icon(0x108, 2));
-    set.table("pause.sprites.coin", icon(0x10C, 1));
-    set.table("pause.sprites.reduced_page", icon(0x110, 0));
-    set.table("pause.sprites.cursor_hand", icon(0x114, 3));
-    set.common_table("pause.sprites.versus_banner", words(set, 6, 0x120, 0));
+    // The star, the coin and the sign are the HUD's own icons; the other
+    // sprites stay off the HUD's rows of tiles (0-63 and 256-319).
+    set.table("pause.sprites.star", icon(hud_icons::kPowerStarTile, hud_icons::kHudPalette));
+    set.table("pause.sprites.times",
+              DemoBytes().u16v(0xFC).u16v(0x1FC).u16v(hud_icons::kTimesTile | hud_icons::kHudPalette << 12).u16v(0xFFFF));
+    set.table("pause.sprites.next_star", icon(hud_icons::kSilverStarTile, hud_icons::kHudPalette));
+    set.table("pause.sprites.coin", icon(hud_icons::kCoinTile, hud_icons::kHudPalette));
+    set.table("pause.sprites.reduced_page", icon(0x150, 0));
+    set.table("pause.sprites.cursor_hand", icon(0x154, 3));
+    set.common_table("pause.sprites.versus_banner", words(set, 6, 0x1A8, 0));
     set.common_table("pause.sprites.browser_arrow", words(set, 2, 0x140, 0));
     set.common_table("pause.sprites.course_star", words(set, 2, 0x160, 0));
     set.common_table("pause.sprites.mode_picture", words(set, 24, 0x180, 0));

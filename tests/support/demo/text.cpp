@@ -145,10 +145,8 @@ void demo_tables_text(DemoSet& set) {
     set.archive_member("ARCHIVE/c2d.narc", 14, demo_font::characters());
     set.archive_member("ARCHIVE/c2d.narc", 13, lz77_compress(demo_font::sheet()));
     // The level's lower-screen characters (member 13 of each language's
-    // archive): the sub engine's text reads its glyphs from these, the font's
-    // characters in the first 16 KiB.
-    for (const char* archive : {"ARCHIVE/cee.narc", "ARCHIVE/cef.narc", "ARCHIVE/ceg.narc", "ARCHIVE/cei.narc", "ARCHIVE/ces.narc"})
-        set.archive_member(archive, 13, lz77_compress(demo_font::characters()));
+    // archive), from which the sub engine's text reads its glyphs, are
+    // demo/lower_screen.cpp's.
 
     // The 3D glyphs' widths: 140 letters and signs, then the ten digits.
     DemoBytes glyphs;

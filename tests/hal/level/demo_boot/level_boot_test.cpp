@@ -80,7 +80,9 @@ TEST(LevelBoot, TheStepsRunInTheirOrder) {
     hooks.after = [](int boot, Record& rec) {
         if (boot != 1) return;
         rec.values[6] = game_current_graphics_block() == nullptr;
-        rec.values[7] = hud_words().slideState == 0 && hud_words().currentLayer == -1 &&
+        // The minimap's set-up, part of the boot, then takes the course map's
+        // layer (0) for the current layer.
+        rec.values[7] = hud_words().slideState == 0 && hud_words().currentLayer == 0 &&
                         hud_words().countdownTimer == 180;
         rec.values[8] = game_display_state_byte();
         rec.values[9] = static_cast<u64>(stage_words().capIcons[0].state) |

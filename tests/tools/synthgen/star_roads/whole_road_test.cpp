@@ -15,10 +15,13 @@
 // chosen. The same walk without the jump under the star passes it by and
 // leaves through the course's exit instead. The road with the star runs in
 // windows on a private X server, and the test keeps what the window shows at
-// the title's menu, in the level once the HUD shows the five coins, at the
-// star-save dialog's choice and at the star select: the pictures differ, each
-// holds more than a handful of colours, and the dialog's three rows read as
-// their texts in the demo font. A fresh run reads the saved file back. The game over scene on the
+// the title's menu, in the level at its first coin (its lower screen, the
+// course's map, is kept as a picture of its own), in the level once the HUD shows the five
+// coins, at the star-save dialog's choice and at the star select: the
+// pictures differ, each holds more than a handful of colours (those of the
+// level, the map and the dialog more than 16), the coin counter's digit is
+// the demo's 5 as the 2D engine draws that sprite, and the dialog's three
+// rows read as their texts in the demo font. A fresh run reads the saved file back. The game over scene on the
 // demo slides its letters onto their places and opens its menu; a touch on
 // the second row leads back to the title. The run lists the stand-ins it
 // reached; each must be on the checked-in list
@@ -28,7 +31,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -44,6 +46,8 @@
 #include "tests/support/build_paths.h"
 #include "tests/support/demo_font.h"
 #include "tests/support/demo_road.h"
+#include "tests/support/hud_pictures.h"
+#include "tests/support/road_window.h"
 #include "tests/support/run_vornax.h"
 #include "tests/support/stand_in_list.h"
 #include "tests/support/window_shot.h"
@@ -147,52 +151,8 @@ struct WindowedRoad {
     VornaxRun run;
     std::string log;
     std::string save;  // the save file the run left
-    WindowShot title, level, dialog, star_select;
+    WindowShot title, start, level, dialog, star_select;
 };
-
-std::string read_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// The play log the run writes in its folder (standard error goes there).
-std::string play_log(const TempDir& dir) {
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(dir.file("playlog"), ec))
-        if (e.path().extension() == ".log") return read_text(e.path().string());
-    return "";
-}
-
-// The game window's id on the display, 0 while none shows: the title names it
-// for the program, the level path for the adventure.
-unsigned long game_window(const std::string& display) {
-    const std::string command = "DISPLAY=" + display + " timeout 10 xdotool search --onlyvisible --name '^(VORNAX|the adventure)' 2>/dev/null";
-    std::FILE* p = popen(command.c_str(), "r");
-    if (!p) return 0;
-    char line[64] = {};
-    const bool got = std::fgets(line, sizeof line, p) != nullptr;
-    pclose(p);
-    return got ? std::strtoul(line, nullptr, 10) : 0;
-}
-
-// Waits until the play log holds `marker` (or the run has ended), then, a
-// moment later, reads the window back.
-WindowShot shot_at(const TempDir& dir, const std::string& display, const std::string& marker, const std::atomic<bool>& ended) {
-    for (int i = 0; i < 600 && !ended; ++i) {
-        if (play_log(dir).find(marker) != std::string::npos) {
-            // A window the program has just made may not show yet: ask again.
-            for (int tries = 0; tries < 20 && !ended; ++tries) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(200));
-                const unsigned long w = game_window(display);
-                WindowShot shot = w ? window_shot(display, w) : WindowShot{};
-                if (!shot.pixels.empty()) return shot;
-            }
-            return {};
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return {};
-}
 
 WindowedRoad play_windowed_road() {
     WindowedRoad road;
@@ -216,18 +176,21 @@ WindowedRoad play_windowed_road() {
         ended = true;
     });
     // The title's menu is up once its file button has been touched; the
-    // level's HUD shows the fifth coin; the dialog waits for its choice.
-    road.title = shot_at(dir, display, "[touch] f264 release", ended);
-    road.level = shot_at(dir, display, "the counters show coins 5 ", ended);
-    road.dialog = shot_at(dir, display, " f20c=1 f2d4=3 ", ended);
-    road.star_select = shot_at(dir, display, kStarSelectShown, ended);
+    // level has faded in by the first coin; its HUD shows the fifth coin; the
+    // dialog waits for its choice.
+    road.title = road_shot_at(dir, display, "[touch] f264 release", ended);
+    road.start = road_shot_at(dir, display, "the counters show coins 1 ", ended);
+    road.level = road_shot_at(dir, display, "the counters show coins 5 ", ended);
+    road.dialog = road_shot_at(dir, display, " f20c=1 f2d4=3 ", ended);
+    road.star_select = road_shot_at(dir, display, kStarSelectShown, ended);
     child.join();
-    road.log = play_log(dir);
+    road.log = road_play_log(dir);
     road.save = dir.read("save/vornax.sav");
     return road;
 }
 
 constexpr std::size_t kHandful = 4;
+constexpr std::size_t kManyColours = 16;
 
 // Reads one text line of the lower screen off a picture of the stacked
 // layout (the lower screen fills its bottom, at a whole scale): the line's 16
@@ -278,6 +241,21 @@ void expect_the_dialog_rows_read(const WindowShot& dialog) {
 
 std::size_t colours(const WindowShot& shot) {
     return std::unordered_set<std::uint32_t>(shot.pixels.begin(), shot.pixels.end()).size();
+}
+
+// The coin counter after the fifth coin: its one digit, at the right end of
+// the top screen's first rows, shows the demo's 5 as the 2D engine draws
+// that sprite, and no other digit shows in its place.
+void expect_the_coin_counter_shows_5(const WindowShot& level) {
+    ASSERT_FALSE(level.pixels.empty()) << "no picture of the level";
+    int x = -1, y = -1;
+    ASSERT_TRUE(sprite_shown_in(level, hud_digit_as_drawn(5), 192, 0, 256, 48, &x, &y))
+        << "the digit 5 does not show at the top screen's right end";
+    for (u32 d : {0u, 1u, 2u, 3u, 4u, 6u, 7u, 8u, 9u}) {
+        int ox = -1, oy = -1;
+        EXPECT_FALSE(sprite_shown_in(level, hud_digit_as_drawn(d), x, y, x + 8, y + 16, &ox, &oy))
+            << "the digit " << d << " shows where the 5 is, at (" << x << ", " << y << ")";
+    }
 }
 
 // The star-save dialog's steps, as the composition's trace gives them.
@@ -358,6 +336,19 @@ TEST(WholeRoad, TheScriptedRoadSavesTheStarInTheCastleAndTheStarSelectShowsIt) {
     ASSERT_FALSE(road.level.pixels.empty()) << "no picture of the level\n" << err;
     ASSERT_FALSE(road.star_select.pixels.empty()) << "no picture of the star select\n" << err;
     expect_the_dialog_rows_read(road.dialog);
+    expect_the_coin_counter_shows_5(road.level);
+    // The level as it starts, the HUD after the coins, the course's map on
+    // the lower screen at the start and the dialog: each its own picture,
+    // each drawn in more than 16 colours.
+    const WindowShot map = lower_screen_of(road.start);
+    const std::pair<const char*, const WindowShot*> pictures[] = {
+        {"start", &road.start}, {"level", &road.level}, {"map", &map}, {"dialog", &road.dialog}};
+    for (const auto& [name, shot] : pictures) {
+        ASSERT_FALSE(shot->pixels.empty()) << "no picture: " << name;
+        EXPECT_GT(colours(*shot), kManyColours) << name;
+        for (const auto& [other, other_shot] : pictures)
+            if (shot != other_shot) EXPECT_NE(window_shots_apart(*shot, *other_shot), 0) << name << " shows " << other;
+    }
     EXPECT_NE(window_shots_apart(road.title, road.level), 0) << "the level shows the title's picture";
     EXPECT_NE(window_shots_apart(road.star_select, road.level), 0) << "the star select shows the level's picture";
     EXPECT_NE(window_shots_apart(road.star_select, road.title), 0) << "the star select shows the title's picture";
@@ -370,8 +361,9 @@ TEST(WholeRoad, TheScriptedRoadSavesTheStarInTheCastleAndTheStarSelectShowsIt) {
     const std::filesystem::path kept = std::filesystem::path(build_paths::synthetic_program).parent_path() / "whole_road";
     std::error_code ec;
     std::filesystem::create_directories(kept, ec);
-    for (const auto& [name, shot] : {std::pair{"title", &road.title}, std::pair{"level", &road.level},
-                              std::pair{"dialog", &road.dialog}, std::pair{"star_select", &road.star_select}}) {
+    for (const auto& [name, shot] : {std::pair{"title", &road.title}, std::pair{"start", &road.start},
+                                     std::pair{"level", &road.level}, std::pair{"map", &map},
+                                     std::pair{"dialog", &road.dialog}, std::pair{"star_select", &road.star_select}}) {
         const std::string path = (kept / (std::string(name) + ".ppm")).string();
         if (write_ppm(path, shot->pixels, shot->width, shot->height)) std::printf("kept %s\n", path.c_str());
     }
