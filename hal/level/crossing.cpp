@@ -25,7 +25,10 @@ int g_last_unhosted = -1;
 // One frame of the game without a level: the installed routine, else a full
 // scene step, then the editor channel's turn (a scene's frames, the star
 // select's among them, answer the editor as a level's do). Non-zero when the
-// window was closed.
+// window was closed, or when the game's request for its title ended this
+// session: as on the level loop, the title is not started in this process but
+// at the front door of a fresh copy once the game's fade covers the picture,
+// and this frame is the session's last.
 int crossing_frame(int frame) {
     int closed = 0;
     if (auto routine = level_mount_registry().crossing_frame)
@@ -33,6 +36,7 @@ int crossing_frame(int frame) {
     else
         scene_step(frame, 1);
     editor_channel_pump();
+    if (quit_to_title(frame)) closed = 1;
     return closed;
 }
 

@@ -11,6 +11,7 @@
 #include "diag/actors/frame_passes.h"
 #include "render/picture/picture_geometry.h"
 #include "host/frame/frame_loop_services.h"
+#include "host/frame/frame_pump.h"
 #include "host/frame/process_list_pass.h"
 #include "host/settings/env_switch.h"
 #include "host/settings/settings.h"
@@ -19,6 +20,7 @@
 #include "hosting/actors/actor_services.h"
 #include "hosting/seats/camera_seat.h"
 #include "src/framework/framework.h"
+#include "src/scenes/title_scene.h"
 #include "src/twod/twod_game.h"
 #include "render/twod/screen_compose.h"
 
@@ -71,7 +73,11 @@ void scene_step(int frame, int full) {
         // Step 3.2: the scene carrier.
         static const bool no_carry = switch_present("VORNAX_SCENE_NOCARRY");
         const u16 pending = scene_pending_id();
-        if (!no_carry && pending != kNoScene && scene_spawned_latch() == 0) {
+        // A title asked for by a scene inside the level path is answered by
+        // ending the session at the front door (the crossing's quit), so the
+        // carrier leaves it pending.
+        const bool title_at_front_door = pending == kTitleScene && scene_frame_in_level_running();
+        if (!no_carry && pending != kNoScene && scene_spawned_latch() == 0 && !title_at_front_door) {
             const bool spawned = Scene::SpawnIfNecessary();
             const P32<SpawnInfo>* table = profile_table().get();
             std::fprintf(stderr, "[scene] CARRIER: scene %u pending -> SpawnIfNecessary %s (frame %d, progress %u, factory %p)\n",

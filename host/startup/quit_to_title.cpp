@@ -1,7 +1,8 @@
-// Quit to the title: the game asked for its title scene (a save-and-quit or a
-// pause menu's quit row); the host answers by ending this session once the
-// game's own fade covers the picture and starting the program again at its
-// front door.
+// Quit to the title: the game asked for its title scene (a save-and-quit, a
+// pause menu's quit row, or a scene's own menu such as the game over's, whose
+// frames run inside the level path); the host answers by ending this session
+// once the game's own fade covers the picture and starting the program again
+// at its front door.
 #include <cstdio>
 
 #include "hal/level/level_boot.h"
@@ -10,10 +11,10 @@
 #include "host/startup/session.h"
 #include "host/settings/env_switch.h"
 #include "host/startup/session_services.h"
+#include "src/scenes/title_scene.h"
 
 namespace {
 
-constexpr u16 kTitleScene = 1;
 constexpr int kFadeCeilingFrames = 90;
 
 bool g_ending = false;

@@ -93,6 +93,20 @@ VornaxRunOptions demo_install_options(const std::string& folder, const std::stri
     return o;
 }
 
+VornaxRunOptions demo_level_window_options(const TempDir& dir, int timeout_seconds,
+                                           const std::map<std::string, std::string>& env) {
+    place_demo_cartridge(dir);
+    place_demo_save(dir);
+    VornaxRunOptions o = demo_run_options(dir, {{"VORNAX_LEVEL", "1"}});
+    o.env.erase("VORNAX_NO_PLAYLOG");
+    const char* display = std::getenv("DISPLAY");
+    o.env["DISPLAY"] = display ? display : "";
+    o.unset = {"WAYLAND_DISPLAY"};
+    for (const auto& [name, value] : env) o.env[name] = value;
+    o.timeout_seconds = timeout_seconds;
+    return o;
+}
+
 namespace {
 
 // The coins and lives of each of the HUD's "[hud]" lines, in order.

@@ -45,6 +45,13 @@ bool make_demo_install(const std::string& folder);
 VornaxRunOptions demo_install_options(const std::string& folder, const std::string& display, int timeout_seconds,
                                       const std::map<std::string, std::string>& env = {});
 
+// The level path in the window the level plays in: the demo cartridge and its
+// save placed in `dir`, level 1 booted on the display the test's own X server
+// answers on (DISPLAY), its play log kept, `timeout_seconds` to run; `env` on
+// top.
+VornaxRunOptions demo_level_window_options(const TempDir& dir, int timeout_seconds,
+                                           const std::map<std::string, std::string>& env = {});
+
 // The coin counts the HUD's "[hud]" lines (VORNAX_HUD_WATCH) show, in order.
 std::vector<int> hud_coin_counts(const std::string& err);
 // The life counts they show, in order, hidden ones (-1) left out and each

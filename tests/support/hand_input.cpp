@@ -4,6 +4,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -191,16 +192,44 @@ bool HandInput::drag_console(const std::string& log, ConsoleScreen screen, int x
     return true;
 }
 
+namespace {
+
+// The play logs in `folder`/playlog by name, which is by their start.
+std::vector<std::filesystem::path> play_logs(const std::string& folder) {
+    std::vector<std::filesystem::path> logs;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder + "/playlog", ec))
+        if (e.path().extension() == ".log") logs.push_back(e.path());
+    std::sort(logs.begin(), logs.end(), [](const auto& a, const auto& b) { return a.filename() < b.filename(); });
+    return logs;
+}
+
+std::string file_text(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
 std::string PlayLog::text() const {
     // The first run's log: a successor the program starts (a return to its
     // front door) opens a log of its own, whose name comes later.
-    std::error_code ec;
-    std::filesystem::path first;
-    for (const auto& e : std::filesystem::directory_iterator(folder_ + "/playlog", ec))
-        if (e.path().extension() == ".log" && (first.empty() || e.path().filename() < first.filename())) first = e.path();
-    if (first.empty()) return "";
-    std::ifstream in(first, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<std::filesystem::path> logs = play_logs(folder_);
+    return logs.empty() ? "" : file_text(logs.front());
+}
+
+std::string PlayLog::successor_text() const {
+    const std::vector<std::filesystem::path> logs = play_logs(folder_);
+    return logs.size() < 2 ? "" : file_text(logs[1]);
+}
+
+bool PlayLog::wait_for_successor(const std::string& line, std::chrono::milliseconds timeout) {
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (successor_text().find(line) != std::string::npos) return true;
+        if (std::chrono::steady_clock::now() >= until) return false;
+        pause_ms(50);
+    }
 }
 
 void start_single_player(HandInput& hand) {

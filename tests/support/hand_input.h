@@ -88,6 +88,10 @@ public:
     explicit PlayLog(std::string folder) : folder_(std::move(folder)) {}
     // The whole log as it stands.
     std::string text() const;
+    // The log of the run's successor (the copy a return to the front door
+    // started), empty before it opened one; and a wait for a line in it.
+    std::string successor_text() const;
+    bool wait_for_successor(const std::string& line, std::chrono::milliseconds timeout);
     // Waits until the log holds `line` after the point the last wait stopped
     // at (or from the start with `from_start`); true when it came in time. The
     // next wait looks after it.

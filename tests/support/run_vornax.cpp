@@ -143,7 +143,7 @@ VornaxRun run_vornax(const VornaxRunOptions& options) {
         siginfo_t info{};
         int r = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
         if (r == 0 && info.si_pid == pid) {
-            status = started_group_reap(pid);
+            status = options.keep_successor ? started_leader_reap(pid) : started_group_reap(pid);
             break;
         }
         if (r < 0 && errno != EINTR) {

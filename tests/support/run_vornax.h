@@ -24,6 +24,10 @@ struct VornaxRunOptions {
     bool copy_binary = true;     // run a copy placed in the folder (its program folder), for `program` too
     int timeout_seconds = 60;
     std::string program;         // another program to run instead of vornax
+    // What the program started and left running (the copy a return to its
+    // front door starts) outlives it, for the test to play and end; the
+    // test's own end still ends it.
+    bool keep_successor = false;
 };
 
 VornaxRun run_vornax(const VornaxRunOptions& options);

@@ -117,6 +117,17 @@ int started_group_end(pid_t group, bool gentle) {
     return started_group_reap(group);
 }
 
+int started_leader_reap(pid_t group) {
+    int status = 0;
+    pid_t r;
+    while ((r = waitpid(group, &status, 0)) < 0 && errno == EINTR) {
+    }
+    // Once the leader is reaped its pid may become another's: the group is
+    // no longer this record's to end.
+    forget(group);
+    return r == group ? status : -1;
+}
+
 int started_group_reap(pid_t group) {
     // The leader is a zombie or gone: its pid, and so the group's, is not
     // anyone else's yet.

@@ -27,3 +27,6 @@ int started_group_end(pid_t group, bool gentle);
 // After the leader has ended on its own (it is not reaped yet): kills what is
 // left of its group, reaps the leader and forgets the group. Returns the wait status.
 int started_group_reap(pid_t group);
+// The same, leaving the rest of the group running (a successor the program
+// started, which the test ends itself): reaps the leader and forgets the group.
+int started_leader_reap(pid_t group);

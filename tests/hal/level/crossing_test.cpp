@@ -12,6 +12,7 @@
 #include "hal/level/level_change.h"
 #include "hal/level/level_crossing.h"
 #include "hal/level/level_services.h"
+#include "host/startup/session.h"
 #include "src/framework/framework.h"
 #include "tests/hal/level/fakes.h"
 #include "tests/support/boot_fixture.h"
@@ -50,8 +51,9 @@ fBase_c* stage_factory() {
 SpawnInfo g_profiles[16];
 
 // The scene's frames: at frame `hand_back` the scene asks for the Stage with a
-// level (-1: never).
+// level, at frame `title_at` for the title (-1: never).
 int g_hand_back = -1;
+int g_title_at = -1;
 int g_frames = 0;
 int crossing_frame(int frame) {
     ++g_frames;
@@ -60,11 +62,14 @@ int crossing_frame(int frame) {
         game_level_words().pending_level = 5;
         game_level_words().pending_entrance = 2;
     }
+    if (frame == g_title_at) scene_pending_id() = 1;
     return 0;
 }
 
-ChildRun cross(const ChildEnv& env, int hand_back, Record& r) {
-    return run_boot_child(env, r, [hand_back](Record& rec) {
+ChildRun cross(const ChildEnv& env, int hand_back, Record& r, int title_at = -1, const char* program = nullptr) {
+    return run_boot_child(env, r, [hand_back, title_at, program](Record& rec) {
+        if (program) relaunch_program_override_for_test(program);
+        g_title_at = title_at;
         game_heap_setup();
         for (u16 id : {kStageId, kGameOverId, kActorId}) {
             g_profiles[id].factory = &stage_factory;
@@ -116,6 +121,39 @@ TEST(Crossing, ASceneThatNeverHandsALevelBackEndsTheSessionAtTheBudget) {
     EXPECT_THAT(run.err, HasSubstr("[cross] the scripted-run backstop fired at crossing frame 6 (pending scene 8, latch 0, "
                                    "level request -1): no level to return to, so the session ends here\n"));
     EXPECT_EQ(r.values[3], 0u) << "the process ended inside the crossing";
+}
+
+// The game over's menu asks for the title: the crossing does not start it in
+// this process but ends the session as the level loop does, once the fade
+// covers (here it never does: the 90-frame ceiling), starting the program
+// again at its front door; the process ends with code 0 and no level.
+TEST(Crossing, TheTitleASceneAsksForEndsTheSessionAtTheFrontDoor) {
+    struct Case {
+        const char* what;
+        ChildEnv env;
+        const char* program;
+        const char* successor_line;
+    };
+    const Case cases[] = {
+        {"a window self-test", {{"VORNAX_WINDOW_SELFTEST", "1"}}, nullptr,
+         "[quit] no successor: this run is a 1-frame selftest, which has no window to hand over\n"},
+        {"a program that cannot start", {}, "/nonexistent/vornax",
+         "[quit] could not start the front door (win32 2): quitting anyway, which lands the player back in the "
+         "launcher\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Record r;
+        ChildRun run = cross(c.env, -1, r, 4, c.program);
+        EXPECT_EQ(run.exit_code, 0) << run.err;
+        EXPECT_THAT(run.err, HasSubstr("[quit] f4 the ROM asked for scene 1 (the title)"));
+        EXPECT_THAT(run.err, HasSubstr("[quit] f94 the fade has NOT covered, ceiling reached (evy 0 after 90 frames): "
+                                       "ending this session\n"));
+        EXPECT_THAT(run.err, HasSubstr(c.successor_line));
+        EXPECT_THAT(run.err, HasSubstr("[cross] the window was closed at crossing frame 94 (pending scene 391, "));
+        EXPECT_THAT(run.err, Not(HasSubstr("the scene handed the game back")));
+        EXPECT_EQ(r.values[3], 0u) << "the process ended inside the crossing";
+    }
 }
 
 TEST(Crossing, AnUnhostedSceneIsNoCrossing) {

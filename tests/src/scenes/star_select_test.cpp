@@ -305,6 +305,96 @@ TEST(StarSelect, TheCurrentCharacterIsTheGamesByteAndTheChoiceReachesTheLevelsWo
     });
 }
 
+// A touch of the lower screen, as the local player's touch record gives it
+// for one frame (touching and new), then the pen up.
+void touch_frame(int x, int y) {
+    u8* t = PadState_InputRecords() + kInputRecordBytes * GetLocalPlayerIndex();
+    const u8 down[4] = {1, 1, static_cast<u8>(x), static_cast<u8>(y)};
+    std::memcpy(t, down, 4);
+    scene().Behavior();
+    std::memset(t, 0, 4);
+}
+
+struct TouchCase {
+    int x, y;
+    int selected;  // the star selected after the touch
+    int choice;    // 0 none, 1 the star taken, 2 a character chosen
+    int chosen;    // the chosen character (0xFF none, 3 the star without an icon)
+};
+
+// Where a touch of the lower screen lands: on an open star of the row above
+// y 40 (8 pixels either side of its x) it selects that star; on the face's
+// box (x 88-167, 40 above to 39 below the row's y 96) it takes the selected
+// star; elsewhere it does nothing. Stars 1 and 3 collected: slots 0-2 at x 93,
+// 128, 163, slot 1 preselected.
+TEST(StarSelect, ATouchSelectsTheStarUnderItAndTheFaceTakesTheSelectedStar) {
+    const TouchCase cases[] = {
+        {93, 20, 0, 0, 0xFF},   {85, 0, 0, 0, 0xFF},    {100, 39, 0, 0, 0xFF},  {163, 10, 2, 0, 0xFF},
+        {101, 20, 1, 0, 0xFF},  {93, 40, 1, 0, 0xFF},   {171, 20, 1, 0, 0xFF},  {128, 96, 1, 1, 3},
+        {88, 56, 1, 1, 3},      {167, 135, 1, 1, 3},    {87, 96, 1, 0, 0xFF},   {168, 96, 1, 0, 0xFF},
+        {128, 55, 1, 0, 0xFF},  {128, 136, 1, 0, 0xFF}, {20, 180, 1, 0, 0xFF},
+    };
+    for (const TouchCase& k : cases) {
+        EXPECT_IN_FRESH_PROCESS([&k](Checks& c) {
+            enter(kLevel, {1, 3});
+            touch_frame(k.x, k.y);
+            const std::string at = "(" + std::to_string(k.x) + "," + std::to_string(k.y) + ")";
+            c.eq(static_cast<int>(scene().selected), k.selected, at + ": selected star");
+            c.eq(static_cast<int>(scene().choice), k.choice, at + ": choice");
+            c.eq(static_cast<int>(scene().chosenCharacter), k.chosen, at + ": chosen character");
+            c.eq(static_cast<int>(scene().exitCountdown), k.choice ? 16 : 0, at + ": exit countdown");
+        });
+    }
+}
+
+// A touch that only moves the pen on (no new touch) takes nothing: the face's
+// box answers the press, not a pen held there.
+TEST(StarSelect, APenHeldOnTheFaceTakesNothing) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        enter(kLevel, {1, 3});
+        u8* t = PadState_InputRecords() + kInputRecordBytes * GetLocalPlayerIndex();
+        const u8 held[4] = {1, 0, 128, 96};
+        std::memcpy(t, held, 4);
+        scene().Behavior();
+        c.eq(static_cast<int>(scene().choice), 0, "no choice");
+    });
+}
+
+// Character 3 with characters 0 and 1 unlocked: the icons stand at the
+// scene's start and step for two icons (x 40 and 216 on the row at y 136);
+// a new touch within 24 pixels left, 23 right, 24 above and 18 below an icon
+// enters the course as that character, the face's box still takes the star.
+TEST(StarSelect, ATouchOnACharacterIconChoosesThatCharacter) {
+    const TouchCase cases[] = {
+        {40, 136, 1, 2, 0},  {16, 112, 1, 2, 0},    {63, 154, 1, 2, 0},    {64, 136, 1, 0, 0xFF},
+        {40, 155, 1, 0, 0xFF}, {216, 112, 1, 2, 1}, {239, 154, 1, 2, 1},   {128, 136, 1, 1, 3},
+        {192, 111, 1, 0, 0xFF},
+    };
+    for (const TouchCase& k : cases) {
+        EXPECT_IN_FRESH_PROCESS([&k](Checks& c) {
+            // By the unlocked count (index 3 of each row of five).
+            static const u8 start[15] = {0, 0, 0, 40, 0, 0, 0, 0, 136, 0, 0, 0, 0, 5, 0};
+            static const s8 step[10] = {0, 0, 0, -80, 0, 0, 0, 0, 0, 0};
+            TestGameData data;
+            data.bind("star_select.icon_start", start).bind("star_select.icon_step", step);
+            reinterpret_cast<SaveFileRecord*>(data_0209caa0())->unlockWord = 0b1011;
+            game_current_character_byte_set(3);
+            enter(kLevel, {1, 3});
+            c.eq(static_cast<int>(scene().iconX[0]), 40, "icon 0 x");
+            c.eq(static_cast<int>(scene().iconX[1]), 216, "icon 1 x");
+            c.eq(static_cast<int>(scene().iconY[1]), 136, "icon 1 y");
+            touch_frame(k.x, k.y);
+            const std::string at = "(" + std::to_string(k.x) + "," + std::to_string(k.y) + ")";
+            c.eq(static_cast<int>(scene().choice), k.choice, at + ": choice");
+            c.eq(static_cast<int>(scene().chosenCharacter), k.chosen, at + ": chosen character");
+            if (k.choice == 2) {
+                c.eq(static_cast<int>(scene().cursorRow), 1, at + ": the character row");
+                c.eq(static_cast<int>(*game_queued_swap()), k.chosen, at + ": the Player's queued swap");
+            }
+        });
+    }
+}
+
 // The scene's tables by key: a table bound whole gives its field, one shorter
 // than its shape is refused (null), the icon sprites count as many as are
 // bound, and with nothing bound the scene has no data.

@@ -9,9 +9,10 @@
 // the same ground, for level 1's entrance after a lost life (the castle's
 // course has no exit row), through the star select, since the courses
 // differ: a touch takes its star. With no life left the next fall ends in
-// the game over scene, and a touch on its menu's second row leads back to
-// the title, which the program spawns; the scripted run's backstop on the
-// scenes after a level then ends the session. The run lists the stand-ins it
+// the game over scene, and a touch on its menu's second row asks for the
+// title, which is not started in this session: once the game's fade covers,
+// the session ends (code 0) and the program starts again at its front door.
+// The run lists the stand-ins it
 // reached; each must be on the checked-in list
 // tests/data/stand_ins_game_over_road.txt.
 #include <gmock/gmock.h>
@@ -79,9 +80,15 @@ TEST(GameOverRoad, FallingIntoThePitUntilTheLivesRunOutShowsTheGameOverAndItsMen
     ASSERT_NE(over, std::string::npos) << run.err;
     EXPECT_EQ(occurrences(run.err, "reason 2\n"), 4) << "no level after the last fall";
     EXPECT_NE(run.err.find("[touch] f2220 PRESS (scripted probe, no mouse) -> QV (128,120)", over), std::string::npos);
-    EXPECT_NE(run.err.find("[scene] CARRIER: scene 1 pending -> SpawnIfNecessary SPAWNED", over), std::string::npos)
+    const std::size_t asked = run.err.find("the ROM asked for scene 1 (the title)", over);
+    EXPECT_NE(asked, std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("[quit] started the game again at its front door (the title), this process is quitting\n",
+                           asked),
+              std::string::npos)
         << run.err;
-    EXPECT_THAT(run.err, HasSubstr("[cross] the scripted-run backstop fired at crossing frame 400 (pending scene 391"));
+    EXPECT_THAT(run.err, Not(HasSubstr("[scene] CARRIER: scene 1 pending"))) << "the title started in this session";
+    EXPECT_THAT(run.err, HasSubstr("[cross] the window was closed at crossing frame "));
+    EXPECT_THAT(run.err, Not(HasSubstr("[cross] the scripted-run backstop fired")));
 
     const StandInList list = stand_in_list(run.err);
     ASSERT_EQ(list.count, static_cast<long>(list.names.size())) << run.err;

@@ -11,8 +11,13 @@
 // way in, its star chosen with Enter and the course booted again; then every
 // life lost, the left key walking the Player back into the pit behind the
 // entrance (from the course to the castle and back through the star select,
-// the HUD counting the lives down to none), the game over scene, and its
-// menu's second row pressed with the mouse, which leads to the title. No
+// the HUD counting the lives down to none; on the first way back the star
+// is taken with the mouse where the default layout shows the lower screen, a
+// click on the collected star and one on the face), the game over scene, and
+// its menu's second row pressed
+// with the mouse, which ends the session and starts the program again at its
+// front door, the host menu, whose START GAME leads through the title into
+// the adventure again. No
 // probe, scripted key, scene window or layout switch: only the program's log
 // switches. The pictures of each step differ and hold more than a handful of
 // colours; the stand-ins the road reached are listed and each must be on the
@@ -21,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -42,7 +48,12 @@
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 using namespace std::chrono_literals;
+
+constexpr const char* kFrontDoorLine =
+    "[quit] started the game again at its front door (the title), this process is quitting\n";
+constexpr const char* kAdventureLine = "[title-entry] ENTERING THE ADVENTURE: level 1, entrance 0, save slot 0, character ";
 
 // File 1's record (slot 0) in each of the save file's two copies: 68 bytes
 // after a 10-byte header, the second copy half the chip further.
@@ -67,12 +78,13 @@ TEST(HandRoad, APlayerPlaysTheDemoFromTheMenuWithKeysAndMouseInTheDefaultWindow)
 
     // Log switches only: the HUD's counters, the level exits, the dialog's
     // steps, where the screens are, the stand-ins reached.
-    const VornaxRunOptions o = demo_install_options(folder, display, 400,
+    VornaxRunOptions o = demo_install_options(folder, display, 400,
                                                     {{"VORNAX_HUD_WATCH", "1"},
                                                      {"VORNAX_EXIT_WATCH", "1"},
                                                      {"VORNAX_SWAP_TRACE", "1"},
                                                      {"VORNAX_LAYOUT_LOG", "1"},
                                                      {"VORNAX_STAND_INS", "1"}});
+    o.keep_successor = true;  // the title's session, started at the front door
     ProgramThread program_run(o);
 
     PlayLog log(folder);
@@ -93,6 +105,17 @@ TEST(HandRoad, APlayerPlaysTheDemoFromTheMenuWithKeysAndMouseInTheDefaultWindow)
         pause(1s);
         chose = chose && hand.press("Return", 120);
         return chose && log.wait_for("[starsel] the star select asked for SCENE 3 at frame ", 20s);
+    };
+    // A star taken with the mouse, where the default layout shows the lower
+    // screen: a click on the first of the two stars (x 111, the one collected)
+    // selects it in place of the open one, and a click on the face under the
+    // row takes it: act 1.
+    auto touch_the_star = [&] {
+        bool clicked = hand.click_console(log.text(), ConsoleScreen::Bottom, 111, 20, 200);
+        pause(1s);
+        clicked = clicked && hand.click_console(log.text(), ConsoleScreen::Bottom, 128, 96, 200);
+        return clicked && log.wait_for("[starsel] the star select asked for SCENE 3 at frame ", 20s) &&
+               log.wait_for("the act it chose is data_0209f1f0 = 1 ", 1s);
     };
 
     std::string step = "the menu's window";
@@ -186,7 +209,7 @@ TEST(HandRoad, APlayerPlaysTheDemoFromTheMenuWithKeysAndMouseInTheDefaultWindow)
         if (!from_course) {
             if (!log.wait_for("[starsel] at the seam: pending scene 4", 30s)) break;
             pause(3s);
-            if (!choose_the_star()) break;
+            if (!(fall == 1 ? touch_the_star() : choose_the_star())) break;
         }
         if (!log.wait_for(from_course ? "[lvl] level 2 up." : "[lvl] level 1 up.", 60s)) break;
     }
@@ -195,26 +218,46 @@ TEST(HandRoad, APlayerPlaysTheDemoFromTheMenuWithKeysAndMouseInTheDefaultWindow)
         pause(8s);  // the letters are in and the menu is up
         shoot("game_over");
         // Its menu's second row, pressed with the mouse where the default
-        // layout shows the bottom screen, asks for the title.
+        // layout shows the bottom screen, asks for the title: this session
+        // ends once the game's fade covers, and a fresh copy of the program
+        // opens at its front door, the title, in a window of its own.
         const bool clicked = hand.click_console(log.text(), ConsoleScreen::Bottom, 128, 120, 200);
-        if (clicked && log.wait_for("[scene] CARRIER: scene 1 pending -> SpawnIfNecessary SPAWNED", 30s)) {
-            step = "the title";
-            pause(5s);  // its fade-in is over
-            shoot("title");
-            step = "done";
+        if (clicked && log.wait_for(kFrontDoorLine, 30s)) {
+            step = "the first session's end";
+            for (int i = 0; i < 200 && !program_run.ended(); ++i) pause(100ms);
+        }
+        // The front door is the host menu again, whose START GAME leads
+        // through the title into the adventure.
+        if (program_run.ended() && step == "the first session's end") {
+            step = "the front door";
+            if (hand.wait_window("^Vornax Co-op$", 60)) {
+                pause(2s);
+                shoot("front_door");
+                start_single_player(hand);
+                step = "the title";
+                if (log.wait_for_successor(kAdventureLine, 120s) && hand.wait_window("^the adventure$", 20))
+                    step = "done";
+            }
         }
     }
     for (const char* title : {"^the adventure$", "^VORNAX", "^Vornax Co-op$"})
         if (const unsigned long id = hand.wait_window(title, 1)) window_close_request(display, id);
     const VornaxRun& run = program_run.join();
+    const std::string program = folder + "/vornax_synthetic";
+    const bool successor_ended = wait_processes_gone(program, 30);
+    for (const int pid : processes_running(program)) kill(pid, SIGKILL);
     const std::string text = log.text();
+    const std::string successor = log.successor_text();
+    EXPECT_TRUE(successor_ended) << "the title's session did not end on its window's close\n" << successor;
+    EXPECT_THAT(text, Not(HasSubstr("[scene] CARRIER: scene 1 pending"))) << "the title was started in the session";
+    EXPECT_THAT(successor, HasSubstr("[coop-menu] start action 1, same process and window\n")) << successor;
     ASSERT_TRUE(menu) << "the menu's window did not show\n" << run.err;
-    EXPECT_EQ(step, "done") << text;
+    EXPECT_EQ(step, "done") << text << "\nThe title's session:\n" << successor;
     EXPECT_FALSE(run.timed_out) << text;
     EXPECT_EQ(run.signal, 0) << text;
     EXPECT_EQ(run.exit_code, 0) << text;
     EXPECT_THAT(text, HasSubstr("[coop-menu] start action 1, same process and window\n"));
-    EXPECT_THAT(text, HasSubstr("[title-entry] ENTERING THE ADVENTURE: level 1, entrance 0, save slot 0, character "));
+    EXPECT_THAT(text, HasSubstr(kAdventureLine));
     // After the course came back, the HUD counted the four lives down to
     // none, one a fall, and the last fall ended the level in the game over.
     const std::size_t again = text.find("[starsel] the star select asked for SCENE 3 at frame ");
@@ -240,8 +283,11 @@ TEST(HandRoad, APlayerPlaysTheDemoFromTheMenuWithKeysAndMouseInTheDefaultWindow)
         const auto& [name, shot] = shots[i];
         ASSERT_FALSE(shot.pixels.empty()) << "no picture of " << name;
         EXPECT_GT(window_shot_colours(shot), 4u) << name;
-        for (std::size_t j = 0; j < i; ++j)
+        for (std::size_t j = 0; j < i; ++j) {
+            // The front door shows the first menu's page again.
+            if (name == "front_door" && shots[j].first == "menu") continue;
             EXPECT_NE(window_shots_apart(shot, shots[j].second), 0) << name << " shows " << shots[j].first << "'s picture";
+        }
     }
     const std::filesystem::path kept = std::filesystem::path(build_paths::synthetic_program).parent_path() / "hand_road";
     std::error_code ec;

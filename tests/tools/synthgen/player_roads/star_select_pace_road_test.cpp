@@ -44,15 +44,9 @@ TEST(StarSelectPaceRoad, TheStarSelectAfterALostLifeInTheCastleIsDrawnAndPaced) 
     ASSERT_TRUE(x.ok()) << x.error();
     const std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
     TempDir dir;
-    place_demo_cartridge(dir);
-    place_demo_save(dir);
     // The left key walks the Player back into the pit behind the entrance:
     // once in the course, once in the castle.
-    VornaxRunOptions o = demo_run_options(dir, {{"VORNAX_LEVEL", "1"}, {"VORNAX_HOST_KEY", "41@20-120,41@320-420"}});
-    o.env.erase("VORNAX_NO_PLAYLOG");
-    o.env["DISPLAY"] = display;
-    o.unset = {"WAYLAND_DISPLAY"};
-    o.timeout_seconds = 240;
+    const VornaxRunOptions o = demo_level_window_options(dir, 240, {{"VORNAX_HOST_KEY", "41@20-120,41@320-420"}});
     VornaxRun run;
     std::thread child([&] { run = run_vornax(o); });
 
@@ -99,13 +93,7 @@ TEST(StarSelectPaceRoad, EnterInTheLevelsWindowChoosesTheStarAndTheCourseBoots) 
     ASSERT_TRUE(x.ok()) << x.error();
     const std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
     TempDir dir;
-    place_demo_cartridge(dir);
-    place_demo_save(dir);
-    VornaxRunOptions o = demo_run_options(dir, {{"VORNAX_LEVEL", "1"}, {"VORNAX_HOST_KEY", "41@20-120,41@320-420"}});
-    o.env.erase("VORNAX_NO_PLAYLOG");
-    o.env["DISPLAY"] = display;
-    o.unset = {"WAYLAND_DISPLAY"};
-    o.timeout_seconds = 240;
+    const VornaxRunOptions o = demo_level_window_options(dir, 240, {{"VORNAX_HOST_KEY", "41@20-120,41@320-420"}});
     VornaxRun run;
     std::thread child([&] { run = run_vornax(o); });
 
