@@ -11,8 +11,8 @@
 // pages or more), so that the frame's stores to them take no fault: a look
 // takes every page left writable as written and compares it, and asks the
 // kernel only about the pages between. A page is kept so once it shows a
-// store at two snapshots running (a fault while protected, or a changed
-// line), until a few snapshots pass without a change; then a look's query
+// store at three snapshots running (a fault while protected, or a changed
+// line), until six snapshots pass without a change; then a look's query
 // protects it again as it reports it.
 #include <emmintrin.h>
 
@@ -37,9 +37,11 @@ struct Range {
     std::size_t pages = 0;  // the pages the range touches
     u8* shadow = nullptr;  // the range as of the latest snapshot or restore
     std::vector<WrittenRun> runs;  // the last look's
-    // Per page: the snapshot that last saw a store to it (0: none), and the
-    // last snapshot after which it is still left writable.
+    // Per page: the snapshot that last saw a store to it (0: none), the
+    // snapshots running that saw one (at most kStoresToKeep), and the last
+    // snapshot after which it is still left writable.
     std::vector<u32> stored_at, keep_until;
+    std::vector<u8> stores_running;
     std::vector<u32> kept;  // the pages left writable after the latest snapshot, lowest first
     std::vector<u8> writable;  // per page: 1 while left writable and not looked at since
     std::vector<u32> opened;  // the pages whose flag is set
@@ -69,8 +71,12 @@ constexpr std::size_t kMarkedRun = 4;
 // The shortest run of kept pages left writable: counting one page as written
 // costs the kernel more than the fault of a store to it.
 constexpr std::size_t kWritableRun = 2;
-// The snapshots a kept page stays writable without a change (a page the game
+// The snapshots running that must see a store to a page before it is kept
+// (a replay takes a round's snapshot twice, so two are not enough to tell
+// the pages a game writes every frame from those of one frame), and the
+// snapshots a kept page stays writable without a change (a page the game
 // stores its bytes back into shows none while writable).
+constexpr u8 kStoresToKeep = 3;
 constexpr u32 kKeepTakes = 6;
 
 std::size_t page_bytes() { return written_pages_granularity(); }
@@ -151,12 +157,14 @@ void open_run(Range& r, std::size_t first, std::size_t count) {
 }
 
 // What a snapshot's sweep saw of page `p`: a store (a fault while it was
-// protected, or a changed line) at two snapshots running keeps it writable,
-// and so does one within the snapshots it is kept for.
+// protected, or a changed line) at kStoresToKeep snapshots running keeps it
+// writable, and so does one within the snapshots it is kept for.
 void note_page(Range& r, std::size_t p, bool changed, std::vector<u32>* newly_kept) {
     const u32 now = g.takes;
     if (!changed && r.writable[p]) return;
-    if (r.stored_at[p] + 1 == now || r.keep_until[p] >= now) {
+    u8& running = r.stores_running[p];
+    running = r.stored_at[p] + 1 == now ? static_cast<u8>(running < kStoresToKeep ? running + 1 : running) : 1;
+    if (running >= kStoresToKeep || r.keep_until[p] >= now) {
         if (r.keep_until[p] <= now) newly_kept->push_back(static_cast<u32>(p));
         r.keep_until[p] = now + kKeepTakes;
     }
@@ -309,8 +317,9 @@ bool rollback_world_track(u8* arena, std::size_t arena_size, u8* image, std::siz
         r.pages = (r.lead + r.size + page - 1) / page;
         r.stored_at.assign(r.pages, 0);
         r.keep_until.assign(r.pages, 0);
+        r.stores_running.assign(r.pages, 0);
         r.writable.assign(r.pages, 0);
-        g.bytes += r.pages * (2 * sizeof(u32) + 1);
+        g.bytes += r.pages * (2 * sizeof(u32) + 2);
     }
     // The pages the shadows were read from count as written once more: no
     // harm, a look finds them equal.
