@@ -13,7 +13,10 @@
 // kernel only about the pages between. A page is kept so once it shows a
 // store at three snapshots running (a fault while protected, or a changed
 // line), until six snapshots pass without a change; then a look's query
-// protects it again as it reports it.
+// protects it again as it reports it. While restores are being made, every
+// look protects the kept pages again and the step leaves them writable anew:
+// a restore then finds by the kernel's report what was written since its
+// snapshot, instead of comparing every kept page.
 #include <emmintrin.h>
 
 #include <algorithm>
@@ -43,8 +46,9 @@ struct Range {
     std::vector<u32> stored_at, keep_until;
     std::vector<u8> stores_running;
     std::vector<u32> kept;  // the pages left writable after the latest snapshot, lowest first
-    std::vector<u8> writable;  // per page: 1 while left writable and not looked at since
-    std::vector<u32> opened;  // the pages whose flag is set
+    std::vector<u8> writable;  // per page: 1 while left writable (or, until its sweep, left so before the look)
+    std::vector<u32> opened;  // the pages left writable
+    std::vector<u32> closing;  // the pages the latest look protects again
 };
 
 // One slot's undo log: per range the offsets of the lines that changed, in
@@ -58,6 +62,7 @@ struct World {
     bool built = false;
     bool tracked = false;  // the kernel reports written pages
     u32 takes = 1;  // snapshots taken, from 1 (a page's 0 is "never")
+    u32 reverted_at = 0;  // the snapshot before the latest restore (0: none)
     std::size_t bytes = 0;
     Range range[2];  // the arena, the image
     Log log[kRollbackSlots];
@@ -78,6 +83,10 @@ constexpr std::size_t kWritableRun = 2;
 // stores its bytes back into shows none while writable).
 constexpr u8 kStoresToKeep = 3;
 constexpr u32 kKeepTakes = 6;
+// For this many snapshots after a restore every look protects the kept pages
+// again (and the step leaves them writable anew), so that a restore in the
+// same step as its snapshot need not compare them: rewinds come in runs.
+constexpr u32 kClosedAfterRestore = 2 * kRollbackSlots;
 
 std::size_t page_bytes() { return written_pages_granularity(); }
 
@@ -95,18 +104,24 @@ bool line_differs(const u8* a, const u8* b, std::size_t length) {
 void collect(void* context, WrittenRun run) { static_cast<Range*>(context)->runs.push_back(run); }
 
 // The pages left writable that stay so through a look: those kept after the
-// latest snapshot, lowest first. The others are no longer noted writable (the
-// look's query protects them again).
+// latest snapshot, lowest first, unless a restore was made lately. The look's
+// query protects the others again; they are noted as no longer writable once
+// the sweep has seen that they were (a page is reported for having been left
+// writable, not for a store).
 void settle_writable(Range& r) {
+    const bool restoring = g.reverted_at != 0 && g.takes - g.reverted_at < kClosedAfterRestore;
     std::vector<u32> stay;
     stay.reserve(r.opened.size());
     for (u32 p : r.opened)
-        if (r.keep_until[p] > g.takes)
-            stay.push_back(p);
-        else
-            r.writable[p] = 0;
+        (!restoring && r.keep_until[p] > g.takes ? stay : r.closing).push_back(p);
     std::sort(stay.begin(), stay.end());
     r.opened.swap(stay);
+}
+
+// After the sweep: the pages the look protected again are no longer writable.
+void closed(Range& r) {
+    for (u32 p : r.closing) r.writable[p] = 0;
+    r.closing.clear();
 }
 
 // One range's runs of pages written since the last look: the pages left
@@ -341,7 +356,9 @@ u32 rollback_world_take(int slot, bool append) {
             log.at[i].clear();
             log.before[i].clear();
         }
-    return sweep(g.range[0], &log, 0) + sweep(g.range[1], &log, 1);
+    const u32 pages = sweep(g.range[0], &log, 0) + sweep(g.range[1], &log, 1);
+    for (Range& r : g.range) closed(r);
+    return pages;
 }
 
 void rollback_world_open() {
@@ -351,10 +368,13 @@ void rollback_world_open() {
 
 u32 rollback_world_revert() {
     if (!g.built) return 0;
+    g.reverted_at = g.takes;
     look();
     u32 pages = 0;
     for (Range& r : g.range) {
-        // The runs written back are counted as written at once, as a log's are.
+        closed(r);
+        // The runs written back are counted as written at once, as a log's
+        // are (those left writable need nothing).
         for (const WrittenRun& run : r.runs)
             if (run.count >= kMarkedRun && g.tracked && !r.writable[run.first]) written_pages_mark(r.base, run);
         pages += sweep(r, nullptr, 0);
