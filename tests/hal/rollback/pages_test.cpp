@@ -185,13 +185,24 @@ TEST(RollbackPagesKept, StoresToThePagesEveryFrameWritesTakeNoFault) {
         restore(c, copies, 9, "the latest round over stores to the kept pages");
         scribble(rng, kPages, true);
         restore(c, copies, 5, "four rounds back");
+        // Right after restores the step still leaves them writable anew.
+        for (u32 r = 6; r < 9; ++r) {
+            scribble(rng, kPages, true);
+            take(c, copies, r);
+        }
+        const long at_restores = faults();
+        scribble(rng, kPages, true);
+        c.expect(faults() - at_restores < kPages / 4, "after restores too they take none");
+        take(c, copies, 9);
+        scribble(rng, kPages, true);
+        restore(c, copies, 7, "two rounds back, the pages protected at the snapshot");
         // Pages no longer stored to go back under the kernel's protection and
         // are still seen when stored to again much later.
-        for (u32 r = 6; r < 20; ++r) take(c, copies, r);
+        for (u32 r = 8; r < 22; ++r) take(c, copies, r);
         const long before = faults();
         scribble(rng, kPages, true);
         c.expect(faults() - before >= kPages, "the pages left alone are protected again");
-        restore(c, copies, 19, "after the pages were protected again");
+        restore(c, copies, 21, "after the pages were protected again");
     });
 }
 
