@@ -9,15 +9,19 @@
 // every frame, as a game's heaps and statics are written; with 1 it writes
 // other pages each frame (no page stays written from one frame to the next).
 //
-// Each iteration: the frame's writes, the snapshot (timed), a restore of the
-// round before (timed), the frame's writes again and its snapshot (the
-// replay, untimed), then the whole-world copy out and back (timed apart).
-// Counters: save and restore in ms; the frame's writes in ms (what the
-// tracking of written pages costs the frame itself: a fault on the first store
-// to each page after a snapshot); the copy of everything (arena, image and
-// hardware stores) and of the arena and image alone, in ms, and the ratio of
-// save plus restore to each; the arena and image pages in which the snapshot
-// found changed lines and into which the restore put lines back.
+// Each iteration is two steps of the ring: the frame's writes, the snapshot
+// (timed), a restore of the round before (timed) and the step's last work,
+// which leaves the pages the frames keep storing to writable (timed with the
+// restore); then the replay: the frame's writes again, its snapshot and the
+// step's last work (timed apart, as the cost of a step without a rewind),
+// then the whole-world copy out and back (timed apart).
+// Counters: save and restore in ms; open_ms, the last work of a step without
+// a rewind; the frame's writes in ms (what the tracking of written pages
+// costs the frame itself: a fault on the first store to each page the step
+// left protected); the copy of everything (arena, image and hardware stores)
+// and of the arena and image alone, in ms, and the ratio of save plus restore
+// to each; the arena and image pages in which the snapshot found changed
+// lines and into which the restore put lines back.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -100,6 +104,7 @@ bool ready(int arena_pages, bool spread) {
     for (u32 i = 0; i < 2 * kRollbackSlots; ++i) {
         frame_writes(++g_round, arena_pages, spread);
         rollback_snapshot(g_round, 0);
+        rollback_world_open();
     }
     return true;
 }
@@ -127,7 +132,7 @@ void BM_SaveRestoreAgainstWholeCopy(benchmark::State& state) {
         std::memset(b->data(), 1, b->size());
 
     u32& round = g_round;
-    double save = 0, restore = 0, copy = 0, copy_world = 0;
+    double save = 0, restore = 0, open = 0, copy = 0, copy_world = 0;
     u64 taken = 0, put = 0;
     double writes = 0;
     for (auto _ : state) {
@@ -141,6 +146,7 @@ void BM_SaveRestoreAgainstWholeCopy(benchmark::State& state) {
         const double s = ms_since(t);
         t = std::chrono::steady_clock::now();
         rollback_restore(round - 1);
+        rollback_world_open();
         const double r = ms_since(t);
         const RollbackRingCounters after = rollback_ring_counters();
         taken += after.world_pages_taken - before.world_pages_taken;
@@ -148,6 +154,9 @@ void BM_SaveRestoreAgainstWholeCopy(benchmark::State& state) {
         // The replay of the round.
         frame_writes(round, arena_pages, spread);
         rollback_snapshot(round, 0);
+        t = std::chrono::steady_clock::now();
+        rollback_world_open();
+        open += ms_since(t);
         t = std::chrono::steady_clock::now();
         std::memcpy(out_arena.data(), w.arena, w.arena_size);
         std::memcpy(out_image.data(), w.image, w.image_size);
@@ -169,6 +178,7 @@ void BM_SaveRestoreAgainstWholeCopy(benchmark::State& state) {
     const double n = static_cast<double>(state.iterations());
     state.counters["save_ms"] = save / n;
     state.counters["restore_ms"] = restore / n;
+    state.counters["open_ms"] = open / n;
     state.counters["copy_all_ms"] = copy / n;
     state.counters["ratio_all"] = (save + restore) / copy;
     state.counters["copy_arena_image_ms"] = copy_world / n;
@@ -189,6 +199,7 @@ BENCHMARK(BM_SaveRestoreAgainstWholeCopy)
     ->Args({128, 0})
     ->Args({512, 0})
     ->Args({128, 1})
+    ->Args({512, 1})
     ->Args({2047, 0})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

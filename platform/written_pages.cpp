@@ -90,14 +90,15 @@ const Tracked* find(const void* base) {
 
 // One pass over [start, end): reports written runs and protects them again.
 // Returns the address where the kernel stopped, or 0 on a refusal.
-std::uintptr_t scan(const Tracked& t, std::uintptr_t start, void (*each)(void*, WrittenRun), void* context) {
+std::uintptr_t scan(const Tracked& t, std::uintptr_t start, std::uintptr_t end, void (*each)(void*, WrittenRun),
+                    void* context) {
     constexpr int kRegions = 256;
     PageRegion regions[kRegions];
     PagemapScan arg = {};
     arg.size = sizeof arg;
     arg.flags = kScanProtectMatching | kScanCheckAsync;
     arg.start = start;
-    arg.end = t.end;
+    arg.end = end;
     arg.vec = reinterpret_cast<std::uintptr_t>(regions);
     arg.vec_len = kRegions;
     arg.category_mask = kPageWritten;
@@ -105,7 +106,7 @@ std::uintptr_t scan(const Tracked& t, std::uintptr_t start, void (*each)(void*, 
     long found;
     do found = ioctl(g_pagemap, kPagemapScan, &arg);
     while (found < 0 && errno == EINTR);
-    if (found < 0 || arg.walk_end <= start || arg.walk_end > t.end) return 0;
+    if (found < 0 || arg.walk_end <= start || arg.walk_end > end) return 0;
     const std::size_t page = page_bytes();
     for (long i = 0; i < found; ++i)
         if (each && regions[i].end > regions[i].start)
@@ -133,7 +134,7 @@ bool written_pages_track(void* base, std::size_t size) {
     if (ioctl(g_faults, UFFDIO_REGISTER, &reg) != 0) return false;
     // Protected whole, then one query: a kernel that registers but cannot
     // scan is no use.
-    if (!protect(t.begin, t.end) || scan(t, t.begin, nullptr, nullptr) == 0) {
+    if (!protect(t.begin, t.end) || scan(t, t.begin, t.end, nullptr, nullptr) == 0) {
         uffdio_range range = {t.begin, t.end - t.begin};
         ioctl(g_faults, UFFDIO_UNREGISTER, &range);
         return false;
@@ -151,12 +152,30 @@ bool written_pages_mark(const void* base, WrittenRun run) {
     return protect(begin, end, false);
 }
 
-bool written_pages_take(const void* base, void (*each)(void* context, WrittenRun run), void* context) {
-    const Tracked* t = find(base);
-    if (!t) return false;
-    for (std::uintptr_t start = t->begin; start < t->end;) {
-        start = scan(*t, start, each, context);
+namespace {
+
+bool take_between(const Tracked& t, std::uintptr_t begin, std::uintptr_t end, void (*each)(void*, WrittenRun),
+                  void* context) {
+    for (std::uintptr_t start = begin; start < end;) {
+        start = scan(t, start, end, each, context);
         if (start == 0) return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool written_pages_take(const void* base, void (*each)(void* context, WrittenRun run), void* context) {
+    const Tracked* t = find(base);
+    return t && take_between(*t, t->begin, t->end, each, context);
+}
+
+bool written_pages_take_span(const void* base, WrittenRun span, void (*each)(void* context, WrittenRun run),
+                             void* context) {
+    const Tracked* t = find(base);
+    if (!t) return false;
+    const std::size_t pages = (t->end - t->begin) / page_bytes();
+    if (span.first > pages || span.count > pages - span.first) return false;
+    const std::uintptr_t begin = t->begin + span.first * page_bytes();
+    return take_between(*t, begin, begin + span.count * page_bytes(), each, context);
 }

@@ -43,3 +43,9 @@ bool written_pages_mark(const void* base, WrittenRun run);
 // then take every page as written (those reported before the refusal were
 // reported already).
 bool written_pages_take(const void* base, void (*each)(void* context, WrittenRun run), void* context);
+
+// As written_pages_take for pages [span.first, span.first + span.count) of
+// the range only (the rest keep their state). False also when the span
+// reaches past the range.
+bool written_pages_take_span(const void* base, WrittenRun span, void (*each)(void* context, WrittenRun run),
+                             void* context);

@@ -110,8 +110,13 @@ std::size_t rollback_world_bytes();
 // changed.
 u32 rollback_world_take(int slot, bool append);
 // The first step of a restore: the lines written since the last look put
-// back from the shadow. Returns the pages written back.
+// back from the shadow, and the pages the frames keep storing to left
+// writable for the undo logs. Returns the pages written back.
 u32 rollback_world_revert();
+// Leaves the pages the frames keep storing to writable until the next look,
+// so that the frame's stores to them take no fault (the ring's step does this
+// last, after any restore).
+void rollback_world_open();
 // Puts back, into the ranges and the shadow, what the snapshot in slot
 // `slot` changed (its undo log, last line first). Returns the pages written.
 u32 rollback_world_undo(int slot);

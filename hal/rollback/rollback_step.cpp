@@ -110,7 +110,9 @@ void rollback_replay_actor_render() {
     ProcessList::ForgetCurrentNode(ProcessList::CurrentNode());
 }
 
-int rollback_step(int frame, long frame_limit) {
+namespace {
+
+int step(int frame, long frame_limit) {
     rollback_switches();
     if (!rollback_transport_active()) {
         if (rollback_ring_active()) rollback_ring_deactivate();
@@ -137,5 +139,15 @@ int rollback_step(int frame, long frame_limit) {
     else
         forced_rewind(&frame, round);
     if (limit_reached(frame, frame_limit) && !rollback_replaying_now()) rollback_summary_print();
+    return frame;
+}
+
+}  // namespace
+
+int rollback_step(int frame, long frame_limit) {
+    frame = step(frame, frame_limit);
+    // Last, after any restore: the next frame's stores to the pages it keeps
+    // storing to take no fault.
+    if (rollback_ring_active()) rollback_world_open();
     return frame;
 }

@@ -90,6 +90,48 @@ TEST(WrittenPages, EveryKindOfStoreIsReportedOnceAndNothingElse) {
     });
 }
 
+// A query of part of the range reports and starts over the pages inside it
+// only: the pages outside are reported by the next query of the whole.
+struct SpanCase {
+    const char* name;
+    WrittenRun span;
+    bool ok;
+    const char* inside;
+    const char* after;  // the whole range's next query
+};
+
+const SpanCase kSpans[] = {
+    {"the middle", {8, 8}, true, "10+1 15+1", "4+1 16+2 40+1"},
+    {"from the first page", {0, 5}, true, "4+1", "10+1 15+3 40+1"},
+    {"to the last page", {16, kPages - 16}, true, "16+2 40+1", "4+1 10+1 15+1"},
+    {"one page", {17, 1}, true, "17+1", "4+1 10+1 15+2 40+1"},
+    {"nothing written in it", {20, 10}, true, "", "4+1 10+1 15+3 40+1"},
+    {"an empty span", {3, 0}, true, "", "4+1 10+1 15+3 40+1"},
+    {"past the range's end", {60, 5}, false, "", "4+1 10+1 15+3 40+1"},
+};
+
+TEST(WrittenPages, AQueryOfASpanReportsAndStartsOverThePagesInsideIt) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        Byte* range = fresh_range();
+        if (!range) return c.expect(false, "mapped");
+        c.expect(written_pages_track(range, kPages * kPage), "tracked");
+        for (const SpanCase& s : kSpans) {
+            for (std::size_t page : {4, 10, 15, 16, 17, 40}) range[page * kPage + 3] = 7;
+            std::string inside;
+            const bool ok = written_pages_take_span(
+                range, s.span,
+                [](void* context, WrittenRun run) {
+                    auto* text = static_cast<std::string*>(context);
+                    *text += (text->empty() ? "" : " ") + std::to_string(run.first) + "+" + std::to_string(run.count);
+                },
+                &inside);
+            c.eq(ok, s.ok, std::string(s.name) + ": the query ran");
+            c.eq(inside, std::string(s.inside), std::string(s.name) + ": inside");
+            c.eq(taken(range), std::string(s.after), std::string(s.name) + ": the rest");
+        }
+    });
+}
+
 TEST(WrittenPages, ARangeOffAPageBoundaryCountsFromThePageOfItsFirstByte) {
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
         Byte* range = fresh_range();

@@ -9,6 +9,7 @@
 #include <map>
 #include <random>
 #include <sys/mman.h>
+#include <sys/resource.h>
 
 #include "hal/online/comms_seam.h"
 #include "hal/rollback/rollback.h"
@@ -22,12 +23,14 @@ namespace {
 constexpr std::size_t kPage = 4096;
 
 // Random writes: `pages` arena pages (clear of the first page, which the
-// arena's own records use) and a few bytes of the image band.
-void scribble(std::mt19937& rng, int pages) {
+// arena's own records use) and a few bytes of the image band. With `steady`
+// the pages are the same every round (a game's heaps), only where in them
+// and what moves.
+void scribble(std::mt19937& rng, int pages, bool steady = false) {
     u8* arena = rb_arena();
     const std::size_t arena_pages = rb_arena_size() / kPage;
     for (int i = 0; i < pages; ++i) {
-        const std::size_t page = 1 + rng() % (arena_pages - 1);
+        const std::size_t page = steady ? 1 + static_cast<std::size_t>(i) % (arena_pages - 1) : 1 + rng() % (arena_pages - 1);
         const std::size_t at = page * kPage + rng() % kPage;
         const std::size_t length = 1 + rng() % (rb_arena_size() - at < 300 ? rb_arena_size() - at : 300);
         for (std::size_t k = 0; k < length; ++k) arena[at + k] = static_cast<u8>(rng());
@@ -36,11 +39,25 @@ void scribble(std::mt19937& rng, int pages) {
     for (int i = 0; i < 3; ++i) w.bytes[rng() % sizeof w.bytes] = static_cast<u8>(rng());
 }
 
-// Snapshots round `r` and keeps a copy of its world.
+// Snapshots round `r` and keeps a copy of its world; then, as the ring's
+// step ends, the pages the frames keep storing to are left writable.
 void take(Checks& c, std::map<u32, RbCopy>& copies, u32 r) {
     comms_counters_set(3 * u64{r} + 1, r);
     c.expect(!rollback_snapshot(r, static_cast<int>(r)), "no wholesale change at round " + std::to_string(r));
     copies[r] = rb_copy();
+    rollback_world_open();
+}
+
+// A world built from `seed` with the ring over it, the writes' generator and
+// the copies of the rounds taken.
+struct Played {
+    std::mt19937 rng;
+    std::map<u32, RbCopy> copies;
+};
+Played played(Checks& c, unsigned seed) {
+    rb_world_build(seed);
+    c.expect(rollback_ring_build(), "the ring is built");
+    return {std::mt19937(seed), {}};
 }
 
 void restore(Checks& c, const std::map<u32, RbCopy>& copies, u32 r, const std::string& when) {
@@ -54,6 +71,7 @@ struct WriteCase {
     unsigned seed;
     bool sparse;  // few enough pages that the copies must be far from whole
     bool whole;   // the kernel's tracking taken up before the ring is built: whole copies
+    bool steady = false;  // the same pages written every round
 };
 
 // Takes up every range the kernel's tracking can hold.
@@ -83,14 +101,14 @@ TEST_P(RollbackPages, EveryRestoreIsByteExactAfterRandomWrites) {
         u32 latest = 0;
         take(c, copies, 0);
         for (latest = 1; latest < 2 * kRollbackSlots; ++latest) {
-            scribble(rng, wc.pages_per_round);
+            scribble(rng, wc.pages_per_round, wc.steady);
             take(c, copies, latest);
         }
         --latest;
         for (u32 back : {0u, 1u, 4u, 11u, 2u, 7u}) {
             const std::string when = "depth " + std::to_string(back);
             // Writes after the latest snapshot are put back too.
-            scribble(rng, wc.pages_per_round);
+            scribble(rng, wc.pages_per_round, wc.steady);
             const u64 put = rollback_ring_counters().world_pages_put;
             restore(c, copies, latest - back, when);
             if (wc.sparse)
@@ -99,7 +117,7 @@ TEST_P(RollbackPages, EveryRestoreIsByteExactAfterRandomWrites) {
             // The replay: the rounds after it taken again over other writes,
             // into slots that held the old ones, and two more.
             for (u32 r = latest - back + 1; r <= latest + 2; ++r) {
-                scribble(rng, wc.pages_per_round);
+                scribble(rng, wc.pages_per_round, wc.steady);
                 take(c, copies, r);
             }
             latest += 2;
@@ -123,10 +141,7 @@ TEST_P(RollbackPages, EveryRestoreIsByteExactAfterRandomWrites) {
 // after the second.
 TEST(RollbackPagesAgain, ARoundTakenTwiceIsUndoneWhole) {
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
-        rb_world_build(21);
-        c.expect(rollback_ring_build(), "the ring is built");
-        std::mt19937 rng(21);
-        std::map<u32, RbCopy> copies;
+        auto [rng, copies] = played(c, 21);
         for (u32 r = 0; r < 4; ++r) {
             scribble(rng, 20);
             take(c, copies, r);
@@ -142,9 +157,60 @@ TEST(RollbackPagesAgain, ARoundTakenTwiceIsUndoneWhole) {
     });
 }
 
+// The pages the frames store to every round are left writable by the step:
+// a frame's stores to them take no fault, and a restore still puts the world
+// of its round back whole, whatever was stored to them after the snapshot.
+TEST(RollbackPagesKept, StoresToThePagesEveryFrameWritesTakeNoFault) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        auto [rng, copies] = played(c, 31);
+        constexpr int kPages = 48;
+        auto faults = [] {
+            rusage use = {};
+            getrusage(RUSAGE_THREAD, &use);
+            return use.ru_minflt;
+        };
+        long first = 0, later = 0;
+        for (u32 r = 0; r < 10; ++r) {
+            const long before = faults();
+            scribble(rng, kPages, true);
+            const long took = faults() - before;
+            if (r == 1) first = took;
+            if (r == 9) later = took;
+            take(c, copies, r);
+        }
+        c.expect(first >= kPages, "while the pages are protected each takes a fault (" + std::to_string(first) + ")");
+        c.expect(later < kPages / 4, "once they are kept they take none (" + std::to_string(later) + ")");
+        // Stores after the snapshot into the writable pages are put back.
+        scribble(rng, kPages, true);
+        restore(c, copies, 9, "the latest round over stores to the kept pages");
+        scribble(rng, kPages, true);
+        restore(c, copies, 5, "four rounds back");
+        // Right after restores the step still leaves them writable anew.
+        for (u32 r = 6; r < 9; ++r) {
+            scribble(rng, kPages, true);
+            take(c, copies, r);
+        }
+        const long at_restores = faults();
+        scribble(rng, kPages, true);
+        c.expect(faults() - at_restores < kPages / 4, "after restores too they take none");
+        take(c, copies, 9);
+        scribble(rng, kPages, true);
+        restore(c, copies, 7, "two rounds back, the pages protected at the snapshot");
+        // Pages no longer stored to go back under the kernel's protection and
+        // are still seen when stored to again much later.
+        for (u32 r = 8; r < 22; ++r) take(c, copies, r);
+        const long before = faults();
+        scribble(rng, kPages, true);
+        c.expect(faults() - before >= kPages, "the pages left alone are protected again");
+        restore(c, copies, 21, "after the pages were protected again");
+    });
+}
+
 INSTANTIATE_TEST_SUITE_P(Writes, RollbackPages,
                          ::testing::Values(WriteCase{"few", 3, 11, true, false}, WriteCase{"some", 24, 12, false, false},
                                            WriteCase{"most_of_the_arena", 400, 13, false, false},
+                                           WriteCase{"the_same_pages_every_round", 40, 15, false, false, true},
+                                           WriteCase{"the_whole_arena_every_round", 255, 16, false, false, true},
                                            WriteCase{"whole_copies", 24, 14, false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
