@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <string>
 
-#include "tests/support/build_paths.h"
 #include "tests/support/demo_road.h"
 #include "tests/support/run_vornax.h"
 
@@ -19,16 +18,7 @@ namespace {
 VornaxRun versus_menu_run(int frames) {
     TempDir dir;
     place_demo_cartridge(dir);
-    VornaxRunOptions o;
-    o.program = build_paths::synthetic_program;
-    o.folder = dir.path();
-    o.env = {{"VORNAX_ASSET_ROOT", dir.path()},
-             {"VORNAX_NO_PLAYLOG", "1"},
-             {"VORNAX_SCENE", "6"},
-             {"VORNAX_SCENE_FRAMES", std::to_string(frames)},
-             {"SDL_AUDIODRIVER", "dummy"}};
-    o.unset = {"DISPLAY", "WAYLAND_DISPLAY"};
-    return run_vornax(o);
+    return run_vornax(demo_run_options(dir, {{"VORNAX_SCENE", "6"}, {"VORNAX_SCENE_FRAMES", std::to_string(frames)}}));
 }
 
 // The behaviour dispatches of the frame loop's account at exit, or -1.
