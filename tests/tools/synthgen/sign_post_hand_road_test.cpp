@@ -81,13 +81,25 @@ TEST(SignPostHandRoad, APlayerReadsBothPagesOfTheSignPostAndWalksOn) {
     // x = `target`, judged by each second's frame trace line (a walk covers
     // about 200 units a second).
     auto walk_to_x = [&](double target, double near) {
-        for (int tries = 0; tries < 8; ++tries) {
+        for (int tries = 0; tries < 10; ++tries) {
             const Spot at = position_now();
             if (!at.found) return false;
             const double off = at.x - target;
             if (std::fabs(off) <= near) return true;
-            const int ms = static_cast<int>(std::clamp(std::fabs(off) / 200.0 * 800.0, 80.0, 1500.0));
+            const int ms = static_cast<int>(std::clamp(std::fabs(off) / 200.0 * 700.0, 60.0, 1500.0));
             hand.press(off > 0 ? "a" : "d", ms);
+        }
+        return false;
+    };
+    // The up key tapped until the Player is no further than z = `reach`;
+    // walking up last, the Player faces up.
+    auto walk_up_to = [&](double reach) {
+        for (int tries = 0; tries < 10; ++tries) {
+            const Spot at = position_now();
+            if (!at.found) return false;
+            if (at.z <= reach) return true;
+            const int ms = static_cast<int>(std::clamp((at.z - reach) / 200.0 * 900.0, 60.0, 1500.0));
+            hand.press("w", ms);
         }
         return false;
     };
@@ -95,10 +107,11 @@ TEST(SignPostHandRoad, APlayerReadsBothPagesOfTheSignPostAndWalksOn) {
     if (step == "the level" && log.wait_for("[level] 1 = ov009, ov009\n", 120s, true) &&
         hand.wait_window("^the adventure$", 20) && log.wait_for_frame(0, 10s)) {
         step = "the walk to the post";
-        // Left until in line with the post, then up against it, facing it;
-        // the read key then starts the talk.
-        bool walked = at_frame(log.frame_seen() + 40) && walk_to_x(-180, 40);
-        walked = walked && hand.press("w", 1500);
+        // Left until in line with the post, then up to it (its hit cylinder
+        // reaches 100 units from its middle at z = -250), facing it; the read
+        // key then starts the talk.
+        bool walked = at_frame(log.frame_seen() + 40) && walk_to_x(-180, 15);
+        walked = walked && walk_up_to(-155);
         walked = walked && hand.press("x", 100);
         if (walked) {
             pause(3s);  // the post walks the Player to its reading spot
