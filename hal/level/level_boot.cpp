@@ -22,6 +22,7 @@
 #include "src/fader/fader.h"
 #include "src/framework/heap.h"
 #include "src/game_services.h"
+#include "src/models/model.h"
 #include "src/versus/vs_star_order.h"
 #include "hal/cartridge/fs_services.h"
 

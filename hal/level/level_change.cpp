@@ -22,6 +22,7 @@
 #include "src/framework/heap.h"
 #include "src/game_services.h"
 #include "src/models/bmd.h"
+#include "src/models/model.h"
 #include "hal/sdat/sound_game_services.h"
 
 namespace {

@@ -8,7 +8,6 @@
 #include "hal/level/level_services.h"
 #include "hosting/models/model_entries.h"
 #include "hosting/romdata/game_data.h"
-#include "src/models/model.h"
 #include "src/stage/stage_services.h"
 
 namespace {
@@ -35,18 +34,4 @@ unsigned shared_model_handle(int index) {
 
 void shared_model_release(int index) {
     if (SharedFilePtr* file = record(index)) SharedFilePtr::Release(file);
-}
-
-bool shadow_cylinder_load() {
-    SharedFilePtr* file = data_binding<SharedFilePtr>("shadow.model_file");
-    if (!file) return false;
-    if (!file->data) model_loadfile(file);
-    shadow_cylinder_file() = file->data.get();
-    return file->data.get() != nullptr;
-}
-
-void shadow_cylinder_release() {
-    shadow_cylinder_file() = nullptr;
-    SharedFilePtr* file = data_binding<SharedFilePtr>("shadow.model_file");
-    if (file && file->data) SharedFilePtr::Release(file);
 }

@@ -205,6 +205,14 @@ void shadow_list_reset_for_tests();
 bool& shadow_list_locked();
 // The shared cylinder shadow file (null until the game installs one).
 P32<void>& shadow_cylinder_file();
+// The shared cylinder shadow every ShadowModel::InitCylinder sets: the game
+// data's shadow model record (its key "shadow.model_file"), loaded when it
+// holds no data yet and installed (true when it then holds data); and its
+// release, which uninstalls it. A level loads it with its shared models, the
+// versus lineup with its own files, and each releases it with them
+// (src/models/shadow_cylinder.cpp).
+bool shadow_cylinder_load();
+void shadow_cylinder_release();
 
 namespace Mtx43 {
 // A local matrix from scale, rotation (65536 per turn) and translation, the

@@ -172,12 +172,6 @@ inline constexpr int kSharedModels = 12;
 bool shared_model_load(int index);
 unsigned shared_model_handle(int index);
 void shared_model_release(int index);
-// The shared cylinder shadow every ShadowModel::InitCylinder sets: the game
-// data's shadow model record, loaded with the shared models (true when it
-// holds data) and installed, and released with them
-// (hal/level/shared_models.cpp).
-bool shadow_cylinder_load();
-void shadow_cylinder_release();
 // Clears the camera pointer and the 16 player pointers the entrance loader set
 // (src/level/level_tables_clear.cpp).
 void level_player_words_clear();

@@ -11,6 +11,7 @@
 #include "src/framework/heap.h"
 #include "src/g3d/g3.h"
 #include "src/models/animation.h"
+#include "src/models/model.h"
 #include "src/player/player_services.h"
 #include "src/twod/vram_banks.h"
 #include "src/versus/vs_lineup.h"
@@ -151,12 +152,14 @@ void vs_lineup_files_construct() {
 void vs_lineup_files_load(bool results) {
     load_set(Set::Both);
     load_set(results ? Set::Results : Set::Lobby);
+    shadow_cylinder_load();
 }
 
 void vs_lineup_files_release() {
     if (!vx_vs_lineup_files.built) return;
     for (SharedFilePtr& ref : vx_vs_lineup_files.refs)
         while (ref.ref_count) SharedFilePtr::Release(&ref);
+    shadow_cylinder_release();
 }
 
 // ---- The class ----

@@ -29,7 +29,8 @@ SharedFilePtr* vs_lineup_file(u32 id);
 void* vs_lineup_file_data(u32 id);
 // Builds the references (the static initialiser's part); idempotent.
 void vs_lineup_files_construct();
-// Loads the results' set or the lobby's; releases every reference.
+// Loads the results' set or the lobby's, with the shared cylinder shadow the
+// runners' shadows take; releases every reference and the shadow.
 void vs_lineup_files_load(bool results);
 void vs_lineup_files_release();
 

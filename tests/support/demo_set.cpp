@@ -111,6 +111,18 @@ std::string DemoSet::common(const DemoBytes& bytes) {
     return common(named("data_ov002_%08x", kCommonLoad + static_cast<u32>(aligned(common_next_))), bytes);
 }
 
+std::string DemoSet::versus_row(u32 address, const DemoBytes& bytes) {
+    if (!bytes.refs.empty()) refuse("a row of ov075 holds references, which no relink reaches");
+    if (address < kVersusLoad) refuse("a row of ov075 at " + named("0x%08x", address) + " lies below the overlay");
+    const u64 at = address - kVersusLoad;
+    for (const DemoObject& o : objects_)
+        if (o.source == "ov075" && at < o.source_offset + o.bytes.size() && o.source_offset < at + bytes.size())
+            refuse("a row of ov075 at " + named("0x%08x", address) + " meets " + o.name);
+    const std::string name = named("data_ov075_%08x", address);
+    objects_.push_back({"ov075_syms", name, "ov075", at, bytes.bytes, {}});
+    return name;
+}
+
 u64 DemoSet::level_next(u32 overlay, std::size_t size) {
     auto it = level_next_.emplace(overlay, kLevelFirst).first;
     const std::string source = overlay_source(overlay);

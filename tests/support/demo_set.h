@@ -81,9 +81,9 @@ private:
 // One object the demo adds: its part, its name, the source image and offset
 // its bytes come from (the set's made-up cartridge holds them there).
 struct DemoObject {
-    std::string part;  // "romdata" or "ov002"
+    std::string part;  // "romdata", "ov002" or "ov075_syms"
     std::string name;
-    std::string source;  // "arm9" or "ov002"
+    std::string source;  // "arm9", "ov002" or "ov075"
     u64 source_offset = 0;
     std::vector<u8> bytes;
     std::vector<DemoRef> refs;
@@ -145,6 +145,10 @@ public:
     // A row of the common module named by its console address
     // (data_ov002_hhhhhhhh); its name is returned.
     std::string common(const DemoBytes& bytes);
+    // A row of the versus overlay's data (part ov075_syms, the overlay's
+    // own source image) named by its console address (data_ov075_hhhhhhhh),
+    // for a table the game names by it. It holds no pointer words.
+    std::string versus_row(u32 address, const DemoBytes& bytes);
     // A main-program object bound under `key`; its name is returned.
     std::string table(const std::string& key, const DemoBytes& bytes) {
         std::string name = main(bytes);
@@ -204,6 +208,8 @@ public:
     // The common module's load address (its rows' names say it) and the level
     // overlays' shared one.
     static constexpr u32 kCommonLoad = 0x020C0000;
+    // The versus overlay's load address.
+    static constexpr u32 kVersusLoad = 0x0211B524;
     static constexpr u32 kLevelLoad = 0x021111A0;
     // Overlay 0: its load address, the path-name block and the path-pointer
     // table of its 2058 handles, at the addresses the game's code names them by.
@@ -213,7 +219,7 @@ public:
     static constexpr u32 kHandles = 2058;
     // The cartridge's overlays (the set's source images but the main
     // program's), whose files take the first file ids.
-    static constexpr u32 kOverlayFiles = 7;
+    static constexpr u32 kOverlayFiles = 8;
     // The file every handle the demo gives no file of its own names.
     static constexpr const char* kNoFile = "demo/none.bin";
 

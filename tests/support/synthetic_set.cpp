@@ -1,6 +1,7 @@
 #include "tests/support/synthetic_set.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <sstream>
 
@@ -32,11 +33,12 @@ struct SourceSpec {
 // 0x02000000 + source offset, so their names match their source offsets.
 // Overlay 0 is the demo's path table (DemoSet::overlay0); level overlays 9,
 // 10 and 24 are images of the game's size, where the demo's course, its
-// second level and the desert course's pyramid lie.
+// second level and the desert course's pyramid lie; the versus overlay 75
+// reaches as far as the demo's rows of it.
 const SourceSpec kSources[] = {
     {"arm9", 0x8F100, 9}, {"ov000", 0, 100}, {"ov001", 0x100, 101}, {"ov002", 0x200, 102},
     {"ov008", 0x400, 108}, {"ov009", kOv009Image, 109}, {"ov010", kOv010Image, 110},
-    {"ov024", kOv024Image, 124},
+    {"ov024", kOv024Image, 124}, {"ov075", 0, 175},
 };
 static_assert(sizeof kSources / sizeof kSources[0] == DemoSet::kOverlayFiles + 1);
 
@@ -130,14 +132,29 @@ std::vector<SynthRow> make_layout() {
     };
 }
 
-// The base layout with the demo's objects after the last row of their parts.
+// A part's place in the blob's order: by module number, a module's image
+// part before its _syms part, romdata last.
+int part_place(const std::string& part) {
+    if (part == "romdata") return 1 << 30;
+    const int module = std::atoi(part.c_str() + 2);
+    return module * 2 + (part.size() > 5 ? 1 : 0);
+}
+
+// The base layout with the demo's objects after the last row of their parts;
+// an object of a part the layout lacks begins that part in its place.
 std::vector<SynthRow> layout_with_demo() {
     std::vector<SynthRow> base = make_layout();
     for (const DemoObject& o : demo_set().objects()) {
         auto last = base.end();
         for (auto it = base.begin(); it != base.end(); ++it)
             if (it->part == o.part) last = it;
-        base.insert(last == base.end() ? base.end() : last + 1, {o.part, o.name, o.bytes.size(), o.source, o.source_offset});
+        if (last != base.end()) {
+            ++last;
+        } else {
+            last = base.begin();
+            while (last != base.end() && part_place(last->part) < part_place(o.part)) ++last;
+        }
+        base.insert(last, {o.part, o.name, o.bytes.size(), o.source, o.source_offset});
     }
     return base;
 }

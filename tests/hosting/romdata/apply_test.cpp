@@ -67,7 +67,9 @@ bool module_parts_in_place(const SyntheticSet& set) {
         all = false;
     };
     ModuleDataSet modules = module_data();
-    EXPECT_EQ(modules.count, 4u);
+    // The code modules of the synthetic set's data: ov000, ov001, the common
+    // module ov002, ov009 and the versus overlay ov075.
+    EXPECT_EQ(modules.count, 5u);
     for (u32 i = 0; i < modules.count; ++i)
         for (u32 r = 0; r < modules.modules[i].row_count; ++r) {
             const ModuleDataRow& row = modules.modules[i].rows[r];

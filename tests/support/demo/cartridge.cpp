@@ -200,7 +200,8 @@ constexpr u32 kCourses = 15, kStarsPerCourse = 7, kCourseNames = 406, kStarNames
 void message_banks(DemoSet& set) {
     std::vector<std::vector<u8>> texts = {
         message_text("Welcome to the demo course"),
-        message_text("Five coins lie ahead\nand a star waits at the end"),
+        // The sign post's: four lines, two pages of the box's three.
+        message_text("Five coins lie ahead\nand a block\nabove the path\nand a star waits at the end"),
         message_text("Hit the block from below"),
         message_text("You got a star"),
     };

@@ -158,5 +158,8 @@ void demo_tables_scenes(DemoSet& set) {
     set.table("scenes.tables.boot", scene_table(0x02150000, {0, 6, 9, 12, 16, 17}));
     set.table("scenes.tables.download_play", scene_table(0x02150100, {0, 3, 6, 9, 12, 16, 17}));
     set.table("scenes.tables.minigame_menu", scene_table(0x020C1000, {0, 3, 6, 9, 12, 16, 17}));
+    // The versus entry's, which its overlay's data names; its eight own
+    // slots are the class's.
+    set.versus_row(0x0211D304, scene_table(0x0211B524, {0, 1, 3, 6, 9, 12, 16, 17}));
     game_over_tables(set);
 }

@@ -79,14 +79,18 @@ TEST(BootCensus, TheBootScenesCensusStandsOnStandardOutputAtExit) {
 
 // The demo cartridge's scene tables are of the sound shape (the base slots
 // hold the scene base's bodies, which the fill maps; the class's own slots
-// hold its own methods): neither scene's first seating says "VTABLE SHAPE".
+// hold its own methods, the versus entry's table lying in its overlay's
+// data): no scene's seating says "VTABLE SHAPE", whichever scene the run
+// boots. Every scene is seated at registration, so each boot would show a
+// table of the wrong shape.
 TEST(BootCensus, ASoundBootSaysNothingOfTheTablesShape) {
-    for (const char* scene : {"0", "360"}) {
+    for (const char* scene : {"0", "1", "2", "4", "5", "6", "8", "360"}) {
         const VornaxRun run = scene_run(scene, "5", false);
         ASSERT_FALSE(run.timed_out) << run.err;
         EXPECT_EQ(run.exit_code, 0) << scene << "\n" << run.err;
-        for (const char* own : {"  [boot] VTABLE SHAPE", "  [mb] VTABLE SHAPE"})
-            EXPECT_EQ(run.err.find(own), std::string::npos) << scene << "\n" << run.err;
+        EXPECT_NE(run.err.find(std::string("[scene] 5 frames of scene ") + scene + " ("), std::string::npos)
+            << scene << ": the scene did not run\n" << run.err;
+        EXPECT_EQ(run.err.find("VTABLE SHAPE"), std::string::npos) << scene << "\n" << run.err;
     }
 }
 

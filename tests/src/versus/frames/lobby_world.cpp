@@ -54,6 +54,8 @@ const u16 kLinkTemplate[4] = {static_cast<u16>((kLinkY - 184) & 0xFF), static_ca
 u32 g_link_icons[1];
 
 constexpr fx32 kOne = 4096;
+// The shared cylinder shadow's model: member 0x60 of the first shared archive.
+constexpr u32 kShadowFile = 0x8060;
 fx32 place(double world) { return static_cast<fx32>(world * 8 * kOne); }
 
 struct LineupTables {
@@ -68,6 +70,8 @@ struct LineupTables {
     s32 up[3] = {0, kOne, 0};
     u32 footstep = 500;
     SpawnInfo spawn{};
+    // The shared cylinder shadow's record: a member of the first shared archive.
+    SharedFilePtr shadow{};
     TestGameData data;
 };
 // The lineup's and the entry's cartridge data, bound under their keys.
@@ -103,6 +107,8 @@ LineupTables& lineup_tables() {
             .bind("versus.lineup.up", v.up)
             .bind("versus.lineup.footstep_sound", &v.footstep, sizeof v.footstep)
             .object("g_profile_ENTRY_OBJECT", &v.spawn, sizeof v.spawn);
+        SharedFilePtr::Construct(&v.shadow, kShadowFile);
+        v.data.bind("shadow.model_file", &v.shadow, sizeof v.shadow);
         // The entry's language tables of file ids and its link-strength icon.
         g_link_icons[0] = p32_narrow(kLinkTemplate);
         v.data.bind("versus.entry.files.menu_sub_bg2_chars", kBg2Table)
@@ -307,6 +313,7 @@ void build_cart(FixtureCart& cart) {
         {0x51, still, false},  // walk
         {0x48, still, false},  // run
         {0x78, still, false},  // take-off
+        {kShadowFile & 0x3FF, shadow_model(), false},
     };
     // The entry's archive: its 2D files, the marker, the picture and the lobby's animations.
     const std::vector<Member> en1 = {
@@ -346,14 +353,6 @@ void build_cart(FixtureCart& cart) {
     cart.build(files);
 }
 
-void* heap_file(const Bytes& bytes) {
-    void* file = Memory::AllocFromHeap(static_cast<u32>(bytes.size()), 4, nullptr);
-    if (!file) return nullptr;
-    std::memcpy(file, bytes.data(), bytes.size());
-    file_extent_note(file, static_cast<u32>(bytes.size()));
-    return file;
-}
-
 }  // namespace
 
 void set_up(int local) {
@@ -370,12 +369,6 @@ void set_up(int local) {
     // The constructor walk of start-up: the default colour fader and the
     // soft reset's brightness fader that the frame's fader pass advances.
     __sinit_02074edc();
-
-    // The shared cylinder shadow the runners' shadows take. Nothing on the
-    // way into the lobby installs it, and the lineup's set-up needs it.
-    void* shadow = heap_file(shadow_model());
-    if (!shadow || !bmd_relocate_checked(shadow, file_extent(shadow), "the cylinder shadow")) std::_Exit(4);
-    shadow_cylinder_file() = shadow;
 
     // Three players joined over the link, the lobby of a session.
     VsGlobals& g = vs_globals();
