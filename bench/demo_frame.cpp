@@ -8,8 +8,10 @@
 // the CPU time per frame is what a frame costs. The long run also keeps the
 // program's performance log, whose samples give the frame's own time (the
 // frame stage's stopwatch: input to presentation, without the wait for the
-// display) and its 95th percentile, with the triangles and the live actors
-// of the frames they last measured.
+// display) and its 95th percentile, its stages' shares (the input and tick
+// with the actors' drawing, the raster with the main screen's 2D layers, and
+// the sub screen, overlays and hand-off), and the triangles and the live
+// actors of the frames they last measured.
 //
 //   BM_DemoLevelFrame/1   the playable course, level 1
 //   BM_DemoLevelFrame/22  the heavy course (tests/support/demo/heavy_level.h)
@@ -54,6 +56,7 @@ struct ChildCost {
     bool ok = false;
     double wall_ms = 0, cpu_ms = 0;
     std::vector<double> frame_ms, frame_p95_ms;  // the performance log's samples
+    double input_ms = 0, raster_ms = 0, blit_ms = 0;  // their stage times, summed
     double triangles = -1, actors = -1;           // the last sample's
     std::string why;
 };
@@ -82,6 +85,10 @@ void take_frame_samples(const std::string& folder, ChildCost* cost) {
             if (number_field(line, "frameMs", &ms) && number_field(line, "frameMsP95", &p95)) {
                 cost->frame_ms.push_back(ms);
                 cost->frame_p95_ms.push_back(p95);
+                double stage = 0;
+                if (number_field(line, "inputMs", &stage)) cost->input_ms += stage;
+                if (number_field(line, "rasterMs", &stage)) cost->raster_ms += stage;
+                if (number_field(line, "blitMs", &stage)) cost->blit_ms += stage;
             }
             number_field(line, "tris", &cost->triangles);
             number_field(line, "actors", &cost->actors);
@@ -156,6 +163,7 @@ void BM_DemoLevelFrame(benchmark::State& state) {
     const long scale = env_long("VORNAX_BENCH_SCALE", 4);
     const long level = state.range(0);
     double wall = 0, cpu = 0, frame_sum = 0, frame_p95 = 0, triangles = -1, actors = -1;
+    double input_sum = 0, raster_sum = 0, blit_sum = 0;
     long rounds = 0, samples = 0;
     for (auto _ : state) {
         const ChildCost shorter = run_level(folder, level, kShortFrames, scale);
@@ -171,6 +179,9 @@ void BM_DemoLevelFrame(benchmark::State& state) {
             frame_p95 = std::max(frame_p95, longer.frame_p95_ms[i]);
             ++samples;
         }
+        input_sum += longer.input_ms;
+        raster_sum += longer.raster_ms;
+        blit_sum += longer.blit_ms;
         triangles = longer.triangles;
         actors = longer.actors;
         ++rounds;
@@ -183,6 +194,13 @@ void BM_DemoLevelFrame(benchmark::State& state) {
     // each); 0 when a run was too short to leave one.
     state.counters["busy_frame_ms"] = samples ? frame_sum / static_cast<double>(samples) : 0;
     state.counters["busy_frame_ms_p95"] = frame_p95;
+    // Its stages: the input and the tick (the actors' drawing among it), the
+    // raster with the main screen's 2D layers, the sub screen with the
+    // overlays and the hand-off.
+    const double per_sample = samples ? 1.0 / static_cast<double>(samples) : 0;
+    state.counters["tick_ms"] = input_sum * per_sample;
+    state.counters["raster_2d_ms"] = raster_sum * per_sample;
+    state.counters["hand_off_ms"] = blit_sum * per_sample;
     state.counters["scale"] = static_cast<double>(scale);
     // The triangles and live actors of the last sample's frame; -1 without one.
     state.counters["tris"] = triangles;
