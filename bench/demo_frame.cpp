@@ -1,4 +1,4 @@
-// The whole frame of the demo level: the program itself, headless, run from a
+// The whole frame of a demo level: the program itself, headless, run from a
 // demo folder (scripts/demo-folder) for a short and a long frame budget; the
 // difference of the two runs, divided by the difference of their frames, is
 // what one level frame costs with start-up and the level's load taken out:
@@ -8,7 +8,13 @@
 // the CPU time per frame is what a frame costs. The long run also keeps the
 // program's performance log, whose samples give the frame's own time (the
 // frame stage's stopwatch: input to presentation, without the wait for the
-// display) and its 95th percentile.
+// display) and its 95th percentile, its stages' shares (the input and tick
+// with the actors' drawing, the raster with the main screen's 2D layers, and
+// the sub screen, overlays and hand-off), and the triangles and the live
+// actors of the frames they last measured.
+//
+//   BM_DemoLevelFrame/1   the playable course, level 1
+//   BM_DemoLevelFrame/22  the heavy course (tests/support/demo/heavy_level.h)
 //
 // Pin the benchmark (taskset -c A,B): the program inherits the cores.
 //
@@ -34,6 +40,7 @@
 #include "hosting/types.h"
 #include "platform/clock.h"
 #include "platform/env.h"
+#include "tests/support/demo/heavy_level.h"
 
 namespace {
 
@@ -49,6 +56,8 @@ struct ChildCost {
     bool ok = false;
     double wall_ms = 0, cpu_ms = 0;
     std::vector<double> frame_ms, frame_p95_ms;  // the performance log's samples
+    double input_ms = 0, raster_ms = 0, blit_ms = 0;  // their stage times, summed
+    double triangles = -1, actors = -1;           // the last sample's
     std::string why;
 };
 
@@ -76,16 +85,22 @@ void take_frame_samples(const std::string& folder, ChildCost* cost) {
             if (number_field(line, "frameMs", &ms) && number_field(line, "frameMsP95", &p95)) {
                 cost->frame_ms.push_back(ms);
                 cost->frame_p95_ms.push_back(p95);
+                double stage = 0;
+                if (number_field(line, "inputMs", &stage)) cost->input_ms += stage;
+                if (number_field(line, "rasterMs", &stage)) cost->raster_ms += stage;
+                if (number_field(line, "blitMs", &stage)) cost->blit_ms += stage;
             }
+            number_field(line, "tris", &cost->triangles);
+            number_field(line, "actors", &cost->actors);
         }
         in.close();
         fs::remove(e.path(), ec);
     }
 }
 
-// One headless run of the demo level for `frames` frames, its output
+// One headless run of demo level `level` for `frames` frames, its output
 // dropped.
-ChildCost run_level(const std::string& folder, long frames, long scale) {
+ChildCost run_level(const std::string& folder, long level, long frames, long scale) {
     ChildCost cost;
     const std::string program = folder + "/vornax_synthetic";
     if (access(program.c_str(), X_OK) != 0) {
@@ -105,12 +120,13 @@ ChildCost run_level(const std::string& folder, long frames, long scale) {
             dup2(null, 1);
             dup2(null, 2);
         }
-        const std::string budget = std::to_string(frames), render_scale = std::to_string(scale);
+        const std::string budget = std::to_string(frames), render_scale = std::to_string(scale),
+                          level_number = std::to_string(level);
         setenv("VORNAX_ASSET_ROOT", folder.c_str(), 1);
         setenv("VORNAX_NO_PLAYLOG", "1", 1);
         setenv("VORNAX_PERFLOG_FORCE", "1", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        setenv("VORNAX_LEVEL", "1", 1);
+        setenv("VORNAX_LEVEL", level_number.c_str(), 1);
         setenv("VORNAX_SCENE_FRAMES", budget.c_str(), 1);
         setenv("VORNAX_RENDER_SCALE", render_scale.c_str(), 1);
         unsetenv("DISPLAY");
@@ -145,11 +161,13 @@ void BM_DemoLevelFrame(benchmark::State& state) {
     }
     const long frames = std::max(env_long("VORNAX_BENCH_FRAMES", 300), kShortFrames + 1);
     const long scale = env_long("VORNAX_BENCH_SCALE", 4);
-    double wall = 0, cpu = 0, frame_sum = 0, frame_p95 = 0;
+    const long level = state.range(0);
+    double wall = 0, cpu = 0, frame_sum = 0, frame_p95 = 0, triangles = -1, actors = -1;
+    double input_sum = 0, raster_sum = 0, blit_sum = 0;
     long rounds = 0, samples = 0;
     for (auto _ : state) {
-        const ChildCost shorter = run_level(folder, kShortFrames, scale);
-        const ChildCost longer = shorter.ok ? run_level(folder, frames, scale) : shorter;
+        const ChildCost shorter = run_level(folder, level, kShortFrames, scale);
+        const ChildCost longer = shorter.ok ? run_level(folder, level, frames, scale) : shorter;
         if (!longer.ok) {
             state.SkipWithError(longer.why.c_str());
             return;
@@ -161,6 +179,11 @@ void BM_DemoLevelFrame(benchmark::State& state) {
             frame_p95 = std::max(frame_p95, longer.frame_p95_ms[i]);
             ++samples;
         }
+        input_sum += longer.input_ms;
+        raster_sum += longer.raster_ms;
+        blit_sum += longer.blit_ms;
+        triangles = longer.triangles;
+        actors = longer.actors;
         ++rounds;
     }
     const double per = static_cast<double>(rounds) * static_cast<double>(frames - kShortFrames);
@@ -171,9 +194,19 @@ void BM_DemoLevelFrame(benchmark::State& state) {
     // each); 0 when a run was too short to leave one.
     state.counters["busy_frame_ms"] = samples ? frame_sum / static_cast<double>(samples) : 0;
     state.counters["busy_frame_ms_p95"] = frame_p95;
+    // Its stages: the input and the tick (the actors' drawing among it), the
+    // raster with the main screen's 2D layers, the sub screen with the
+    // overlays and the hand-off.
+    const double per_sample = samples ? 1.0 / static_cast<double>(samples) : 0;
+    state.counters["tick_ms"] = input_sum * per_sample;
+    state.counters["raster_2d_ms"] = raster_sum * per_sample;
+    state.counters["hand_off_ms"] = blit_sum * per_sample;
     state.counters["scale"] = static_cast<double>(scale);
+    // The triangles and live actors of the last sample's frame; -1 without one.
+    state.counters["tris"] = triangles;
+    state.counters["actors"] = actors;
     state.SetLabel(std::to_string(frames) + " against " + std::to_string(kShortFrames) + " frames");
 }
-BENCHMARK(BM_DemoLevelFrame)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_DemoLevelFrame)->Arg(1)->Arg(kDemoHeavyLevel)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

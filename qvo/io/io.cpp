@@ -47,16 +47,28 @@ bool ipc_register(u32 address) {
     return (address >= 0x04000180 && address < 0x0400018C) || (address >= 0x04100000 && address < 0x04100004);
 }
 
+// A copy of an access's bytes; the usual widths are copied as one word.
+void copy_access(void* to, const void* from, unsigned size) {
+    switch (size) {
+    case 1: std::memcpy(to, from, 1); break;
+    case 2: std::memcpy(to, from, 2); break;
+    case 4: std::memcpy(to, from, 4); break;
+    default: std::memcpy(to, from, size); break;
+    }
+}
+
+// The register block is held from io_init on; other addresses are looked up
+// in the fixed ranges.
 u64 load_backed(u32 address, unsigned size) {
-    if (!io_span_is_backed(address, size)) return 0;
+    if (!inside_registers(address, size) && !io_span_is_backed(address, size)) return 0;
     u64 value = 0;
-    std::memcpy(&value, reinterpret_cast<const void*>(std::uintptr_t{address}), size);
+    copy_access(&value, reinterpret_cast<const void*>(std::uintptr_t{address}), size);
     return value;
 }
 
 void store_backed(u32 address, u64 value, unsigned size) {
-    if (!io_span_is_backed(address, size)) return;
-    std::memcpy(reinterpret_cast<void*>(std::uintptr_t{address}), &value, size);
+    if (!inside_registers(address, size) && !io_span_is_backed(address, size)) return;
+    copy_access(reinterpret_cast<void*>(std::uintptr_t{address}), &value, size);
 }
 
 u32 reg32(u32 address) {

@@ -91,16 +91,26 @@ void material(u32 opcode, u32 w0) {
     }
 }
 
-}  // namespace
-
-void gx_probe_command(u32 opcode, const u32* words, int count) {
+// The probes of one command that a switch or the light counts want.
+[[gnu::noinline]] void probe_command(GxProbeSwitches& sw, u32 opcode, const u32* words, int count) {
     if (smoothmotion_replaying()) return;  // a replayed command was probed when it ran
     GxMaterialLog& m = gx_material_log();
     if (opcode == 0x32) ++m.light_vectors;
     if (opcode == 0x33) ++m.light_colors;
-    GxProbeSwitches& sw = gx_probe_switches();
     if (sw.star_trap > 0 && opcode >= 0x10 && opcode <= 0x1C) star_trap(sw, opcode, words, count);
     if (sw.mtx_log >= 1 && opcode >= 0x16 && opcode <= 0x1A) matrix_log(sw, opcode, words, count);
     if (sw.gxstat_witness && opcode >= 0x18 && opcode <= 0x1A) witness();
     if (sw.mat_log) material(opcode, word_at(words, count, 0));
+}
+
+}  // namespace
+
+void gx_probe_command(u32 opcode, const u32* words, int count) {
+    // Every command of every model passes here: without a probe switched on
+    // only the light commands are counted. The switches are read once; a
+    // reload reads them again into the same record.
+    static GxProbeSwitches& sw = gx_probe_switches();
+    const bool light = opcode == 0x32 || opcode == 0x33;
+    if (!light && sw.star_trap <= 0 && sw.mtx_log < 1 && !sw.gxstat_witness && !sw.mat_log) return;
+    probe_command(sw, opcode, words, count);
 }

@@ -14,7 +14,8 @@ struct OverlaySpec {
 };
 constexpr OverlaySpec kOverlays[] = {
     {0, DemoSet::kOverlay0Load}, {1, 0x020AB900}, {2, DemoSet::kCommonLoad}, {8, DemoSet::kLevelLoad},
-    {9, DemoSet::kLevelLoad}, {10, DemoSet::kLevelLoad}, {24, DemoSet::kLevelLoad}, {75, DemoSet::kVersusLoad},
+    {9, DemoSet::kLevelLoad}, {10, DemoSet::kLevelLoad}, {24, DemoSet::kLevelLoad}, {30, DemoSet::kLevelLoad},
+    {75, DemoSet::kVersusLoad},
 };
 static_assert(sizeof kOverlays / sizeof kOverlays[0] == DemoSet::kOverlayFiles);
 

@@ -219,7 +219,7 @@ public:
     static constexpr u32 kHandles = 2058;
     // The cartridge's overlays (the set's source images but the main
     // program's), whose files take the first file ids.
-    static constexpr u32 kOverlayFiles = 8;
+    static constexpr u32 kOverlayFiles = 9;
     // The file every handle the demo gives no file of its own names.
     static constexpr const char* kNoFile = "demo/none.bin";
 

@@ -20,9 +20,10 @@ u8 pattern(u64 seed, u64 k) {
 }
 
 constexpr u64 kOv009Image = 10880;
-// Level 2's and level 16's overlays, of the game's size.
+// Level 2's, level 16's and level 22's overlays, of the game's size.
 const u64 kOv010Image = level_overlay_shape(10)->image_bytes;
 const u64 kOv024Image = level_overlay_shape(24)->image_bytes;
+const u64 kOv030Image = level_overlay_shape(30)->image_bytes;
 
 struct SourceSpec {
     const char* name;
@@ -32,13 +33,13 @@ struct SourceSpec {
 // The made-up cartridge. Main-program objects lie at console address
 // 0x02000000 + source offset, so their names match their source offsets.
 // Overlay 0 is the demo's path table (DemoSet::overlay0); level overlays 9,
-// 10 and 24 are images of the game's size, where the demo's course, its
-// second level and the desert course's pyramid lie; the versus overlay 75
-// reaches as far as the demo's rows of it.
+// 10, 24 and 30 are images of the game's size, where the demo's course, its
+// second level, the desert course's pyramid and the heavy course lie; the
+// versus overlay 75 reaches as far as the demo's rows of it.
 const SourceSpec kSources[] = {
     {"arm9", 0x8F100, 9}, {"ov000", 0, 100}, {"ov001", 0x100, 101}, {"ov002", 0x200, 102},
     {"ov008", 0x400, 108}, {"ov009", kOv009Image, 109}, {"ov010", kOv010Image, 110},
-    {"ov024", kOv024Image, 124}, {"ov075", 0, 175},
+    {"ov024", kOv024Image, 124}, {"ov030", kOv030Image, 130}, {"ov075", 0, 175},
 };
 static_assert(sizeof kSources / sizeof kSources[0] == DemoSet::kOverlayFiles + 1);
 
@@ -110,6 +111,7 @@ std::vector<SynthRow> make_layout() {
         {"ov009_syms", "port_ov009_gap_021111c8", 24, "ov009", 0x28},
         {"ov010", "port_ov010_image", kOv010Image, "ov010", 0},
         {"ov024", "port_ov024_image", kOv024Image, "ov024", 0},
+        {"ov030", "port_ov030_image", kOv030Image, "ov030", 0},
         {"romdata", "data_02075f14", 61, "arm9", 0x75F14},
         {"romdata", "ACTOR_DEBUG_NAMES", 384, "arm9", 0x10000},
         {"romdata", "data_0208eeee", 307, "arm9", 0x8EEEE},

@@ -118,7 +118,7 @@ TEST(BootChoice, EachSwitchPicksItsRoad) {
          {kLevelRoad, "FATAL"}},
         {"VORNAX_LEVEL=6: a level with a row whose overlay the demo's data lacks", {{"VORNAX_LEVEL", "6"}}, 2,
          {"[boot] level 6 (ov014) is not in this game's data: it holds no image of the level's overlay. Hosted: 1 "
-          "(ov009) 2 (ov010) 16 (ov024) 0 (ov008) -- not booting\n"},
+          "(ov009) 2 (ov010) 22 (ov030) 16 (ov024) 0 (ov008) -- not booting\n"},
          {kLevelRoad, "FATAL", "[level] 6 = "}},
         {"VORNAX_LEVEL=0: a carried overlay whose level header the demo's data does not hold",
          {{"VORNAX_LEVEL", "0"}}, 2,

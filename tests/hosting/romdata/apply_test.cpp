@@ -75,9 +75,9 @@ bool module_parts_in_place(const SyntheticSet& set) {
             const ModuleDataRow& row = modules.modules[i].rows[r];
             same(row.name, row.home, row.size);
         }
-    // The synthetic set's level overlays: 8, 9 (the demo's course), 10 and 24.
+    // The synthetic set's level overlays: 8, 9 (the demo's course), 10, 24 and 30.
     LevelOverlayImages images = level_overlay_images();
-    EXPECT_EQ(images.count, 4u);
+    EXPECT_EQ(images.count, 5u);
     for (u32 i = 0; i < images.count; ++i) {
         std::string name = std::string("port_") + images.rows[i].name + "_image";
         same(name.c_str(), images.rows[i].image, images.rows[i].image_size);

@@ -13,12 +13,15 @@
 // tables and files, and where the course spawns it. A class joins the demo
 // by a row here (tests/data/romdata/build-tables/README.md).
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "hosting/types.h"
 #include "tests/support/bmd_builder.h"
+#include "tests/support/demo/course_levels.h"
 #include "tests/support/demo/desert_level.h"
 #include "tests/support/demo_cast.h"
 #include "tests/support/demo_set.h"
@@ -113,9 +116,7 @@ const std::vector<CastRow>& cast() {
 
 // ---- The geometry, in whole units ----
 
-struct Quad {
-    double p[4][3];  // counter-clockwise seen from the side it faces
-};
+using Quad = DemoQuad;
 
 void flat_quad(std::vector<Quad>& q, double x0, double x1, double z0, double z1, double y) {
     q.push_back({{{x0, y, z1}, {x1, y, z1}, {x1, y, z0}, {x0, y, z0}}});
@@ -149,13 +150,13 @@ std::vector<Quad> course_quads() {
     return q;
 }
 
-std::vector<u8> level_model() {
+std::vector<u8> level_model(const std::vector<Quad>& quads) {
     using namespace bmd_fixture;
     Model m;
     m.scale = 9;  // vertices in units of 512 (1.0 = 4096)
     auto fx = [](double units) { return std::uint32_t(std::uint16_t(std::int16_t(std::lround(units / 512.0 * 4096.0)))); };
     List list{{0}, {0x14, 0, 0x40, 1}};
-    for (const Quad& q : course_quads()) {
+    for (const Quad& q : quads) {
         const int st[4][2] = {{0, 64}, {64, 64}, {64, 0}, {0, 0}};  // 8 x 8 tiles of 8 texels
         for (int i = 0; i < 4; ++i) {
             list.commands.push_back(0x22);
@@ -187,7 +188,7 @@ std::vector<u8> level_model() {
 constexpr u32 kGroundAttribute = 0, kDeathPlaneAttribute = 1;
 constexpr u32 kClpsLow = 0x0FC0, kClpsHigh = 0x00FF, kDeathPlaneKind = 4;
 
-std::vector<u8> level_collision() {
+std::vector<u8> level_collision(const std::vector<Quad>& ground, const std::vector<Quad>& deadly) {
     std::vector<kcl_fixture::Tri> tris;
     auto add = [&](const Quad& q, u32 attribute) {
         kcl_fixture::Tri a{}, b{};
@@ -199,12 +200,8 @@ std::vector<u8> level_collision() {
         tris.push_back(a);
         tris.push_back(b);
     };
-    for (const Quad& q : course_quads()) add(q, kGroundAttribute);
-    // The pit's floor is not drawn: a Player who walks back off the ground
-    // falls onto it and dies.
-    std::vector<Quad> pit;
-    flat_quad(pit, kGroundEnd, kGroundStart, -1000, kPitSide, kPitFloor);
-    add(pit[0], kDeathPlaneAttribute);
+    for (const Quad& q : ground) add(q, kGroundAttribute);
+    for (const Quad& q : deadly) add(q, kDeathPlaneAttribute);
     kcl_fixture::Options o;
     o.origin[0] = -1024, o.origin[1] = -512, o.origin[2] = -1024;
     o.size_log2 = 12;  // 4096 units each way
@@ -234,6 +231,8 @@ struct DemoLevel {
     u32 overlay;
     u32 header;
     std::vector<std::pair<u16, CastRow>> rows;
+    const char* model = kModelPath;
+    const char* collision = kCollisionPath;
 };
 
 // The course, level 1: the whole cast.
@@ -345,8 +344,8 @@ void level_data(DemoSet& set, const DemoLevel& level) {
                  DemoBytes()
                      .ptr(clps)
                      .ptr(list)
-                     .handle(kModelPath)
-                     .handle(kCollisionPath)
+                     .handle(level.model)
+                     .handle(level.collision)
                      .u16v(0)
                      .u16v(0)
                      .ptr(areas)
@@ -366,6 +365,29 @@ DemoBytes actor_record(const CastRow& r) {
 
 }  // namespace
 
+void demo_course_level(DemoSet& set, const DemoCourseLevel& made) {
+    DemoLevel l{made.overlay, made.header, {}, made.model, made.collision};
+    const std::vector<CastRow>& rows = cast();
+    for (u16 object = 0; object < rows.size(); ++object) {
+        CastRow row = rows[object];
+        row.spawns.clear();
+        for (const DemoCastSpawn& s : made.spawns)
+            if (row.name == std::string(s.name)) row.spawns.push_back({s.x, s.y, s.z, s.yaw, s.param});
+        if (!row.spawns.empty()) l.rows.push_back({object, row});
+    }
+    for (const DemoCastSpawn& s : made.spawns) {
+        bool known = false;
+        for (const CastRow& row : rows) known = known || row.name == std::string(s.name);
+        if (!known) {
+            std::fprintf(stderr, "FATAL: demo tables: no row of the course's cast names %s\n", s.name);
+            std::abort();
+        }
+    }
+    set.file(made.model, level_model(made.ground));
+    set.file(made.collision, level_collision(made.ground, {}));
+    level_data(set, l);
+}
+
 void demo_tables_course(DemoSet& set) {
     // The bird's state table of level 1's overlay, zero until the overlay's
     // four static initialisers store the routines' cartridge words.
@@ -380,8 +402,12 @@ void demo_tables_course(DemoSet& set) {
     DemoBytes object_ids;
     for (const CastRow& row : cast()) object_ids.u16v(row.id);
     set.table("level.object_ids", object_ids);
-    set.file(kModelPath, level_model());
-    set.file(kCollisionPath, level_collision());
+    // The pit's floor is not drawn: a Player who walks back off the ground
+    // falls onto it and dies.
+    std::vector<Quad> pit;
+    flat_quad(pit, kGroundEnd, kGroundStart, -1000, kPitSide, kPitFloor);
+    set.file(kModelPath, level_model(course_quads()));
+    set.file(kCollisionPath, level_collision(course_quads(), pit));
     level_data(set, course_level());
     level_data(set, castle_level());
     level_data(set, desert_level());

@@ -5,6 +5,7 @@
 // and the shared window's graphics. The level headers lie at the console
 // address the game's data names them by, the course table in the base
 // layout's object of its name.
+#include "tests/support/demo/heavy_level.h"
 #include "tests/support/demo_set.h"
 
 namespace {
@@ -53,11 +54,11 @@ void demo_tables_level(DemoSet& set) {
     // Sound: a sequence and bank per level, the layer-1 music, and the sound
     // rows (bank in byte 1, the layer-1 track in byte 2: the course, level 1,
     // plays the course tune, sequence 0; the others have none). The course,
-    // level 2 and the desert course, level 16, name sequence 0 with bank 0
-    // (demo/cartridge.cpp).
+    // level 2, the desert course, level 16, and the heavy course, level 22,
+    // name sequence 0 with bank 0 (demo/cartridge.cpp).
     DemoBytes sequences, banks, music, rows;
     for (int n = 0; n < kLevels; ++n) {
-        const bool course = n == 1 || n == 2 || n == 16;
+        const bool course = n == 1 || n == 2 || n == 16 || n == kDemoHeavyLevel;
         sequences.u16v(course ? 0 : static_cast<u32>(n % 26 + 1));
         banks.u16v(course ? 0 : static_cast<u32>(n % 12 + 40));
         music.u16v(course ? 0 : static_cast<u32>(n % 16 + 1));

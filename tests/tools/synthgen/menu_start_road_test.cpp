@@ -104,7 +104,7 @@ TEST(MenuStartRoad, TheBackdropChildRefusesALevelTheDemoLacksWithoutACrashDump) 
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_TRUE(refused) << told;
     EXPECT_THAT(told, HasSubstr("[boot] level 6 (ov014) is not in this game's data: it holds no image of the level's "
-                                "overlay. Hosted: 1 (ov009) 2 (ov010) 16 (ov024) 0 (ov008) -- not booting\n"));
+                                "overlay. Hosted: 1 (ov009) 2 (ov010) 22 (ov030) 16 (ov024) 0 (ov008) -- not booting\n"));
     EXPECT_THAT(told, ::testing::Not(HasSubstr("FATAL")));
     EXPECT_THAT(crash_dumps(folder), ::testing::IsEmpty());
 }
