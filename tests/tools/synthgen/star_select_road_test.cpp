@@ -20,6 +20,7 @@
 #include "tests/support/hand_input.h"
 #include "tests/support/program_thread.h"
 #include "tests/support/run_vornax.h"
+#include "tests/support/window_shot.h"
 #include "tests/support/x_server.h"
 
 namespace {
