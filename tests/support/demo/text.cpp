@@ -7,6 +7,7 @@
 
 #include "tests/support/cart_formats.h"
 #include "tests/support/demo_font.h"
+#include "tests/support/demo_plates.h"
 #include "tests/support/demo_set.h"
 
 namespace {
@@ -146,9 +147,9 @@ void demo_tables_text(DemoSet& set) {
     set.archive_member("ARCHIVE/c2d.narc", 13, lz77_compress(demo_font::sheet()));
     // The level's lower-screen characters (member 13 of each language's
     // archive): the sub engine's text reads its glyphs from these, the font's
-    // characters in the first 16 KiB.
+    // characters in the first 16 KiB, with the menus' plates among them.
     for (const char* archive : {"ARCHIVE/cee.narc", "ARCHIVE/cef.narc", "ARCHIVE/ceg.narc", "ARCHIVE/cei.narc", "ARCHIVE/ces.narc"})
-        set.archive_member(archive, 13, lz77_compress(demo_font::characters()));
+        set.archive_member(archive, 13, lz77_compress(demo_plates::with_plates(demo_font::characters())));
 
     // The 3D glyphs' widths: 140 letters and signs, then the ten digits.
     DemoBytes glyphs;
