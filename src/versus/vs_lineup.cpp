@@ -1,5 +1,6 @@
 // The versus lineup stage (UnknownVsEntry): its file references, factory,
 // slots, camera and the operations the versus entry scene calls.
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -12,6 +13,7 @@
 #include "src/g3d/g3.h"
 #include "src/models/animation.h"
 #include "src/player/player_services.h"
+#include "src/stage/stage_services.h"
 #include "src/twod/vram_banks.h"
 #include "src/versus/vs_lineup.h"
 #include "src/versus/vs_lineup_files.h"
@@ -151,6 +153,11 @@ void vs_lineup_files_construct() {
 void vs_lineup_files_load(bool results) {
     load_set(Set::Both);
     load_set(results ? Set::Results : Set::Lobby);
+    // The runners' shadows take the shared cylinder shadow, which the level
+    // boot loads; a lobby entered before any level ran (from the title, or
+    // started by itself) loads it here, into the scene's texture memory.
+    if (!shadow_cylinder_file() && !shadow_cylinder_load())
+        std::fputs("  [vs] the cylinder shadow's model did not load; the runners cannot stand\n", stderr);
 }
 
 void vs_lineup_files_release() {
