@@ -41,7 +41,7 @@ constexpr u32 kHeadingBytes = 32;  // one map line
 constexpr u32 kFontBytes = 8 * 1024, kPaletteBytes = 512;
 
 const u8* g_table_override = nullptr;
-// The rows whose name word was refused, told once each.
+// The rows whose name word was refused, told once each while the scene runs.
 u32 g_refused_names[2] = {};
 
 // The local player's held and newly pressed keys.
@@ -193,6 +193,7 @@ s32 dScDbgLvlSel_c::InitResources() {
     io_write(kMainDispcnt, (io_read(kMainDispcnt, 4) & ~0x1F00u) | 0x1100u, 4);
     game_frame_divider() = 2;
 
+    g_refused_names[0] = g_refused_names[1] = 0;
     level_select_draw_list();
     io_write(kBg0Scroll, 0, 4);
     Sound::StartSequence(2);
