@@ -79,7 +79,9 @@ Bytes sub_palette() {
 }  // namespace
 
 void demo_tables_game_over_menu(DemoSet& set) {
-    set.archive_member("ARCHIVE/c2d.narc", 7, lz77_compress(sub_palette()));
+    // The palette is stored as it is: the level's lower screen, the boot's
+    // dialog and the versus menu take it so as well.
+    set.archive_member("ARCHIVE/c2d.narc", 7, sub_palette());
     set.archive_member("ARCHIVE/c2d.narc", 1, lz77_compress(plate_map()));
     set.file_at_id(552, "game_over_backdrop.map", lz77_compress(backdrop_map()));
 }

@@ -256,7 +256,7 @@ void build_cart(FixtureCart& cart) {
         {0x01, chars(kTiles, bg2_texel), true},
         {0x03, chars(kTiles, bg3_texel), true},
         {0x04, chars(64, obj_texel), true},
-        {0x07, palette_bytes(112, colour), true},
+        {0x07, palette_bytes(112, colour), false},  // stored as it is, as every reader takes it
         {0x0B, palette_bytes(96, [](u32 i) { return i ? colour(300 + i) : kBackdrop; }), true},
     };
     const std::vector<Member> ar1 = {{0x05, floor_model(), false}};
