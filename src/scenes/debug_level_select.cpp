@@ -1,5 +1,8 @@
 #include "src/scenes/debug_level_select.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -38,6 +41,8 @@ constexpr u32 kHeadingBytes = 32;  // one map line
 constexpr u32 kFontBytes = 8 * 1024, kPaletteBytes = 512;
 
 const u8* g_table_override = nullptr;
+// The rows whose name word was refused, told once each while the scene runs.
+u32 g_refused_names[2] = {};
 
 // The local player's held and newly pressed keys.
 void local_keys(u16* held, u16* pressed) {
@@ -90,8 +95,12 @@ void choose(u32 row, bool by_touch) {
 
 LevelSelectWords& level_select_words() { return vornax_band_level_select; }
 
+// The module's own table where this build's tables hold overlay 3's data;
+// else the table the build tables bind where no module data holds it.
 const u8* level_select_table() {
-    return g_table_override ? g_table_override : module_symbol_home(3, "data_ov003_020b117c");
+    if (g_table_override) return g_table_override;
+    if (const u8* home = module_symbol_home(3, "data_ov003_020b117c")) return home;
+    return data_binding<const u8>("level_select.levels");
 }
 void level_select_table_override_for_test(const u8* table) { g_table_override = table; }
 
@@ -109,15 +118,38 @@ const char* level_select_row_name(u32 n) {
     if (!r) return nullptr;
     u32 word = 0;
     std::memcpy(&word, r, 4);
-    return word ? p32_widen<const char>(word) : nullptr;
+    if (!word) return nullptr;
+    const char* name = p32_widen<const char>(word);
+    if (g_table_override) return name;
+    // A name of the game's data must end inside the object it lies in; a word
+    // that points at none, or a name that runs past its object, is not drawn.
+    const GameDataSpan span = game_data_span(name);
+    const u8* first = reinterpret_cast<const u8*>(name);
+    if (!span.begin || !std::memchr(first, 0, static_cast<std::size_t>(span.end - first))) {
+        if (!(g_refused_names[n / 32] & 1u << n % 32))
+            std::fprintf(stderr, "[scene] level select: row %u's name word 0x%08x names no string of the game's data; "
+                                 "its name is not drawn\n",
+                         n, word);
+        g_refused_names[n / 32] |= 1u << n % 32;
+        return nullptr;
+    }
+    return name;
 }
 
 const char* level_select_heading() {
     const u8* table = level_select_table();
     if (!table) return nullptr;
-    // The heading is the object after the table; it must end within a line.
+    // The heading is the object after the table; it must end within a line,
+    // and inside the game's data when the table is the game's.
     const char* heading = reinterpret_cast<const char*>(table + kLevelSelectRows * kLevelSelectRowBytes);
-    return std::memchr(heading, 0, kHeadingBytes) ? heading : nullptr;
+    std::size_t room = kHeadingBytes;
+    if (!g_table_override) {
+        const GameDataSpan span = game_data_span(heading);
+        const u8* first = reinterpret_cast<const u8*>(heading);
+        if (!span.begin) return nullptr;
+        room = std::min<std::size_t>(room, static_cast<std::size_t>(span.end - first));
+    }
+    return std::memchr(heading, 0, room) ? heading : nullptr;
 }
 
 void level_select_draw_list() {
@@ -161,6 +193,7 @@ s32 dScDbgLvlSel_c::InitResources() {
     io_write(kMainDispcnt, (io_read(kMainDispcnt, 4) & ~0x1F00u) | 0x1100u, 4);
     game_frame_divider() = 2;
 
+    g_refused_names[0] = g_refused_names[1] = 0;
     level_select_draw_list();
     io_write(kBg0Scroll, 0, 4);
     Sound::StartSequence(2);

@@ -19,6 +19,7 @@
 #include "src/scenes/scenes_services.h"
 #include "src/sound/sound_entries.h"
 #include "src/stage/window_graphics.h"
+#include "src/twod/file_loads.h"
 #include "src/twod/twod_game.h"
 #include "src/twod/twod_game_services.h"
 #include "src/twod/vram_banks.h"
@@ -27,7 +28,7 @@ namespace {
 
 constexpr u32 kDispcnt = 0x04000000, kSubDispcnt = 0x04001000, kPowcnt1 = 0x04000304;
 constexpr u32 kBgCnt = 0x04000008, kSubBgCnt = 0x04001008, kBgOffset = 0x04000010, kSubBgOffset = 0x04001010;
-constexpr u32 kBgPalette = 0x05000000, kSubBgPalette = 0x05000400, kObjChars = 0x06400000;
+constexpr u32 kBgPalette = 0x05000000, kSubBgPalette = 0x05000400, kObjChars = 0x06400000, kSubBgPaletteBytes = 512;
 constexpr u8 kLayerBg0 = 0x01, kLayerBg1 = 0x02, kLayers = 0x14;  // BG2 and OBJ
 constexpr s16 kLetterY = 96, kLetterWait = 48, kLetterStep = 12;
 constexpr u16 kFirstRowText = 637;
@@ -172,7 +173,7 @@ s32 dScGameOver_c::InitResources() {
     bg(kSubBgCnt, 1, 0x0C00, kSubBgOffset);
     BgOffsetCache::SetC(0, 0);
     LoadFileAndUncompress(language_file(13), at(G2S::GetBG1CharPtr()));
-    LoadFileAndUncompress(0x9807, at(kSubBgPalette));
+    LoadFileHead(0x9807, at(kSubBgPalette), kSubBgPaletteBytes);  // stored as it is, as the level reads it
     LoadFileAndUncompress(0x9801, at(G2S::GetBG1ScrPtr()));
     bg(kSubBgCnt, 2, 0x0D00, kSubBgOffset);
     LoadFileAndUncompress(552, at(G2S::GetBG2ScrPtr()));

@@ -36,6 +36,19 @@ void LoadFileTo(u32 file_id, void* destination) {
     std::memcpy(destination, file.data, file.size);
 }
 
+bool LoadFileHead(u32 file_id, void* destination, u32 bytes) {
+    LoadedFile file;
+    if (!load_file_if_present(file_id, file, false)) return false;
+    const u32 room = console_room(destination);
+    if (file.size < bytes || bytes > room) {
+        std::fprintf(stderr, "[2d] file 0x%x holds %u bytes; %u of them do not fit %s; not loaded\n", file_id, file.size,
+                     bytes, file.size < bytes ? "the file" : "the destination's room");
+        return false;
+    }
+    std::memcpy(destination, file.data, bytes);
+    return true;
+}
+
 void Message::LoadFont(int screen_mode) {
     text_font_state().screenMode = static_cast<u8>(screen_mode);
     LoadedFile chars;

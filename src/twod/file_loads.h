@@ -26,6 +26,11 @@ u32 LoadFileAndUncompress(u32 file_id, void* destination, u32 room);
 // The decode behind it, of a stream of `size` bytes (the file's whole bytes).
 u32 uncompress_into(u32 file_id, const u8* data, u32 size, void* destination, u32 room);
 
+// The first `bytes` of a file as the cartridge stores it (a palette the scene
+// takes a part of) copied to the destination; false, with one line, when the
+// file holds fewer or the destination's room is smaller; false when absent.
+bool LoadFileHead(u32 file_id, void* destination, u32 bytes);
+
 // The bytes of a file the cartridge holds, in a host buffer; false when it is
 // not there. A file tagged "LZ77" comes decoded.
 struct LoadedFile {

@@ -153,7 +153,7 @@ s32 dScEntry_c_InitResources(dScEntry_c* self) {
         LoadArchive(&fs_archive_slots[1]);
         VsLoadMenuGraphics();
     }
-    palette(0x9807, kSubPalette, 224);
+    LoadFileHead(0x9807, p32_widen<void>(kSubPalette), 224);  // stored as it is, as the level reads it
     palette(0x8406, kSubPalette + 224, 288);
     set_priority(kMainBgControl, 0, 3);
     set_priority(kMainBgControl, 2, 2);

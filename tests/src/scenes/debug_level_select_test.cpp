@@ -16,6 +16,7 @@
 #include "src/scenes/debug_level_select.h"
 #include "src/twod/twod_game.h"
 #include "src/twod/vram_banks.h"
+#include "tests/support/game_data_fixture.h"
 
 namespace {
 
@@ -175,6 +176,65 @@ TEST_F(LevelSelect, APressDuringTheFadeInIsIgnoredButTheCursorMoves) {
     fader_words().current = 0;
     frame(kA, kA);
     EXPECT_EQ(scene_state().pendingId, 4) << "once shown, the same press is taken";
+}
+
+// The table the game's data binds (no test table in its place): a row's name
+// is drawn only when it ends inside an object of the game's data, and the
+// heading only when it ends inside the table's own binding; a refused name
+// is told in one line, once, and its row shows its number alone.
+struct BoundTable {
+    u8 bytes[kLevelSelectRows * kLevelSelectRowBytes + 16] = {};
+    char named[8] = "NAMED";
+    char unended[4] = {'L', 'O', 'N', 'G'};
+    char loose[8] = "LOOSE";  // in no object of the game's data
+};
+BoundTable g_bound;
+
+void name_word(u32 row, const void* name) {
+    const u32 word = p32_narrow(name);
+    std::memcpy(g_bound.bytes + row * kLevelSelectRowBytes, &word, 4);
+    g_bound.bytes[row * kLevelSelectRowBytes + 4] = static_cast<u8>(row + 1);
+}
+
+TEST_F(LevelSelect, TheGamesTableDrawsOnlyNamesAndAHeadingThatEndInsideItsData) {
+    const struct {
+        const char* what;
+        const char* name;        // row 0's name
+        u32 table_bytes;         // the binding's size
+        const char* drawn;       // screen line 2
+        bool heading;            // "HEAD" on line 0
+        bool told;               // the refusal's line
+    } cases[] = {
+        {"a name inside an object, the heading inside the binding", g_bound.named, sizeof g_bound.bytes, " 0 NAMED",
+         true, false},
+        {"a name word that points at no object", g_bound.loose, sizeof g_bound.bytes, " 0", true, true},
+        {"a name that runs to its object's end unended", g_bound.unended, sizeof g_bound.bytes, " 0", true, true},
+        {"a binding that ends where the heading begins", g_bound.named, kLevelSelectRows * kLevelSelectRowBytes,
+         " 0 NAMED", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::memset(g_bound.bytes, 0, sizeof g_bound.bytes);
+        name_word(0, c.name);
+        std::memcpy(g_bound.bytes + kLevelSelectRows * kLevelSelectRowBytes, "HEAD", 5);
+        TestGameData data;
+        data.bind("level_select.levels", g_bound.bytes, c.table_bytes)
+            .object("test:level_names", g_bound.named, sizeof g_bound.named)
+            .object("test:unended_name", g_bound.unended, sizeof g_bound.unended);
+        level_select_table_override_for_test(nullptr);
+        ASSERT_EQ(level_select_table(), g_bound.bytes) << "the binding is the table where no module data holds one";
+        std::memset(p32_widen<void>(G2::GetBG0ScrPtr()), 0, 32 * 2);
+        ::testing::internal::CaptureStderr();
+        ASSERT_EQ(g_scene.InitResources(), 1);
+        frame(0);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(line(2), c.drawn);
+        const u16* heading = p32_widen<const u16>(G2::GetBG0ScrPtr());
+        EXPECT_EQ(heading[0] == 'H' && heading[3] == 'D', c.heading);
+        const std::string told = "[scene] level select: row 0's name word 0x";
+        EXPECT_EQ(err.find(told) != std::string::npos, c.told) << err;
+        EXPECT_EQ(err.find(told) == err.rfind(told), true) << "told once while the scene runs\n" << err;
+    }
 }
 
 }  // namespace

@@ -154,8 +154,8 @@ std::vector<u8> message_text(const std::string& line) {
 
 // The pause pages' and the star-save dialog's texts, by message number: the
 // course names and the star names the course header shows, the rows of the
-// castle page, the course page and the dialog, the saving lines and the
-// question of the castle's quit menu.
+// castle page, the course page and the dialog, the saving lines, the
+// question of the castle's quit menu and the game over menu's two rows.
 struct NumberedMessage {
     u32 number;
     const char* text;
@@ -169,6 +169,8 @@ constexpr NumberedMessage kPauseMessages[] = {
     {634, "Save and continue"},
     {635, "Save and quit"},
     {636, "Continue without saving"},
+    {637, "Start again"},
+    {638, "Back to the title"},
     {640, "Touch Mode"},
     {641, "Dual Hand Mode"},
     {642, "Standard Mode"},

@@ -6,6 +6,8 @@
 // right and down; tile 255, the scene's blank, and every tile no character
 // has are clear. Each glyph's rows shade through the palette's fourteen hues,
 // starting a hue further on for each character code, over a dark backdrop.
+// And the list itself: its rows, their names and the heading.
+#include <string>
 #include <vector>
 
 #include "tests/support/demo_art.h"
@@ -56,6 +58,34 @@ Bytes font_palette() {
     return d;
 }
 
+// The list's 54 rows: every level the demo's headers name (1 to 53 but 41,
+// which no overlay holds), the courses the demo plays by their own names and
+// the rest by number, then the minigame menu and the versus menu. Each row's
+// name is a string of the common module; the table's name words point at them.
+constexpr int kNoLevel = 41, kLastLevel = 53;
+
+std::string row_name(int level) {
+    switch (level) {
+        case 1: return "FIRST COURSE";
+        case 2: return "CASTLE GROUNDS";
+        case 16: return "DESERT COURSE";
+        default: return "LEVEL " + std::to_string(level);
+    }
+}
+
+DemoBytes level_rows(DemoSet& set) {
+    DemoBytes rows;
+    auto row = [&](const std::string& name, int level) {
+        rows.ptr(set.common(DemoBytes().text(name))).u8v(static_cast<u32>(level)).u8v(0).u16v(0);
+    };
+    for (int level = 1; level <= kLastLevel; ++level)
+        if (level != kNoLevel) row(row_name(level), level);
+    row("MINIGAMES", -1);
+    row("VERSUS", -2);
+    // The heading the list's first line shows, right after the rows.
+    return rows.text("DEMO LEVEL SELECT");
+}
+
 }  // namespace
 
 void demo_tables_level_select(DemoSet& set) {
@@ -63,4 +93,5 @@ void demo_tables_level_select(DemoSet& set) {
     set.table("level_select.font.main_characters", font);
     set.table("level_select.font.sub_characters", font);
     set.table("level_select.font.palette", font_palette());
+    set.common_table("level_select.levels", level_rows(set));
 }

@@ -1,6 +1,7 @@
 // The level's lower-screen backgrounds: the characters every language's
-// archive holds (member 13: the demo font's characters, with the plates'
-// tiles in glyph cells no message uses), the background palette the
+// archive holds (member 13: the demo font's characters, with the dialog's
+// plates' tiles and the menus' plates (demo_plates.h) in glyph cells no
+// message uses), the background palette the
 // level loads for them (file 38919) and the map of the star-save dialog's
 // plates (file 38916): three plates of four map rows each under the dialog's
 // three rows of text, bevelled within a dark edge. The pause pages
@@ -13,6 +14,7 @@
 #include "tests/support/demo/course_map.h"
 #include "tests/support/demo_art.h"
 #include "tests/support/demo_font.h"
+#include "tests/support/demo_plates.h"
 #include "tests/support/demo_set.h"
 
 namespace {
@@ -49,7 +51,7 @@ u32 plate_colour(u32 top, u32 bottom, u32 left, u32 right) {
 // row r (0 top, 1 middle, 2 bottom) and column c (0 left, 1 middle, 2 right),
 // the middle ones as they repeat inside a plate.
 std::vector<u8> characters() {
-    std::vector<u8> chars = demo_font::characters();
+    std::vector<u8> chars = demo_plates::with_plates(demo_font::characters());
     constexpr u32 kFar = 8;  // a middle tile lies at least a tile from the edges
     for (u32 r = 0; r < 3; ++r)
         for (u32 c = 0; c < 3; ++c)

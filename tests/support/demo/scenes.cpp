@@ -3,12 +3,11 @@
 // scene, download play and the minigame menu. And the game over scene's
 // letters, rows and art: eight letters, G A M E and O V E R, four sliding in
 // from the left and four from the right onto two words across the top screen
-// over a backdrop of coloured bands, and the two menu rows of the lower
-// screen. A
-// slot the class takes from the scene base holds the console address of the
-// base's shared body (the scene-fill address table knows it); a slot of the
-// class's own holds a made-up address of the class's own method, which the
-// seat replaces.
+// over a backdrop of coloured bands, and where the two menu rows of the
+// lower screen lie. A slot the class takes from the scene base holds the
+// console address of the base's shared body (the scene-fill address table
+// knows it); a slot of the class's own holds a made-up address of the class's
+// own method, which the seat replaces.
 #include <initializer_list>
 #include <vector>
 
@@ -126,10 +125,8 @@ void game_over_art(DemoSet& set) {
     // The letters' characters and palette.
     set.file_at_id(563, "game_over_letters.chr", lz77_compress(letter_characters()));
     set.file_at_id(564, "game_over_letters.pal", lz77_compress(letter_palette()));
-    // The lower screen's files (the palette 0x9807, the rows' map 0x9801 and
-    // the characters of member 13) are the level's lower screen's as well,
-    // which copies that palette as it is: the demo leaves them out, and the
-    // menu's rows are painted on a lower screen with no art of its own.
+    // The lower screen's files (the palette 0x9807, the rows' map 0x9801,
+    // the backdrop's map 552) are game_over_menu.cpp's.
 }
 
 void game_over_tables(DemoSet& set) {

@@ -7,6 +7,7 @@
 
 #include "tests/support/cart_formats.h"
 #include "tests/support/demo_font.h"
+#include "tests/support/demo_plates.h"
 #include "tests/support/demo_set.h"
 
 namespace {

@@ -6,9 +6,7 @@
 // four player panels, each framed and striped in a palette of its own, and a
 // footer bar on a plain backdrop.
 //
-// The lineup the scene creates over it: its profile record (id 346), which the
-// entry's seat registers its factory under, and the places its four runners
-// walk to and jump from, spread across the stage for each player count.
+// The lineup the scene creates over it is demo/versus_lineup.cpp's.
 #include <vector>
 
 #include "tests/support/cart_formats.h"
@@ -47,35 +45,9 @@ Bytes panel_map() {
     return d;
 }
 
-// A runner's place: slot k of n players (n below 2: the few players' table)
-// in the lineup's units, eight to the model's.
-s32 runner_place(u32 slot, u32 players, double spread) {
-    const double from_middle = static_cast<double>(slot) - 1.5;
-    return static_cast<s32>(from_middle * spread * (players < 2 ? 1.2 : 1.0) * 8 * 4096);
-}
-
-void lineup_tables(DemoSet& set) {
-    set.common("g_profile_ENTRY_OBJECT", DemoBytes().u32v(0).u16v(346).u16v(0).zeros(20));
-    DemoBytes start_few, start, jump_few, jump;
-    for (u32 k = 0; k < 4; ++k) {
-        start_few.u32v(static_cast<u32>(runner_place(k, 1, 30)));
-        jump_few.u32v(static_cast<u32>(runner_place(k, 1, 15)));
-    }
-    for (u32 n = 0; n <= 4; ++n)
-        for (u32 k = 0; k < 4; ++k) {
-            start.u32v(static_cast<u32>(runner_place(k, n, 30)));
-            jump.u32v(static_cast<u32>(runner_place(k, n, 15)));
-        }
-    set.table("versus.lineup.start_x_few", start_few);
-    set.table("versus.lineup.start_x", start);
-    set.table("versus.lineup.jump_x_few", jump_few);
-    set.table("versus.lineup.jump_x", jump);
-}
-
 }  // namespace
 
 void demo_tables_versus_menu(DemoSet& set) {
-    lineup_tables(set);
     set.archive_member("ARCHIVE/en1.narc", 5, lz77_compress(demo_art::solid_tiles(16)));
     set.archive_member("ARCHIVE/en1.narc", 6, lz77_compress(demo_art::palettes(9)));
     set.archive_member("ARCHIVE/en1.narc", 7, lz77_compress(panel_map()));

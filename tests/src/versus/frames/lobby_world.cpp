@@ -27,10 +27,10 @@
 #include "src/versus/vs_entry_services.h"
 #include "src/versus/vs_lineup.h"
 #include "src/versus/vs_lineup_services.h"
-#include "tests/support/bmd_builder.h"
 #include "tests/support/card_mount.h"
 #include "tests/support/cartridge_fixture.h"
 #include "tests/support/game_data_fixture.h"
+#include "tests/support/flat_models.h"
 #include "tests/support/game_heap.h"
 
 using namespace lobby_world;
@@ -192,36 +192,9 @@ Bytes archive(u32 count, const std::vector<Member>& given) {
     return build_narc(members, names);
 }
 
-u32 fx(double v) { return static_cast<u32>(static_cast<s32>(v * kOne)); }
-
-// A model of one bone with one untextured quad of one colour (opaque, both
-// faces, the colour as the vertex colour), corners in world units; the file's
-// positions are scaled by 2^shift.
-struct Corner {
-    double x, y, z;
-};
-Bytes quad_model(const char* name, u16 rgb, const Corner (&corners)[4], u32 shift) {
-    bmd_fixture::Model m;
-    m.scale = shift;
-    bmd_fixture::List list;
-    list.transforms = {0};
-    const double unit = static_cast<double>(1u << shift);
-    list.commands = {0x14, 0, 0x40, 1};
-    for (const Corner& c : corners) {
-        list.commands.push_back(0x23);
-        list.commands.push_back((fx(c.x / unit) & 0xFFFF) | fx(c.y / unit) << 16);
-        list.commands.push_back(fx(c.z / unit) & 0xFFFF);
-    }
-    list.commands.push_back(0x41);
-    m.lists = {list};
-    m.bones = {{"root", {{0, 0}}, {0, 0, 0}}};
-    bmd_fixture::Material mat{std::string(name) + "_mat"};
-    mat.polygon_attr = 0x001F00C0;  // alpha 31, front and back faces, no light
-    mat.dif_amb = 0x8000u | rgb;    // the diffuse colour is the vertex colour
-    m.materials = {mat};
-    m.transform_map = {0};
-    return bmd_fixture::build(m);
-}
+using flat_models::Corner;
+using flat_models::quad_model;
+using flat_models::still_bca;
 
 Bytes floor_model() {
     const Corner c[4] = {{-kFloorX, 0, kFloorNearZ}, {kFloorX, 0, kFloorNearZ}, {kFloorX, 0, kFloorFarZ}, {-kFloorX, 0, kFloorFarZ}};
@@ -243,54 +216,7 @@ Bytes marker_model() {
     return quad_model("marker", kMarker, c, 2);
 }
 // The picture: an 8 x 8 texture of 16 colours whose every texel is colour 1.
-Bytes picture_model() {
-    bmd_fixture::Model m;
-    m.bones = {{"root", {}, {0, 0, 0}}};
-    m.textures = {{"picture", 3u << 26, Bytes(32, 0x11)}};
-    std::vector<u16> colours(16, 0);
-    colours[1] = kPicture;
-    m.palettes = {{"picture_pl", colours}};
-    m.materials = {{"picture_mat", 0, 0}};
-    m.transform_map = {0};
-    return bmd_fixture::build(m);
-}
-// The shared cylinder shadow: a model without a shape.
-Bytes shadow_model() {
-    bmd_fixture::Model m;
-    m.bones = {{"root", {}, {0, 0, 0}}};
-    m.transform_map = {0};
-    return bmd_fixture::build(m);
-}
-
-// A bone animation of one bone over `frames` frames holding the bind pose
-// lifted by `lift` world units.
-Bytes still_bca(u16 frames, double lift) {
-    Bytes b(0x18, 0);
-    auto put = [&b](u32 v) {
-        for (int i = 0; i < 4; ++i) b.push_back(static_cast<u8>(v >> (8 * i)));
-    };
-    const u32 scales = static_cast<u32>(b.size());
-    put(4096);
-    const u32 rotations = static_cast<u32>(b.size());
-    put(0);  // one rotation value (0) and its padding
-    const u32 translations = static_cast<u32>(b.size());
-    put(0);
-    put(fx(lift));
-    const u32 channels = static_cast<u32>(b.size());
-    for (int c = 0; c < 9; ++c) put(c == 7 ? 1u << 16 : 0);  // translation y takes value 1
-    put32(b, 0, 1u | static_cast<u32>(frames) << 16);
-    put32(b, 8, scales);
-    put32(b, 12, rotations);
-    put32(b, 16, translations);
-    put32(b, 20, channels);
-    return b;
-}
-// A texture sequence of 8 frames that changes nothing.
-Bytes empty_btp() {
-    Bytes b(0x24, 0);
-    b[0] = 8;
-    return b;
-}
+Bytes picture_model() { return flat_models::texture_model("picture", kPicture); }
 
 void clear_console() {
     for (u32 a = 0x04000000; a < 0x04000070; a += 4) io_write(a, 0, 4);
@@ -308,7 +234,7 @@ void build_cart(FixtureCart& cart) {
         {0xC4, body_model(), false},
         {0xC2, head_model(), false},
         {0x43, still_bca(40, kHeadLift), false},
-        {0x4F, empty_btp(), false},
+        {0x4F, flat_models::empty_btp(), false},
         {0x50, still, false},  // jump-in
         {0x51, still, false},  // walk
         {0x48, still, false},  // run
@@ -337,7 +263,7 @@ void build_cart(FixtureCart& cart) {
         {0x01, chars(kTiles, bg2_texel), true},
         {0x03, chars(kTiles, bg3_texel), true},
         {0x04, chars(64, obj_texel), true},
-        {0x07, palette_bytes(112, colour), true},
+        {0x07, palette_bytes(112, colour), false},  // stored as it is, as every reader takes it
         {0x0B, palette_bytes(96, [](u32 i) { return i ? colour(300 + i) : kBackdrop; }), true},
     };
     const std::vector<Member> ar1 = {{0x05, floor_model(), false}};
