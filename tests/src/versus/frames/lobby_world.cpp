@@ -239,7 +239,7 @@ void build_cart(FixtureCart& cart) {
         {0x51, still, false},  // walk
         {0x48, still, false},  // run
         {0x78, still, false},  // take-off
-        {kShadowFile & 0x3FF, shadow_model(), false},
+        {kShadowFile & 0x3FF, flat_models::empty_model(), false},  // the shared cylinder shadow: no shape
     };
     // The entry's archive: its 2D files, the marker, the picture and the lobby's animations.
     const std::vector<Member> en1 = {
