@@ -101,6 +101,8 @@ std::string DemoSet::main_at(u32 address, const DemoBytes& bytes) {
 }
 
 std::string DemoSet::common(const std::string& name, const DemoBytes& bytes) {
+    for (const DemoObject& o : objects_)
+        if (o.name == name) refuse("two objects named " + name);
     const u64 at = aligned(common_next_);
     objects_.push_back({"ov002", name, "ov002", at, bytes.bytes, bytes.refs});
     common_next_ = at + bytes.size();
@@ -158,6 +160,8 @@ std::string DemoSet::level_at(u32 overlay, u32 address, const DemoBytes& bytes) 
 }
 
 void DemoSet::bind(const std::string& key, const std::string& symbol, u64 offset) {
+    for (const auto& b : bindings_)
+        if (b.key == key) refuse("two bindings of " + key);
     bindings_.push_back({key, symbol, offset});
 }
 
@@ -182,6 +186,8 @@ void DemoSet::archive_member(const std::string& path, u32 member, const std::vec
     auto it = archives_.find(path);
     if (it == archives_.end() || member >= it->second.size())
         refuse("archive " + path + " has no member " + std::to_string(member));
+    if (!archive_members_written_.insert({path, member}).second)
+        refuse("two writes of member " + std::to_string(member) + " of archive " + path);
     it->second[member] = bytes;
 }
 

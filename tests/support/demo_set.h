@@ -17,6 +17,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -235,6 +236,7 @@ private:
     std::map<std::string, int> fixed_handles_;
     std::map<u32, DemoFile> id_files_;
     std::map<std::string, std::vector<std::vector<u8>>> archives_;
+    std::set<std::pair<std::string, u32>> archive_members_written_;  // each member is written once
     std::map<std::string, u32> file_ids_;
     std::map<std::string, u32> handles_;
     std::vector<DemoPointerRow> pointer_rows_;

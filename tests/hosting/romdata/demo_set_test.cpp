@@ -212,4 +212,41 @@ TEST(DemoSetDeathTest, WordsNoRelinkReachesStopTheMaking) {
         "no file demo/missing.bin on the cartridge");
 }
 
+// Two parts of the demo's making that write one thing twice (a key bound
+// twice, two rows of one name, an archive member written twice) would leave
+// the cartridge holding whichever came last: the making stops and says which.
+TEST(DemoSetDeathTest, OneThingWrittenTwiceStopsTheMaking) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            DemoSet set;
+            set.table("demo.key", DemoBytes().u32v(1));
+            set.table("demo.key", DemoBytes().u32v(2));
+        },
+        "two bindings of demo.key");
+    EXPECT_DEATH(
+        {
+            DemoSet set;
+            set.common("g_profile_DEMO", DemoBytes().u32v(1));
+            set.common("g_profile_DEMO", DemoBytes().u32v(2));
+        },
+        "two objects named g_profile_DEMO");
+    EXPECT_DEATH(
+        {
+            DemoSet set;
+            set.archive("ARCHIVE/demo.narc", 4);
+            set.archive_member("ARCHIVE/demo.narc", 2, std::vector<u8>(8, 1));
+            set.archive_member("ARCHIVE/demo.narc", 2, std::vector<u8>(8, 2));
+        },
+        "two writes of member 2 of archive ARCHIVE/demo.narc");
+    // Each once is no fault.
+    DemoSet set;
+    set.table("demo.key", DemoBytes().u32v(1));
+    set.common("g_profile_DEMO", DemoBytes().u32v(1));
+    set.archive("ARCHIVE/demo.narc", 4);
+    set.archive_member("ARCHIVE/demo.narc", 2, std::vector<u8>(8, 1));
+    set.archive_member("ARCHIVE/demo.narc", 3, std::vector<u8>(8, 2));
+    EXPECT_EQ(set.bindings().size(), 1u);
+}
+
 }  // namespace

@@ -1,19 +1,15 @@
 // The game over menu's lower screen: the two plates its rows are drawn on
 // (the sub BG1 map, member 1 of the 2D archive), the backdrop behind them
-// (the sub BG2 map, file 552) and the sub engine's background palette
-// (member 7 of the 2D archive). The plates' tiles are among the lower-screen
-// characters (demo_plates.h). The rows lie where the scene's row offsets
+// (the sub BG2 map, file 552). The plates' tiles are among the lower-screen
+// characters (demo_plates.h), their colours in the lower screen's palette
+// (file 0x9807, demo/lower_screen.cpp). The rows lie where the scene's row offsets
 // (scenes.cpp) put them: tile rows 7-10 and 13-16, four map rows each,
 // columns 1-30, the touch bands y 56-87 and 104-135.
 //
-// Palette 0 is the screen's backdrop and the texts' ink (colour 15), palette 1
-// a plate as the menu leaves it (deep blue in a pale frame), palette 2 the
-// highlighted plate (amber in a light gold frame), palette 3 the backdrop's
-// two dark reds; the rest the plain hues.
+// The plates take palette 1 (palette 2 when lit), the backdrop palette 3.
 #include <vector>
 
 #include "tests/support/cart_formats.h"
-#include "tests/support/demo_art.h"
 #include "tests/support/demo_plates.h"
 #include "tests/support/demo_set.h"
 
@@ -56,32 +52,9 @@ Bytes backdrop_map() {
     return d;
 }
 
-Bytes sub_palette() {
-    using demo_art::rgb;
-    Bytes d = demo_art::palettes(16);
-    auto set_colour = [&](u32 palette, u32 c, u16 v) {
-        d[2 * (16 * palette + c)] = static_cast<u8>(v);
-        d[2 * (16 * palette + c) + 1] = static_cast<u8>(v >> 8);
-    };
-    set_colour(0, 0, rgb(4, 0, 1));
-    set_colour(0, 15, rgb(31, 31, 31));
-    set_colour(1, 1, rgb(3, 6, 18));
-    set_colour(1, 2, rgb(10, 14, 26));
-    set_colour(1, 3, rgb(20, 24, 31));
-    set_colour(2, 1, rgb(28, 14, 2));
-    set_colour(2, 2, rgb(31, 24, 10));
-    set_colour(2, 3, rgb(31, 30, 16));
-    set_colour(3, 1, rgb(9, 1, 2));
-    set_colour(3, 2, rgb(13, 2, 4));
-    return d;
-}
-
 }  // namespace
 
 void demo_tables_game_over_menu(DemoSet& set) {
-    // The palette is stored as it is: the level's lower screen, the boot's
-    // dialog and the versus menu take it so as well.
-    set.archive_member("ARCHIVE/c2d.narc", 7, sub_palette());
     set.archive_member("ARCHIVE/c2d.narc", 1, lz77_compress(plate_map()));
     set.file_at_id(552, "game_over_backdrop.map", lz77_compress(backdrop_map()));
 }

@@ -84,8 +84,12 @@ std::vector<u8> plates_map() {
 
 // 14 rows of 16 colours. Row 0, the text's: a deep blue backdrop (colour 0
 // is the screen's), white ink. Row 1, the plates: slate blue with a pale rim
-// and a near-black edge; row 2 the same lit in amber. The other rows keep
-// the demo's own hues but rows 4 and 5, the course map's colours.
+// and a near-black edge; row 2 the same lit in amber (the game over menu's
+// plates, demo_plates.h, take colours 1-3 of the same rows); row 3 the two
+// dark reds of the game over menu's backdrop. The other rows keep the demo's
+// own hues but rows 4 and 5, the course map's colours. The file is stored as
+// it is: the level, the boot's dialog, the game over and the versus menu
+// read it so.
 std::vector<u8> palette() {
     std::vector<u8> rows = demo_art::palettes(14);
     auto set = [&](u32 row, u32 colour, u16 v) {
@@ -104,6 +108,8 @@ std::vector<u8> palette() {
     set(2, kOutline, rgb(6, 3, 1));
     set(2, kShine, rgb(25, 17, 5));
     set(2, kShadow, rgb(13, 7, 1));
+    set(3, 1, rgb(9, 1, 2));
+    set(3, 2, rgb(13, 2, 4));
     course_map::put_colours(rows);
     return rows;
 }
