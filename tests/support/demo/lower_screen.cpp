@@ -82,7 +82,7 @@ std::vector<u8> plates_map() {
     return bytes;
 }
 
-// 14 rows of 16 colours. Row 0, the text's: a deep blue backdrop (colour 0
+// 16 rows of 16 colours (the game over reads all 512 bytes). Row 0, the text's: a deep blue backdrop (colour 0
 // is the screen's), white ink. Row 1, the plates: slate blue with a pale rim
 // and a near-black edge; row 2 the same lit in amber (the game over menu's
 // plates, demo_plates.h, take colours 1-3 of the same rows); row 3 the two
@@ -91,7 +91,7 @@ std::vector<u8> plates_map() {
 // it is: the level, the boot's dialog, the game over and the versus menu
 // read it so.
 std::vector<u8> palette() {
-    std::vector<u8> rows = demo_art::palettes(14);
+    std::vector<u8> rows = demo_art::palettes(16);
     auto set = [&](u32 row, u32 colour, u16 v) {
         rows[2 * (16 * row + colour)] = static_cast<u8>(v);
         rows[2 * (16 * row + colour) + 1] = static_cast<u8>(v >> 8);
