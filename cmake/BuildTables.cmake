@@ -119,8 +119,7 @@ if(TARGET test_hosting_romdata)
     tests/support/binding_set.cpp tests/support/demo_set.cpp tests/support/demo_cartridge.cpp
     tests/support/dump_builder.cpp tests/support/cart_formats.cpp tests/support/synthetic_sdat.cpp
     tests/support/synthetic_model.cpp tests/support/demo_cast.cpp tests/support/particle_archive.cpp
-    tests/support/hud_icons.cpp tests/support/figure_models.cpp
-    ${demo_table_files} ${VORNAX_DEMO_TABLES_UNIT} hosting/romdata/sha256.cpp)
+    ${VORNAX_DEMO_ART_SOURCES} ${demo_table_files} ${VORNAX_DEMO_TABLES_UNIT} hosting/romdata/sha256.cpp)
   # The Player's state objects are written from the generated cell table.
   target_include_directories(vornax_synthgen PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated
     ${CMAKE_BINARY_DIR}/generated/player_states)

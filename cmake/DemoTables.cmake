@@ -5,6 +5,10 @@
 # both take it in.
 file(GLOB demo_table_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/demo/*.cpp)
 list(SORT demo_table_files)
+# The demo's art that its tables draw and the tests read back (the HUD's
+# icons, the figures' models): every program that makes the demo takes them.
+set(VORNAX_DEMO_ART_SOURCES ${CMAKE_SOURCE_DIR}/tests/support/hud_icons.cpp
+  ${CMAKE_SOURCE_DIR}/tests/support/figure_models.cpp)
 set(demo_table_decls "")
 set(demo_table_calls "")
 foreach(file IN LISTS demo_table_files)
