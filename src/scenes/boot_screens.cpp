@@ -30,18 +30,6 @@ constexpr u16 kTileBits = 0x3FF;
 
 u8* at(u32 address) { return reinterpret_cast<u8*>(std::uintptr_t{address}); }
 
-// The first `bytes` of a file copied to a console destination.
-void copy_file_head(u32 file, u32 bytes, u32 destination) {
-    LoadedFile loaded;
-    if (!load_file_if_present(file, loaded, false)) return;
-    if (loaded.size < bytes) {
-        std::fprintf(stderr, "[boot] file %u holds %u bytes, short of the %u the dialog's palette takes; not loaded\n",
-                     file, loaded.size, bytes);
-        return;
-    }
-    std::memcpy(at(destination), loaded.data, bytes);
-}
-
 }  // namespace
 
 BootPicture boot_startup_picture() {
@@ -77,7 +65,7 @@ void boot_dialog_graphics_load() {
     const u8 language = GetLanguage();
     if (const u32 characters = language < files.count ? files[language] : 0)
         LoadFileAndUncompress(characters, at(G2S::GetBG1CharPtr()));
-    copy_file_head(kDialogPaletteFile, kDialogPaletteBytes, kSubBgPalette);
+    LoadFileHead(kDialogPaletteFile, at(kSubBgPalette), kDialogPaletteBytes);
     const u32 map = G2S::GetBG1ScrPtr();
     LoadFileAndUncompress(kDialogMapFile, at(map));
     LoadFileAndUncompress(kDialogSecondMapFile, at(map + kSecondMapAt));
